@@ -1,0 +1,97 @@
+#pragma once
+// The game data folder: the list of scenes, scene and template files, resources. Every file is
+// parsed once per process and kept across scene reloads.
+
+#include "engine/ClassRegistry.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+/// A fault in authored data. what() is one line: "<file>: object '<path>': field '<field>':
+/// expected <what>" (parts that do not apply are left out).
+class LoadError : public std::runtime_error {
+public:
+    LoadError(std::string file, std::string objectPath, std::string field, std::string expected);
+    const std::string& file() const { return file_; }
+    const std::string& objectPath() const { return objectPath_; }
+    const std::string& field() const { return field_; }
+    const std::string& expected() const { return expected_; }
+
+private:
+    std::string file_, objectPath_, field_, expected_;
+};
+
+/// A stored scene object (one OBJECT of the data form) that World::spawn copies.
+class Template {
+public:
+    Template(std::string path, nlohmann::json root) : path_(std::move(path)), root_(std::move(root)) {}
+    const std::string& path() const { return path_; }   ///< relative to the assets folder
+    const nlohmann::json& json() const { return root_; }
+    std::string name() const;                            ///< the root object's "name"
+
+private:
+    std::string path_;
+    nlohmann::json root_;
+};
+
+/// An authored data asset stored as resources/<name>.json: {"class": "Settings", fields...}.
+class Resource : public Object {
+    IRONROAD_CLASS(Resource, Object)
+public:
+    /// The name it was loaded under ("Settings", "Pooling/Bullets").
+    const std::string& resourceName() const { return resourceName_; }
+
+private:
+    friend class Assets;
+    std::string resourceName_;
+};
+
+class Assets {
+public:
+    explicit Assets(std::filesystem::path root);
+
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path resolve(const std::string& relative) const { return root_ / relative; }
+
+    /// Parsed JSON of a file under the assets folder (cached); LoadError when missing or invalid.
+    const nlohmann::json& json(const std::string& relative);
+    /// The files of scenes.json, by index.
+    const std::vector<std::string>& sceneList();
+    std::shared_ptr<const Template> loadTemplate(const std::string& relative);
+
+    /// resources/<name>.json, created through its "class" (cached: one instance per name).
+    std::shared_ptr<Resource> loadResource(const std::string& name);
+    template <class T> std::shared_ptr<T> loadResource(const std::string& name) {
+        auto r = loadResource(name);
+        auto t = std::dynamic_pointer_cast<T>(r);
+        if (!t) throw LoadError("resources/" + name + ".json", "", "class", "a " + T::className());
+        return t;
+    }
+    /// Every resource under resources/<folder>/ (recursively), sorted by name.
+    std::vector<std::shared_ptr<Resource>> loadAllResources(const std::string& folder);
+
+    /// Layer index of a name listed in layers.json ({"layers": ["Default", ...]}), or -1.
+    int layerIndex(const std::string& name);
+
+    void clearCache();
+
+private:
+    std::filesystem::path root_;
+    std::unordered_map<std::string, nlohmann::json> files_;
+    std::unordered_map<std::string, std::shared_ptr<const Template>> templates_;
+    std::unordered_map<std::string, std::shared_ptr<Resource>> resources_;
+    std::vector<std::string> scenes_;
+    bool scenesRead_ = false;
+    std::vector<std::string> layers_;
+    bool layersRead_ = false;
+};
+
+} // namespace engine

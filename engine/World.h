@@ -1,0 +1,175 @@
+#pragma once
+// The world: the current scene and the objects that survive scene loads, time, timed routines,
+// continuations, the signal hub, stored settings, assets and the platform modules.
+//
+// One frame (runFrame), in this order:
+//   1. time: real delta (clamped to 0.25 s), scaled delta = real delta x time scale
+//   2. modules' beginFrame (input has been fed by the platform)
+//   3. physics: the scaled time accumulates; for every whole fixed step: the physics steps of
+//      the components (run order), then the modules' physicsStep (simulation, contact steps)
+//   4. first-run steps of components that have not run yet (run order; repeated until none new)
+//   5. per-frame steps (run order)
+//   6. timed routines whose wait is over
+//   7. after-frame continuations queued before this point, then real-delay continuations due
+//   8. modules' lateFrame (camera rig, UI), then render when rendering is on
+//   9. deferred destroys whose time has come (at the end of the frame, or after their delay)
+//  10. the scene load requested during the frame, if any
+//  11. modules' endFrame
+// The per-frame and per-physics-step passes allocate nothing once warm.
+
+#include "engine/Assets.h"
+#include "engine/Component.h"
+#include "engine/Math.h"
+#include "engine/Routine.h"
+#include "engine/SceneObject.h"
+#include "engine/SettingsStore.h"
+#include "engine/SignalHub.h"
+#include "engine/Time.h"
+#include "engine/WorldModule.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+namespace engine {
+
+struct WorldConfig {
+    std::filesystem::path assetsDir = IRONROAD_DEFAULT_ASSETS;
+    /// Where settings.sqlite3 and local event files live; empty: no stored settings file (memory).
+    std::filesystem::path dataDir;
+    float fixedStep = 0.02f;
+    bool render = false;
+};
+
+class World {
+public:
+    explicit World(WorldConfig config = {});
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    /// The world being run (the last one constructed and not yet destroyed).
+    static World& current();
+    static World* currentOrNull();
+
+    const WorldConfig& config() const { return config_; }
+    Assets& assets() { return *assets_; }
+    Time& time() { return time_; }
+    SignalHub& signals() { return signals_; }
+    SettingsStore& settings() { return settings_; }
+
+    // --- scenes ---------------------------------------------------------------------------
+    /// Replaces the current scene with scene `index` of scenes.json now. On a LoadError nothing
+    /// of the new scene remains and the old scene has already been unloaded.
+    void loadScene(int index);
+    /// Replaces the current scene with one built from a scene JSON ({"objects": [...]});
+    /// `file` names it in error messages.
+    void loadScene(const nlohmann::json& scene, const std::string& file);
+    /// Loads scene `index` at the end of the current frame (the last request wins).
+    void requestSceneLoad(int index);
+    int sceneIndex() const { return sceneIndex_; }
+    /// Counts scene loads since the world started (1 after the first).
+    int sceneLoads() const { return sceneLoads_; }
+    /// Builds every object of a scene file in a scratch area and discards it: a dry run that
+    /// reports the first fault. Used by --validate.
+    void checkScene(const nlohmann::json& scene, const std::string& file);
+
+    // --- objects ---------------------------------------------------------------------------
+    SceneObject& createObject(std::string name, Transform* parent = nullptr);
+    /// A copy of a template placed at a world position and rotation, under `parent` if given.
+    SceneObject& spawn(const Template& tmpl, const Vec3& position, const Quat& rotation, Transform* parent = nullptr);
+    /// A copy of a live object with everything under it, carrying the registered fields' current
+    /// values; references into the copied subtree point at the copy.
+    SceneObject& spawn(const SceneObject& original, const Vec3& position, const Quat& rotation,
+                       Transform* parent = nullptr);
+    /// Destroys at the end of this frame, or after `delay` seconds of game time.
+    void destroy(SceneObject& object, double delay = 0);
+    void destroy(Component& component);
+    /// Keeps a root object (and everything under it) when scenes load.
+    void keepAcrossLoads(SceneObject& object);
+
+    /// Root objects of the current scene, then the kept ones.
+    std::vector<SceneObject*> roots() const;
+    /// Root or path "Root/Child" among the roots; null when absent.
+    SceneObject* findObject(std::string_view path) const;
+    SceneObject* findObjectWithTag(std::string_view tag) const;
+    /// First component that is a T on any active object (roots in order, depth first).
+    template <class T> T* findFirst(bool includeInactive = false) const {
+        for (SceneObject* r : roots())
+            if (T* t = r->findInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T> std::vector<T*> findAll(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (SceneObject* r : roots()) r->findAllInChildren<T>(out, includeInactive);
+        return out;
+    }
+
+    // --- continuations -----------------------------------------------------------------------
+    /// Runs after this frame's per-frame steps (or the next frame's, when queued after them).
+    void afterFrame(std::function<void()> fn);
+    /// Runs on the main thread once `seconds` of real time have passed.
+    void afterRealDelay(double seconds, std::function<void()> fn);
+
+    // --- modules ---------------------------------------------------------------------------
+    template <class M> M& addModule(std::unique_ptr<M> module) {
+        M& ref = *module;
+        modules_.push_back({std::type_index(typeid(M)), std::move(module)});
+        return ref;
+    }
+    template <class M> M* module() const {
+        for (auto& [type, m] : modules_)
+            if (auto* found = dynamic_cast<M*>(m.get())) return found;
+        return nullptr;
+    }
+
+    // --- running ---------------------------------------------------------------------------
+    /// One whole frame (see the order above). `realDelta` in seconds.
+    void runFrame(double realDelta);
+    void setRendering(bool on) { config_.render = on; }
+    bool rendering() const { return config_.render; }
+    /// Focus and pause changes of the application, to every component that listens.
+    void dispatchFocus(bool focused);
+    void dispatchPause(bool paused);
+
+    // Used by Component and routines.
+    RoutineHandle startRoutine(Component& owner, Routine routine);
+    void stopRoutine(RoutineHandle handle);
+    void stopRoutinesOf(const Component& owner);
+    std::size_t routineCount() const;
+
+    /// Unloads the scene and everything kept (onDestroyed steps run); used by the destructor and tests.
+    void clear();
+
+    struct Impl;
+
+private:
+    friend class SceneObject;
+    friend class Component;
+    friend class Transform;
+    void componentAdded(Component& c);
+    void objectActivated(SceneObject& o);
+    void objectDeactivated(SceneObject& o);
+    void componentEnabledChanged(Component& c);
+
+    WorldConfig config_;
+    std::unique_ptr<Assets> assets_;
+    Time time_;
+    SignalHub signals_;
+    SettingsStore settings_;
+    std::vector<std::pair<std::type_index, std::unique_ptr<WorldModule>>> modules_;
+    std::unique_ptr<Impl> impl_;
+    int sceneIndex_ = -1;
+    int sceneLoads_ = 0;
+};
+
+/// Registers the core classes (Object, SceneObject, Component, Resource). The platform layers
+/// register theirs in registerEngineTypes (engine/EngineTypes.h).
+void registerCoreTypes();
+
+} // namespace engine
