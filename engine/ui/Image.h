@@ -1,0 +1,20 @@
+#pragma once
+// A UI image: a rectangle filled with a colour, or a picture tinted by the colour.
+
+#include "engine/ui/Widget.h"
+#include "engine/render/Texture.h"
+
+#include <memory>
+
+namespace engine {
+
+class Image : public Widget {
+    IRONROAD_CLASS(Image, Widget)
+public:
+    static void bind(ClassBuilder<Image>& c);
+
+    Color color{1, 1, 1, 1};
+    std::shared_ptr<Texture> picture;  ///< null: a plain coloured rectangle
+};
+
+} // namespace engine
