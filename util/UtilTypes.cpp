@@ -1,0 +1,7 @@
+#include "util/UtilTypes.h"
+
+namespace ironroad {
+
+void registerUtilTypes() {}
+
+} // namespace ironroad
