@@ -1,0 +1,63 @@
+#pragma once
+// Asynchronous HTTP GET over libcurl's multi interface, as a world module.
+//
+//   auto& http = engine::HttpClient::ensure(world);
+//   http.get("http://127.0.0.1:8080/ping", 10, [](const engine::HttpResult& r) { ... });
+//
+// Contracts:
+//  - get() never blocks, never throws and never calls the callback itself: every request,
+//    also one with a malformed URL or a refused option, completes in a later poll().
+//  - poll() (run by the world at the start of every frame) drives the transfers without
+//    waiting on the network and runs the callbacks of finished requests on the calling
+//    (main) thread, in the order curl reports them.
+//  - Only http and https are allowed, also for redirects (at most 5 are followed).
+//  - Requests still pending when the client is destroyed (or cancel()ed) are dropped without
+//    calling their callbacks.
+//  - With nothing in flight poll() allocates nothing.
+
+#include "engine/WorldModule.h"
+#include "engine/http/HttpResult.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class HttpClient final : public WorldModule {
+public:
+    using RequestId = std::uint64_t;
+    using Callback = std::function<void(const HttpResult&)>;
+
+    HttpClient();
+    ~HttpClient() override;
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    /// The world's client, added to it when missing. Call it outside the modules' own hooks
+    /// (for example from a component's created step or at set-up), never from a module's hook.
+    static HttpClient& ensure(World& world);
+
+    /// Starts a GET of `url`; the whole transfer (connect included) may last `timeoutSeconds`
+    /// of real time (<= 0: no limit). Returns the request's id (never 0).
+    RequestId get(const std::string& url, long timeoutSeconds, Callback callback);
+    /// Drops a pending request without calling its callback; unknown ids are ignored.
+    void cancel(RequestId id);
+    /// Requests started and not yet completed.
+    std::size_t pending() const;
+
+    /// One non-blocking step: progresses every transfer and runs the callbacks of those done.
+    void poll();
+    /// Polls, waiting on the sockets, until nothing is pending or `maxSeconds` of real time have
+    /// passed (for an orderly exit, never from a frame). Returns true when nothing is pending.
+    bool finishPending(double maxSeconds);
+
+    void beginFrame(World&) override { poll(); }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace engine
