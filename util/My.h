@@ -4,10 +4,16 @@
 //   selection and randomness    Closest, Farest, Minimal, Maximal, Smallest, Biggest, Shuffle,
 //                               Rand, Ran, RandomVector3                     (MySelection.cpp)
 //   number and time formatting  ScoreShow, TimeMinSec                        (MyFormat.cpp)
+//   scene tree and placement    FindChildByName, FindChildByTag, FindChildrenBy..., SetLayerRecursively,
+//                               Get...Recursively, IsVisible, LookAtSmooth    (MyScene.cpp)
+//   interpolation               Interpolate                                  (MyInterpolate.cpp)
+//   materials                   ToOpaqueMode, ToFadeMode                     (MyRender.cpp)
 //
 // Every random draw comes from the shared generator engine::sharedRandom(), in the order each
 // function states: the draws decide which numbers later callers get, so they are part of the
 // contract. Distances are straight-line distances between world positions, in float.
+// Misuse that cannot give a sound result (a null list element, no main camera where one is
+// needed) throws std::invalid_argument naming the member and what was missing.
 
 #include "engine/Color.h"
 #include "engine/Math.h"
@@ -18,6 +24,9 @@
 #include <vector>
 
 namespace engine {
+class Camera;
+class Material;
+class MeshRenderer;
 class SceneObject;
 class Transform;
 } // namespace engine
@@ -137,6 +146,88 @@ public:
     /// a frame time of 0 (a paused game), gives a rate of 0. Parts beyond the int range are
     /// held at its ends; a NaN or infinite `Timer` gives "00:00". `Result` plays no part.
     static std::string TimeMinSec(std::string_view Result, float Timer, bool FPSShow);
+
+    // --- scene tree -------------------------------------------------------------------------
+    // Names and tags compare as exact, case-sensitive strings; children are visited in child
+    // order. Inactive objects are searched like active ones.
+
+    /// Breadth first from `Parent` itself: `Parent`, then its children, then grandchildren...;
+    /// the first transform whose object is named `Name`, or null.
+    static engine::Transform* FindChildByName(engine::Transform& Parent, std::string_view Name);
+    /// The same, matching the tag.
+    static engine::Transform* FindChildByTag(engine::Transform& Parent, std::string_view Tag);
+    /// Every descendant of `obj` named `Name` (never `obj` itself), depth-first pre-order.
+    static std::vector<engine::Transform*> FindChildrenByName(engine::Transform& obj, std::string_view Name);
+    /// The same, with `obj` itself tested first.
+    static std::vector<engine::Transform*> FindChildrenByNameRecursion(engine::Transform& obj, std::string_view Name);
+    /// Every descendant of `obj` tagged `Name`, depth-first pre-order.
+    static std::vector<engine::Transform*> FindChildrenByTag(engine::Transform& obj, std::string_view Name);
+    /// The same, with `obj` itself tested first.
+    static std::vector<engine::Transform*> FindChildrenByTagRecursion(engine::Transform& obj, std::string_view Name);
+    /// Sets the layer of `obj` and of every descendant.
+    static void SetLayerRecursively(engine::SceneObject& obj, int newLayer);
+    /// The first mesh renderer of `obj` and of each descendant, depth-first pre-order.
+    static std::vector<engine::MeshRenderer*> GetMeshRendererRecursively(engine::Transform& obj);
+
+    // --- visibility --------------------------------------------------------------------------
+
+    /// Whether the target's world bounding box touches the main camera's view volume (inside or
+    /// crossing its six planes). The box: the target's own mesh renderer's bounds when it has
+    /// one; otherwise a point at its position grown over the bounds of the mesh renderers on the
+    /// target and its active descendants (none when the target is inactive). A mesh renderer
+    /// draws its own mesh, so there is no mesh without a renderer to bound. No main camera
+    /// throws std::invalid_argument.
+    static bool IsVisible(engine::SceneObject& target);
+    static bool IsVisible(engine::SceneObject& target, const engine::Camera& camera);
+
+    // --- turning -----------------------------------------------------------------------------
+
+    /// Turns `Object` part of the way toward looking at `Target`'s position (world up as up):
+    /// the normalised blend of its rotation and the looking rotation by t = frame time x
+    /// `SmoothSpeed`, clamped to [0, 1] (1 or more: fully turned in one call). Blends toward
+    /// the nearer of q and -q. A target at the object's own position leaves it as it is.
+    static engine::Transform& LookAtSmooth(engine::Transform& Object, const engine::Transform& Target,
+                                           float SmoothSpeed);
+    static engine::Transform& LookAtSmooth(engine::Transform& Object, const engine::Vec3& Point, float SmoothSpeed);
+
+    // --- interpolation ---------------------------------------------------------------------------
+    // One frame's step of a value from `Start` toward `End`, to be called once per frame with the
+    // value it gave last time; it keeps no state. dt is the game clock's frame time
+    // (engine::Time::delta of the current world; 0 without a world, so nothing moves).
+    //   1. A value outside the run (beyond End, or before Start) restarts at a hundredth of one
+    //      frame's step past Start.
+    //   2. Unless it is already at End it moves by (End - Start) * dt / TimeTo: End is reached
+    //      after TimeTo seconds of calls. With `Smooth` the move is scaled by
+    //      min(2, max(0.27, 8p), max(0.27, 8(1 - p))), p the progress so far: slow at both ends,
+    //      twice as fast between a quarter and three quarters (the run then takes another time).
+    //   3. It never passes End.
+    // Start == End gives the value back unchanged. A TimeTo of 0 or less (or NaN) means no time
+    // at all: the result is End at once.
+    // Vectors and rotations step each component on its own (x, y, z, then w); a rotation is not
+    // normalised again.
+
+    static float Interpolate(float Target, float Start, float End, float TimeTo, bool Smooth);
+    /// The same; `Percent` receives the progress (Target - Start) / (End - Start) before this
+    /// call's move (after a restart), and 1 when the value arrives at End (or Start == End, or
+    /// TimeTo <= 0).
+    static float Interpolate(float Target, float Start, float End, float TimeTo, float& Percent, bool Smooth);
+    static engine::Vec3 Interpolate(const engine::Vec3& Target, const engine::Vec3& Start, const engine::Vec3& End,
+                                    float TimeTo, bool Smooth);
+    static engine::Vec2 Interpolate(const engine::Vec2& Target, const engine::Vec2& Start, const engine::Vec2& End,
+                                    float TimeTo, bool Smooth);
+    static engine::Quat Interpolate(const engine::Quat& Target, const engine::Quat& Start, const engine::Quat& End,
+                                    float TimeTo, bool Smooth);
+
+    // --- materials ---------------------------------------------------------------------------
+
+    /// Opaque drawing: tag "RenderType" "", "_SrcBlend" 1 (one), "_DstBlend" 0 (zero), "_ZWrite" 1,
+    /// keywords "_ALPHATEST_ON", "_ALPHABLEND_ON", "_ALPHAPREMULTIPLY_ON" off, render queue -1
+    /// (the shader's own). The material's mode setting is left as it is.
+    static void ToOpaqueMode(engine::Material& material);
+    /// Alpha-blended drawing: tag "RenderType" "Transparent", "_SrcBlend" 5 (source alpha),
+    /// "_DstBlend" 10 (one minus source alpha), "_ZWrite" 0, only "_ALPHABLEND_ON" of the three
+    /// keywords on, render queue 3000 (transparent).
+    static void ToFadeMode(engine::Material& material);
 };
 
 } // namespace ironroad
