@@ -1,0 +1,182 @@
+#include "engine/http/HttpClient.h"
+#include "engine/http/TestHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using engine::HttpClient;
+using engine::HttpResult;
+using testing_http::TestHttpServer;
+
+namespace {
+
+// Polls like the frame loop does until `done` holds or `maxSeconds` pass; returns the polls made.
+int pumpUntil(HttpClient& client, const std::function<bool()>& done, double maxSeconds = 5) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
+    int polls = 0;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        client.poll();
+        ++polls;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return polls;
+}
+
+struct Completion {
+    std::optional<HttpResult> result;
+    int calls = 0;
+    HttpClient::Callback callback() {
+        return [this](const HttpResult& r) {
+            result = r;
+            ++calls;
+        };
+    }
+};
+
+} // namespace
+
+TEST(HttpClient, AnsweredRequestsReportStatusBodyAndSuccess) {
+    struct Case {
+        TestHttpServer::Mode mode;
+        bool success;
+        long status;
+        std::string body;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {TestHttpServer::Mode::Ok, true, 200, "ok", ""},
+        {TestHttpServer::Mode::NotFound, false, 404, "missing", "The requested URL returned error: 404"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        TestHttpServer server(c.mode);
+        HttpClient client;
+        Completion done;
+        const std::string url = server.baseUrl() + "a/b?c=1";
+        client.get(url, 5, done.callback());
+        EXPECT_EQ(done.calls, 0) << "get() must never complete synchronously";
+        pumpUntil(client, [&] { return done.calls > 0; });
+        ASSERT_EQ(done.calls, 1);
+        EXPECT_EQ(done.result->success, c.success);
+        EXPECT_EQ(done.result->status, c.status);
+        EXPECT_EQ(done.result->curlCode, 0);
+        EXPECT_EQ(done.result->body, c.body);
+        EXPECT_EQ(done.result->error, c.error);
+        EXPECT_EQ(done.result->url, url);
+        EXPECT_EQ(client.pending(), 0u);
+        ASSERT_EQ(server.requestLines().size(), 1u);
+        EXPECT_EQ(server.requestLines()[0], "GET /a/b?c=1 HTTP/1.1");
+    }
+}
+
+TEST(HttpClient, RefusedConnectionFailsWithCurlsText) {
+    HttpClient client;
+    Completion done;
+    client.get("http://127.0.0.1:" + std::to_string(TestHttpServer::closedPort()) + "/x", 5, done.callback());
+    pumpUntil(client, [&] { return done.calls > 0; });
+    ASSERT_EQ(done.calls, 1);
+    EXPECT_FALSE(done.result->success);
+    EXPECT_EQ(done.result->status, 0);
+    EXPECT_EQ(done.result->curlCode, 7);  // CURLE_COULDNT_CONNECT
+    EXPECT_NE(done.result->error.find("Couldn't connect to server"), std::string::npos) << done.result->error;
+}
+
+// Bad URLs and forbidden protocols fail on the next poll, never inside get() and never by throwing.
+TEST(HttpClient, UnusableUrlsFailOnTheNextPoll) {
+    struct Case {
+        std::string url;
+        int curlCode;  // 0: any failure code
+    };
+    const std::vector<Case> cases = {
+        {"", 3},                    // CURLE_URL_MALFORMAT
+        {"http://[::1", 3},
+        {"not a url at all", 0},
+        {"file:///etc/passwd", 1},  // CURLE_UNSUPPORTED_PROTOCOL: only http and https are allowed
+        {"ftp://127.0.0.1/x", 1},
+        {"gopher://127.0.0.1/x", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        HttpClient client;
+        Completion done;
+        EXPECT_NO_THROW(client.get(c.url, 5, done.callback()));
+        EXPECT_EQ(done.calls, 0);
+        pumpUntil(client, [&] { return done.calls > 0; }, 2);
+        ASSERT_EQ(done.calls, 1);
+        EXPECT_FALSE(done.result->success);
+        EXPECT_NE(done.result->curlCode, 0);
+        if (c.curlCode != 0) {
+            EXPECT_EQ(done.result->curlCode, c.curlCode) << done.result->error;
+        }
+        EXPECT_FALSE(done.result->error.empty());
+    }
+}
+
+TEST(HttpClient, SilentServerTimesOutWhilePollsGoOn) {
+    TestHttpServer server(TestHttpServer::Mode::Silent);
+    HttpClient client;
+    Completion done;
+    client.get(server.baseUrl() + "never", 1, done.callback());
+    int polls = pumpUntil(client, [&] { return done.calls > 0; }, 10);
+    ASSERT_EQ(done.calls, 1);
+    EXPECT_EQ(done.result->curlCode, 28);  // CURLE_OPERATION_TIMEDOUT
+    EXPECT_NE(done.result->error.find("timed out"), std::string::npos) << done.result->error;
+    EXPECT_GT(polls, 10) << "polls must return while the request waits";
+}
+
+TEST(HttpClient, CancelledAndDestroyedRequestsNeverCallBack) {
+    TestHttpServer server(TestHttpServer::Mode::Silent);
+    Completion cancelled, dropped, badUrl;
+    {
+        HttpClient client;
+        auto id = client.get(server.baseUrl() + "cancelled", 10, cancelled.callback());
+        client.get(server.baseUrl() + "dropped", 10, dropped.callback());
+        client.get("ftp://127.0.0.1/x", 10, badUrl.callback());
+        pumpUntil(client, [&] { return server.requestCount() == 2; });
+        client.cancel(id);
+        client.cancel(12345);  // unknown: ignored
+        client.poll();
+        EXPECT_EQ(client.pending(), 1u);
+    }
+    EXPECT_EQ(cancelled.calls, 0);
+    EXPECT_EQ(dropped.calls, 0);
+    EXPECT_EQ(badUrl.calls, 1);
+}
+
+TEST(HttpClient, CallbacksMayStartFurtherRequests) {
+    TestHttpServer server;
+    HttpClient client;
+    std::vector<std::string> order;
+    client.get(server.baseUrl() + "first", 5, [&](const HttpResult& r) {
+        order.push_back("first");
+        client.get(server.baseUrl() + "second", 5, [&](const HttpResult& r2) { order.push_back(r2.success ? "second" : "failed"); });
+    });
+    pumpUntil(client, [&] { return order.size() == 2; });
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST(HttpClient, ThrowingCallbackIsContained) {
+    TestHttpServer server;
+    HttpClient client;
+    int after = 0;
+    client.get(server.baseUrl() + "a", 5, [](const HttpResult&) { throw std::runtime_error("boom"); });
+    client.get(server.baseUrl() + "b", 5, [&](const HttpResult&) { ++after; });
+    EXPECT_NO_THROW(pumpUntil(client, [&] { return after == 1 && client.pending() == 0; }));
+    EXPECT_EQ(after, 1);
+}
+
+TEST(HttpClient, FinishPendingDeliversOutstandingCompletions) {
+    TestHttpServer server;
+    HttpClient client;
+    int completed = 0;
+    for (int i = 0; i < 3; ++i) client.get(server.baseUrl() + std::to_string(i), 5, [&](const HttpResult& r) { completed += r.success; });
+    EXPECT_TRUE(client.finishPending(5));
+    EXPECT_EQ(completed, 3);
+    EXPECT_TRUE(client.finishPending(0));  // nothing left: returns at once
+}
