@@ -1,0 +1,194 @@
+#include "engine/terrain/Terrain.h"
+
+#include "engine/Log.h"
+#include "engine/SceneObject.h"
+#include "engine/World.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace engine {
+namespace {
+
+// Terrains of every world that are enabled, in the order they were enabled.
+std::vector<Terrain*>& enabledTerrains() {
+    static std::vector<Terrain*> list;
+    return list;
+}
+
+std::uint32_t hash(std::int32_t x, std::int32_t z, std::uint32_t seed) {
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 0x8da6b343u ^ static_cast<std::uint32_t>(z) * 0xd8163841u ^ seed * 0xcb1ab31fu;
+    h ^= h >> 15;
+    h *= 0x2c1b3c6du;
+    h ^= h >> 12;
+    h *= 0x297a2d39u;
+    h ^= h >> 15;
+    return h;
+}
+
+float lattice(std::int32_t x, std::int32_t z, std::uint32_t seed) { return static_cast<float>(hash(x, z, seed) >> 8) / 16777216.0f; }
+
+float smooth(float t) { return t * t * (3 - 2 * t); }
+
+// Value noise in [0, 1].
+float valueNoise(float x, float z, std::uint32_t seed) {
+    float fx = std::floor(x), fz = std::floor(z);
+    auto ix = static_cast<std::int32_t>(fx), iz = static_cast<std::int32_t>(fz);
+    float tx = smooth(x - fx), tz = smooth(z - fz);
+    float a = lattice(ix, iz, seed), b = lattice(ix + 1, iz, seed);
+    float c = lattice(ix, iz + 1, seed), d = lattice(ix + 1, iz + 1, seed);
+    float top = a + (b - a) * tx, bottom = c + (d - c) * tx;
+    return top + (bottom - top) * tz;
+}
+
+} // namespace
+
+void Terrain::bind(ClassBuilder<Terrain>& c) {
+    c.field("size", &Terrain::size);
+    c.field("resolution", &Terrain::resolution);
+    c.field("heights", &Terrain::heights);
+    c.field("baseHeight", &Terrain::baseHeight);
+    c.field("noiseAmplitude", &Terrain::noiseAmplitude);
+    c.field("noiseFrequency", &Terrain::noiseFrequency);
+    c.field("noiseOctaves", &Terrain::noiseOctaves);
+    c.field("noiseSeed", &Terrain::noiseSeed);
+    c.field("collider", &Terrain::collider);
+}
+
+Terrain* Terrain::active() {
+    World* current = World::currentOrNull();
+    auto& list = enabledTerrains();
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (&(*it)->world() == current) return *it;
+    return nullptr;
+}
+
+void Terrain::onCreated() {
+    if (!(size.x > 0) || !(size.y > 0) || !std::isfinite(size.x) || !std::isfinite(size.y)) {
+        log::error(formatText("Terrain on '{0}': field 'size': expected two numbers above 0; using 1 x 1", {object().path()}));
+        size = {std::isfinite(size.x) && size.x > 0 ? size.x : 1.0f, std::isfinite(size.y) && size.y > 0 ? size.y : 1.0f};
+    }
+    if (heights.empty())
+        generate();
+    else
+        setHeights(resolution, heights);
+}
+
+void Terrain::onEnabled() {
+    auto& list = enabledTerrains();
+    std::erase(list, this);
+    list.push_back(this);
+}
+
+void Terrain::onDisabled() { std::erase(enabledTerrains(), this); }
+
+void Terrain::onDestroyed() { std::erase(enabledTerrains(), this); }
+
+void Terrain::flat(const char* why) {
+    log::error(formatText("Terrain on '{0}': {1}; the terrain is flat at baseHeight", {object().path(), why}));
+    res_ = 2;
+    samples_.assign(4, std::isfinite(baseHeight) ? baseHeight : 0.0f);
+    updateCollider();
+}
+
+bool Terrain::setHeights(int newResolution, std::vector<float> newHeights) {
+    if (newResolution < 2 || newResolution > kMaxResolution) {
+        flat(("field 'resolution': expected 2 to " + std::to_string(kMaxResolution) + ", got " + std::to_string(newResolution)).c_str());
+        return false;
+    }
+    std::size_t want = static_cast<std::size_t>(newResolution) * static_cast<std::size_t>(newResolution);
+    if (newHeights.size() != want) {
+        flat(("field 'heights': expected " + std::to_string(want) + " values (resolution " + std::to_string(newResolution) +
+              " squared), got " + std::to_string(newHeights.size()))
+                 .c_str());
+        return false;
+    }
+    if (!std::all_of(newHeights.begin(), newHeights.end(), [](float h) { return std::isfinite(h); })) {
+        flat("field 'heights': every value must be a finite number");
+        return false;
+    }
+    resolution = newResolution;
+    res_ = newResolution;
+    samples_ = std::move(newHeights);
+    updateCollider();
+    return true;
+}
+
+void Terrain::generate() {
+    if (resolution < 2 || resolution > kMaxResolution) {
+        flat(("field 'resolution': expected 2 to " + std::to_string(kMaxResolution) + ", got " + std::to_string(resolution)).c_str());
+        return;
+    }
+    int octaves = std::clamp(noiseOctaves, 1, 8);
+    if (octaves != noiseOctaves)
+        log::warning(formatText("Terrain on '{0}': field 'noiseOctaves': expected 1 to 8, using {1}", {object().path(), std::to_string(octaves)}));
+    float amplitude = std::isfinite(noiseAmplitude) ? noiseAmplitude : 0.0f;
+    float frequency = std::isfinite(noiseFrequency) ? noiseFrequency : 0.0f;
+    res_ = resolution;
+    samples_.assign(static_cast<std::size_t>(res_) * static_cast<std::size_t>(res_), baseHeight);
+    float step = 1.0f / static_cast<float>(res_ - 1);
+    float total = 0;
+    for (int o = 0, weight = 1; o < octaves; ++o, weight *= 2) total += 1.0f / static_cast<float>(weight);
+    for (int z = 0; z < res_; ++z) {
+        for (int x = 0; x < res_; ++x) {
+            float wx = static_cast<float>(x) * step * size.x, wz = static_cast<float>(z) * step * size.y;
+            float n = 0, f = frequency, w = 1;
+            for (int o = 0; o < octaves; ++o, f *= 2, w *= 0.5f)
+                n += w * valueNoise(wx * f, wz * f, static_cast<std::uint32_t>(noiseSeed) + static_cast<std::uint32_t>(o) * 7919u);
+            samples_[static_cast<std::size_t>(z) * static_cast<std::size_t>(res_) + static_cast<std::size_t>(x)] =
+                baseHeight + amplitude * (n / total);
+        }
+    }
+    updateCollider();
+}
+
+Vec3 Terrain::corner() const { return transform().position(); }
+
+float Terrain::interpolatedHeight(float u, float v) const {
+    u = std::isfinite(u) ? std::clamp(u, 0.0f, 1.0f) : 0.0f;
+    v = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+    float gx = u * static_cast<float>(res_ - 1), gz = v * static_cast<float>(res_ - 1);
+    int x0 = std::min(static_cast<int>(gx), res_ - 2), z0 = std::min(static_cast<int>(gz), res_ - 2);
+    float tx = gx - static_cast<float>(x0), tz = gz - static_cast<float>(z0);
+    float a = at(x0, z0), b = at(x0 + 1, z0), c = at(x0, z0 + 1), d = at(x0 + 1, z0 + 1);
+    float near = a + (b - a) * tx, far = c + (d - c) * tx;
+    return near + (far - near) * tz;
+}
+
+Vec3 Terrain::gridNormal(int x, int z) const {
+    float dx = size.x / static_cast<float>(res_ - 1), dz = size.y / static_cast<float>(res_ - 1);
+    int xl = std::max(x - 1, 0), xr = std::min(x + 1, res_ - 1);
+    int zl = std::max(z - 1, 0), zr = std::min(z + 1, res_ - 1);
+    float slopeX = (at(xr, z) - at(xl, z)) / (static_cast<float>(xr - xl) * dx);
+    float slopeZ = (at(x, zr) - at(x, zl)) / (static_cast<float>(zr - zl) * dz);
+    return glm::normalize(Vec3(-slopeX, 1, -slopeZ));
+}
+
+Vec3 Terrain::interpolatedNormal(float u, float v) const {
+    u = std::isfinite(u) ? std::clamp(u, 0.0f, 1.0f) : 0.0f;
+    v = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+    float gx = u * static_cast<float>(res_ - 1), gz = v * static_cast<float>(res_ - 1);
+    int x0 = std::min(static_cast<int>(gx), res_ - 2), z0 = std::min(static_cast<int>(gz), res_ - 2);
+    float tx = gx - static_cast<float>(x0), tz = gz - static_cast<float>(z0);
+    Vec3 a = gridNormal(x0, z0), b = gridNormal(x0 + 1, z0), c = gridNormal(x0, z0 + 1), d = gridNormal(x0 + 1, z0 + 1);
+    Vec3 near = a + (b - a) * tx, far = c + (d - c) * tx;
+    return glm::normalize(near + (far - near) * tz);
+}
+
+float Terrain::sampleHeight(const Vec3& worldPos) const {
+    Vec3 c = corner();
+    return c.y + interpolatedHeight((worldPos.x - c.x) / size.x, (worldPos.z - c.z) / size.y);
+}
+
+Vec3 Terrain::sampleNormal(const Vec3& worldPos) const {
+    Vec3 c = corner();
+    return interpolatedNormal((worldPos.x - c.x) / size.x, (worldPos.z - c.z) / size.y);
+}
+
+void Terrain::updateCollider() {
+    // The heightfield collider is attached once the physics layer provides one.
+    colliderAdded_ = false;
+}
+
+} // namespace engine

@@ -1,0 +1,7 @@
+#include "extras/ExtrasTypes.h"
+
+namespace ironroad {
+
+void registerExtrasTypes() {}
+
+} // namespace ironroad
