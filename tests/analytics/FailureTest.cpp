@@ -1,0 +1,83 @@
+// Requests that fail are logged with the URL and the transport's text, never retried, and
+// never hold up a frame; a missing Settings resource switches analytics off.
+
+#include "AnalyticsFixture.h"
+
+#include "analytics/TessavoBehaviour.h"
+
+using namespace std::chrono_literals;
+
+namespace analytics_test {
+
+TEST_F(AnalyticsTest, ErrorStatusAndRefusedConnectionLogTheFailureLine) {
+    TestHttpServer notFound(TestHttpServer::Mode::NotFound);
+    const int closed = TestHttpServer::closedPort();
+    struct Case {
+        std::string base;
+        std::string errorText;
+    };
+    const Case cases[] = {
+        {notFound.baseUrl(), "The requested URL returned error: 404"},
+        {"http://127.0.0.1:" + std::to_string(closed) + "/", "Couldn't connect to server"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        Tessavo::TessavoAnalytics::Reset();
+        log->clear();
+        writeSettings(c.base + "tessavo/");
+        makeWorld().loadScene(0);
+        awaitCompletions(1);
+        const std::string url = c.base + target(kStartUnix, 0, "0").substr(1);
+        std::string line;
+        for (const auto& m : log->messages())
+            if (m.rfind("Failed to ping tessavo ", 0) == 0) line = m;
+        EXPECT_EQ(line.rfind("Failed to ping tessavo " + url + ": ", 0), 0u) << line;
+        EXPECT_NE(line.find(c.errorText), std::string::npos) << line;
+        EXPECT_FALSE(log->contains("Pinged tessavo event"));
+        runFrames(30);
+        EXPECT_EQ(completions(), 1u) << "a failed event is not sent again";
+        world.reset();
+    }
+    EXPECT_EQ(notFound.requestCount(), 1u);
+}
+
+// Takes about 10 s of real time: the collector accepts the connection and never answers.
+TEST_F(AnalyticsTest, SilentCollectorFailsAfterTheTimeOutWhileFramesGoOn) {
+    TestHttpServer silent(TestHttpServer::Mode::Silent);
+    writeSettings(silent.baseUrl() + "tessavo/");
+    const auto started = std::chrono::steady_clock::now();
+    makeWorld().loadScene(0);
+    int frames = runUntil([&] { return completions() > 0; }, 20);
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_EQ(completions(), 1u);
+    EXPECT_GE(waited, 9.9) << "the failure comes after the 10-second time-out";
+    EXPECT_GT(frames, 100) << "frames go on while the request waits";
+    EXPECT_EQ(log->count("Failed to ping tessavo " + silent.baseUrl() + target(kStartUnix, 0, "0").substr(1) + ": "), 1u);
+    EXPECT_TRUE(log->contains("timed out")) << "curl's time-out text";
+    EXPECT_EQ(silent.requestCount(), 1u);
+}
+
+TEST_F(AnalyticsTest, MissingOrUnreadableSettingsTurnAnalyticsOff) {
+    const char* variants[] = {nullptr, "{\"class\": \"Settings\", \"Url\": 5}", "not json", "{\"class\": \"VersionStruct\"}"};
+    for (const char* content : variants) {
+        SCOPED_TRACE(content ? content : "(missing)");
+        Tessavo::TessavoAnalytics::Reset();
+        log->clear();
+        std::filesystem::remove(assetsDir() / "resources/Settings.json");
+        if (content) writeFile(assetsDir() / "resources/Settings.json", content);
+        makeWorld();
+        ASSERT_NO_THROW(world->loadScene(0));
+        runFrames(5);
+        world->dispatchPause(true);
+        world->dispatchPause(false);
+        runFrames(5);
+        EXPECT_EQ(log->count("Tessavo: settings \"Settings\" unavailable, analytics is off"), 1u);
+        EXPECT_TRUE(log->contains("resources/Settings.json"));
+        EXPECT_FALSE(Tessavo::TessavoAnalytics::initialized());
+        EXPECT_FALSE(log->contains("Sending ping to "));
+        EXPECT_NE(Tessavo::TessavoBehaviour::instance(), nullptr) << "the component stays and the game plays on";
+        world.reset();
+    }
+}
+
+} // namespace analytics_test
