@@ -1,7 +1,13 @@
 #pragma once
 // The main camera: a component whose object's transform is the eye (looking along +z of the
 // object). The camera rig (virtual cameras) drives it each frame.
+//
+// View space follows the world's conventions: +x right, +y up, +z forward (left-handed).
+// projectionMatrix() is glm's left-handed projection with clip z in [-1, 1], so front faces
+// wind clockwise on screen after viewMatrix() * projectionMatrix(); the object's scale is
+// ignored.
 
+#include "engine/Color.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 
@@ -22,8 +28,10 @@ class Camera : public Component {
     IRONROAD_CLASS(Camera, Component)
 public:
     static void bind(ClassBuilder<Camera>& c);
+    ~Camera() override;
 
-    /// The camera tagged "MainCamera", else the first enabled camera; null when none.
+    /// The enabled camera tagged "MainCamera" of the current world, else its first enabled
+    /// camera (in the order they were enabled); null when none.
     static Camera* main();
 
     float fieldOfView = 60;       ///< vertical, degrees
@@ -35,12 +43,21 @@ public:
 
     Mat4 viewMatrix() const;
     Mat4 projectionMatrix() const;  ///< for the current screen aspect; clip z in [-1, 1]
-    /// Ray from the eye through a screen point in pixels from the top-left corner.
+    /// Ray from the eye through a screen point in pixels from the top-left corner. For an
+    /// orthographic camera the ray starts on the camera's plane and runs along its forward.
     Ray screenPointToRay(const Vec2& screenPixels) const;
-    /// Screen pixels (top-left origin) and z = distance along the view axis.
+    /// Screen pixels (top-left origin) and z = distance along the view axis. z <= 0: the point
+    /// is behind the eye and x, y mean nothing.
     Vec3 worldToScreenPoint(const Vec3& world) const;
     /// The six planes of the view volume: left, right, bottom, top, near, far.
     void viewVolumePlanes(Plane out[6]) const;
+    /// Screen pixels per world unit at view depth `z` (constant for an orthographic camera).
+    float pixelsPerUnitAt(float z) const;
+
+protected:
+    void onEnabled() override;
+    void onDisabled() override;
+    void onDestroyed() override;
 };
 
 } // namespace engine

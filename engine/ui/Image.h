@@ -1,8 +1,8 @@
 #pragma once
 // A UI image: a rectangle filled with a colour, or a picture tinted by the colour.
 
-#include "engine/ui/Widget.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/Widget.h"
 
 #include <memory>
 
@@ -15,6 +15,8 @@ public:
 
     Color color{1, 1, 1, 1};
     std::shared_ptr<Texture> picture;  ///< null: a plain coloured rectangle
+
+    void paint(UiPainter& painter) const override;
 };
 
 } // namespace engine

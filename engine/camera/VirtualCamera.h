@@ -1,0 +1,69 @@
+#pragma once
+// A virtual camera: a placed view that the camera rig hands to the main camera while it is
+// live. The live one is the enabled virtual camera (object active) with the highest priority;
+// among equals, the one enabled most recently.
+//
+// Every frame the rig computes where the virtual camera wants to be, damps its own transform
+// toward that pose and writes it there (so the object shows where the view is, and moving or
+// re-parenting the object moves a camera that follows nothing):
+//   position: follow target set: the target's position + followOffset (rotated by the
+//             target's rotation when followSpace is Target); else its own position;
+//   rotation: look-at target set: looking from the position at the target; else its own.
+// A camera that was off snaps to its pose on its first frame back (no damping from a stale
+// pose). Add a CameraNoise on the same object for a shake.
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+#include "engine/Ref.h"
+
+namespace engine {
+
+class CameraNoise;
+
+enum class FollowSpace {
+    Target,  ///< the offset turns with the follow target
+    World,   ///< the offset is along the world axes
+};
+
+class VirtualCamera : public Component {
+    IRONROAD_CLASS(VirtualCamera, Component)
+public:
+    static void bind(ClassBuilder<VirtualCamera>& c);
+    ~VirtualCamera() override;
+
+    int priority = 10;
+    Ref<SceneObject> follow;   ///< null: the camera stays where its object is
+    Ref<SceneObject> lookAt;   ///< null: the camera keeps its object's rotation
+    Vec3 followOffset{0, 5, -10};
+    FollowSpace followSpace = FollowSpace::Target;
+    float damping = 0;         ///< seconds: the position gap shrinks by e each `damping`; 0 snaps
+    float lookAtDamping = 0;   ///< seconds, the same for the rotation
+    float fieldOfView = 60;    ///< vertical degrees given to the main camera; <= 0 keeps its own
+    float blendTime = 1;       ///< seconds of the blend from the previous view when it goes live; 0 cuts
+
+    /// The noise stage on the same object, or null.
+    CameraNoise* noise() const;
+
+    /// The pose computed by the rig in the last frame (before noise).
+    const Vec3& statePosition() const { return statePosition_; }
+    const Quat& stateRotation() const { return stateRotation_; }
+    /// When it was last enabled (higher = later); the rig's tie-break.
+    std::uint64_t enableSerial() const { return enableSerial_; }
+
+protected:
+    void onEnabled() override;
+    void onDisabled() override;
+    void onDestroyed() override;
+
+private:
+    friend class CameraRig;
+    /// Moves the state (and the object) toward the wanted pose over `dt` game seconds.
+    void updateState(float dt);
+
+    Vec3 statePosition_{0, 0, 0};
+    Quat stateRotation_{1, 0, 0, 0};
+    bool stateValid_ = false;
+    std::uint64_t enableSerial_ = 0;
+};
+
+} // namespace engine

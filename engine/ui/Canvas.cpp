@@ -1,0 +1,40 @@
+#include "engine/ui/Canvas.h"
+
+#include "engine/camera/LiveList.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+void Canvas::bind(ClassBuilder<Canvas>& c) {
+    c.field("mode", &Canvas::mode);
+    c.field("referenceResolution", &Canvas::referenceResolution);
+    c.field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+    c.field("sortOrder", &Canvas::sortOrder);
+    c.field("size", &Canvas::size);
+}
+
+Canvas::~Canvas() { LiveList<Canvas>::instance().remove(this); }
+void Canvas::onEnabled() {
+    auto& list = LiveList<Canvas>::instance();
+    list.add(this);
+    enableSerial_ = list.entries().back().serial;
+}
+void Canvas::onDisabled() {
+    LiveList<Canvas>::instance().remove(this);
+    visible_ = false;
+}
+void Canvas::onDestroyed() { LiveList<Canvas>::instance().remove(this); }
+
+float Canvas::scaleFor(int width, int height) const {
+    if (width <= 0 || height <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
+    float byWidth = static_cast<float>(width) / referenceResolution.x;
+    float byHeight = static_cast<float>(height) / referenceResolution.y;
+    float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+    if (m <= 0) return byWidth;
+    if (m >= 1) return byHeight;
+    return std::exp(std::log(byWidth) + (std::log(byHeight) - std::log(byWidth)) * m);
+}
+
+} // namespace engine

@@ -1,0 +1,15 @@
+#include "engine/ui/Image.h"
+
+namespace engine {
+
+void Image::bind(ClassBuilder<Image>& c) {
+    c.field("color", &Image::color);
+    c.field("picture", &Image::picture);
+}
+
+void Image::paint(UiPainter& painter) const {
+    if (color.a <= 0) return;
+    painter.fillRect(screenRect(), color, picture.get());
+}
+
+} // namespace engine
