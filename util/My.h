@@ -108,9 +108,11 @@ public:
     /// True with a chance of `Percentage` in 100: one float draw in [0, 100], true when it is
     /// strictly below `Percentage` (0 or less: never; above 100: always; NaN: never).
     static bool Rand(float Percentage);
-    /// One float draw in [min, max] (both ends reachable); min when max <= min (still one draw).
+    /// One float draw in [min, max] (both ends reachable); min when max <= min (the shared
+    /// generator then draws nothing).
     static float Ran(float min, float max);
-    /// One integer draw in [min, max); min when max <= min (still one draw).
+    /// One integer draw in [min, max); min when max <= min (the shared generator then draws
+    /// nothing).
     static int Ran(int min, int max);
     /// A direction of length 1: draws x, then y, then z in [-1, 1] and normalises; the zero
     /// vector when the drawn vector is no longer than 0.00001. Directions follow the cube of
