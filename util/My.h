@@ -6,8 +6,10 @@
 //   number and time formatting  ScoreShow, TimeMinSec                        (MyFormat.cpp)
 //   scene tree and placement    FindChildByName, FindChildByTag, FindChildrenBy..., SetLayerRecursively,
 //                               Get...Recursively, IsVisible, LookAtSmooth    (MyScene.cpp)
+//   placement                   SampleNormal, PlaceOnTerrain                 (MyPlacement.cpp)
 //   interpolation               Interpolate                                  (MyInterpolate.cpp)
 //   materials                   ToOpaqueMode, ToFadeMode                     (MyRender.cpp)
+//   haptics                     Vibro                                        (MyHaptics.cpp)
 //
 // Every random draw comes from the shared generator engine::sharedRandom(), in the order each
 // function states: the draws decide which numbers later callers get, so they are part of the
@@ -17,6 +19,7 @@
 
 #include "engine/Color.h"
 #include "engine/Math.h"
+#include "engine/input/Haptics.h"
 
 #include <span>
 #include <string>
@@ -28,6 +31,7 @@ class Camera;
 class Material;
 class MeshRenderer;
 class SceneObject;
+class Terrain;
 class Transform;
 } // namespace engine
 
@@ -192,6 +196,23 @@ public:
                                            float SmoothSpeed);
     static engine::Transform& LookAtSmooth(engine::Transform& Object, const engine::Vec3& Point, float SmoothSpeed);
 
+    // --- placement ---------------------------------------------------------------------------
+    // The active terrain is engine::Terrain::active() (the most recently enabled one of the
+    // current world); the members that use it throw std::invalid_argument when there is none.
+
+    /// The terrain's interpolated unit surface normal under `position`: u = (x - corner x) /
+    /// width and v = (z - corner z) / length, each clamped to [0, 1], so positions outside the
+    /// terrain sample its nearest edge. The y of `position` plays no part.
+    static engine::Vec3 SampleNormal(const engine::Vec3& position);
+    static engine::Vec3 SampleNormal(const engine::Vec3& position, const engine::Terrain& terrain);
+    /// Turns `transform` so that the terrain's normal under it is its up, its forward laid onto
+    /// the surface (an object looking straight along the normal takes its own up, laid onto the
+    /// surface, as forward); with `SetHeight` also sets its world y to the terrain's surface
+    /// height under it, keeping x and z. Gives back `transform`.
+    static engine::Transform& PlaceOnTerrain(engine::Transform& transform, bool SetHeight);
+    static engine::Transform& PlaceOnTerrain(engine::Transform& transform, const engine::Terrain& terrain,
+                                             bool SetHeight);
+
     // --- interpolation ---------------------------------------------------------------------------
     // One frame's step of a value from `Start` toward `End`, to be called once per frame with the
     // value it gave last time; it keeps no state. dt is the game clock's frame time
@@ -230,6 +251,16 @@ public:
     /// "_DstBlend" 10 (one minus source alpha), "_ZWrite" 0, only "_ALPHABLEND_ON" of the three
     /// keywords on, render queue 3000 (transparent).
     static void ToFadeMode(engine::Material& material);
+
+    // --- haptics -----------------------------------------------------------------------------
+
+    /// One haptic pulse of `kind` on the device's haptic motor (engine::Haptics::play); nothing
+    /// on a device without one (no plain vibration, no game-pad rumble instead). None plays
+    /// nothing.
+    static void Vibro(engine::HapticKind kind);
+
+private:
+    static void alignToNormal(engine::Transform& transform, const engine::Vec3& normal);
 };
 
 } // namespace ironroad

@@ -1,0 +1,14 @@
+// Vibro of My: one haptic pulse.
+
+#include "util/My.h"
+
+#include "engine/input/Haptics.h"
+
+namespace ironroad {
+
+void My::Vibro(engine::HapticKind kind) {
+    // The haptic motor only: no plain vibration and no game-pad rumble in its place.
+    engine::Haptics::shared().play(kind);
+}
+
+} // namespace ironroad
