@@ -46,7 +46,7 @@ void Tessavo::SendApplicationStart() { SendZeroSession(); }
 
 void Tessavo::ApplicationPaused() {
     if (!_tessavoSession) {
-        engine::log::info("Tessavo session empty on pause!");
+        engine::log::warning("Tessavo session empty on pause!");
         return;
     }
     _tessavoSession->End();

@@ -26,7 +26,7 @@ struct PinnedClock {
     DateTimeHelpers::TimePoint now;
 };
 
-DateTimeHelpers::TimePoint unix(std::chrono::milliseconds ms) { return DateTimeHelpers::TimePoint(ms); }
+DateTimeHelpers::TimePoint atUnix(std::chrono::milliseconds ms) { return DateTimeHelpers::TimePoint(ms); }
 
 } // namespace
 
@@ -39,11 +39,11 @@ TEST(TessavoSession, SecondsComponentOfTheLength) {
         {0ms, 0},       {125s, 5},     {59s, 59},         {60s, 0},          {59999ms, 59}, {3h + 7s, 7},
         {-125s, -5},    {-59s, -59},   {-60s, 0},         {-500ms, 0},       {999ms, 0},
     };
-    PinnedClock clock(unix(5000s));
+    PinnedClock clock(atUnix(5000s));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.span.count());
         TessavoSession s;
-        s.StartTime = unix(43200s);  // 12:00:00
+        s.StartTime = atUnix(43200s);  // 12:00:00
         s.EndTime = s.StartTime + c.span;
         EXPECT_EQ(TessavoSession::SecondsComponent(s.SessionLength()), c.seconds);
         EXPECT_EQ(s.GenerateEventPath("R"), "R/5000/" + std::to_string(c.seconds) + "/0");
@@ -51,23 +51,23 @@ TEST(TessavoSession, SecondsComponentOfTheLength) {
 }
 
 TEST(TessavoSession, PathTakesTheTimeWhenBuiltAndTheLevelVerbatim) {
-    PinnedClock clock(unix(1000s));
+    PinnedClock clock(atUnix(1000s));
     TessavoSession s;
     s.Start();
-    clock.now = unix(1125s);
+    clock.now = atUnix(1125s);
     s.End();
     s.Level = "3";
-    clock.now = unix(5000s);  // the time piece is read when the URL is built, not at End
+    clock.now = atUnix(5000s);  // the time piece is read when the URL is built, not at End
     EXPECT_EQ(s.GenerateEventPath("A/event/B/C"), "A/event/B/C/5000/5/3");
     s.Level = "";
     EXPECT_EQ(s.GenerateEventPath(""), "/5000/5/");
 }
 
 TEST(TessavoSession, ZeroSessionAlwaysSendsLengthZero) {
-    PinnedClock clock(unix(1000s));
+    PinnedClock clock(atUnix(1000s));
     ZeroTessavoSession zero;
-    zero.StartTime = unix(0s);
-    zero.EndTime = unix(77s);
+    zero.StartTime = atUnix(0s);
+    zero.EndTime = atUnix(77s);
     EXPECT_EQ(zero.SessionLength(), DateTimeHelpers::Clock::duration::zero());
     auto settings = std::make_shared<Tessavo::Settings>();
     settings->Url = "A/";
@@ -87,8 +87,8 @@ TEST(DateTimeHelpers, UnixTimestampTruncatesTowardZeroAndIgnoresItsArgument) {
     const std::pair<std::chrono::milliseconds, std::int64_t> cases[] = {
         {1000900ms, 1000}, {0ms, 0}, {-1500ms, -1}, {-500ms, 0}, {1700000000000ms, 1700000000}};
     for (auto [at, expected] : cases) {
-        PinnedClock clock(unix(at));
-        EXPECT_EQ(DateTimeHelpers::UnixTimestamp(unix(12345s)), expected) << at.count();
+        PinnedClock clock(atUnix(at));
+        EXPECT_EQ(DateTimeHelpers::UnixTimestamp(atUnix(12345s)), expected) << at.count();
     }
     DateTimeHelpers::SetClock({});
     auto real = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
