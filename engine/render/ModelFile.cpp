@@ -1,0 +1,50 @@
+#include "engine/render/ModelFile.h"
+
+#include "engine/World.h"
+
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+namespace engine {
+namespace {
+
+std::filesystem::path assetsRoot() {
+    if (World* w = World::currentOrNull()) return w->assets().root();
+    return IRONROAD_DEFAULT_ASSETS;
+}
+
+} // namespace
+
+std::shared_ptr<const Mesh> ModelFile::loadMesh(const std::filesystem::path& fullPath) {
+    static std::mutex mutex;
+    static std::map<std::filesystem::path, std::shared_ptr<const Mesh>> cache;
+    std::filesystem::path key = fullPath.lexically_normal();
+    std::lock_guard lock(mutex);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    auto mesh = std::make_shared<const Mesh>(Mesh::loadObj(key));
+    cache.emplace(key, mesh);
+    return mesh;
+}
+
+ModelFile ModelFile::load(const std::string& relativePath) {
+    ModelFile m;
+    m.path = relativePath;
+    if (!relativePath.empty()) m.mesh = loadMesh(assetsRoot() / relativePath);
+    return m;
+}
+
+void FieldCodec<ModelFile>::read(ModelFile& out, const nlohmann::json& v, LoadContext& ctx) {
+    if (v.is_null()) {
+        out = {};
+        return;
+    }
+    if (!v.is_string()) ctx.fail("a model file path (a string) or null");
+    try {
+        out = ModelFile::load(v.get<std::string>());
+    } catch (const std::exception& e) {
+        ctx.fail(std::string("a readable Wavefront OBJ file (") + e.what() + ")");
+    }
+}
+
+} // namespace engine
