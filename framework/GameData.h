@@ -1,0 +1,47 @@
+#pragma once
+// The per-scene record of the level's live objects. Bootstrap creates a new one at every scene
+// start; every system receives that instance in its `game` field.
+//
+// `Enemys` and `enemysDictionary` always hold the same records: add and remove through
+// AddEnemy / RemoveEnemy, which keep both.
+
+#include "framework/Enemy.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace Vantrel {
+
+class GameData : public engine::Object {
+    IRONROAD_CLASS(GameData, engine::Object)
+public:
+    static void bind(engine::ClassBuilder<GameData>& c);
+
+    /// Keys by the enemy root's identity; an entry of a destroyed root stays findable by no one
+    /// and is never confused with a new object at the same address.
+    using EnemyMap = std::map<std::weak_ptr<engine::SceneObject>, std::shared_ptr<Enemy>,
+                              std::owner_less<std::weak_ptr<engine::SceneObject>>>;
+
+    /// The level segment placed last.
+    engine::Ref<engine::SceneObject> Level;
+    /// The player's truck.
+    engine::Ref<engine::SceneObject> CarPlayer;
+    /// A slot for the main enemy; nothing sets or reads it.
+    engine::Ref<engine::SceneObject> MainEnemy;
+    /// The live enemies, in spawn order.
+    std::vector<std::shared_ptr<Enemy>> Enemys;
+    /// True once the last live enemy's health has reached zero.
+    bool isVictory = false;
+    /// The same records as Enemys, keyed by the root of each enemy's scene object.
+    EnemyMap enemysDictionary;
+
+    /// Appends the record to Enemys and files it under its EnemyObject (which must be set).
+    void AddEnemy(const std::shared_ptr<Enemy>& enemy);
+    /// Removes the record filed under `root` from both; false when there is none.
+    bool RemoveEnemy(const engine::SceneObject& root);
+    /// The record filed under `root`, or null.
+    Enemy* FindEnemy(const engine::SceneObject& root) const;
+};
+
+} // namespace Vantrel

@@ -1,0 +1,45 @@
+#include "framework/SaveExtension.h"
+
+#include "engine/Log.h"
+#include "engine/World.h"
+
+namespace Vantrel {
+
+engine::SettingsStore* SaveExtension::store() {
+    engine::World* world = engine::World::currentOrNull();
+    return world ? &world->settings() : nullptr;
+}
+
+bool SaveExtension::storeText(const std::string& id, const std::string& text) {
+    engine::SettingsStore* s = store();
+    if (!s) {
+        engine::log::error(engine::formatText("SaveExtension: no world, '{0}' was not saved", {id}));
+        return false;
+    }
+    // The store logs its own failure with the SQLite text.
+    return s->set(id, text);
+}
+
+std::optional<nlohmann::json> SaveExtension::readJson(const std::string& id) {
+    engine::SettingsStore* s = store();
+    if (!s) {
+        engine::log::error(engine::formatText("SaveExtension: no world, '{0}' was not read", {id}));
+        return std::nullopt;
+    }
+    std::optional<std::string> text = s->get(id);
+    if (!text) return std::nullopt;
+    nlohmann::json j = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    if (j.is_discarded()) {
+        warnUnreadable(id, "not JSON text");
+        return std::nullopt;
+    }
+    return j;
+}
+
+void SaveExtension::warnUnreadable(const std::string& id, const std::string& why) {
+    engine::log::warning(engine::formatText(
+        "Stored value under '{0}' cannot be read ({1}); starting from the defaults, the stored text is kept",
+        {id, why}));
+}
+
+} // namespace Vantrel

@@ -1,0 +1,71 @@
+#pragma once
+// Stores any serialisable record as JSON text under a string key of the world's stored settings.
+//
+// A record type T is serialisable when nlohmann-json finds to_json(json&, const T&) and
+// from_json(const json&, T&) for it (by argument-dependent lookup), from_json overwriting only
+// the members the text names and throwing on a text it cannot accept.
+//
+// A stored text that cannot be read (not JSON, or refused by from_json) is reported in one
+// warning naming the key and otherwise ignored: the record keeps its values and the stored text
+// stays until the next Save replaces it.
+
+#include "engine/SettingsStore.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace Vantrel {
+
+class SaveExtension {
+public:
+    /// Stores the compact JSON text of `value` under `id`, replacing what was there. False (with
+    /// a log line) when there is no world or the store refused the write.
+    template <class T> static bool Save(const T& value, const std::string& id) {
+        nlohmann::json j = value;
+        return storeText(id, j.dump());
+    }
+
+    /// When a value is stored under `id`, overwrites the members of `value` that it names;
+    /// returns `value`.
+    template <class T> static T& Override(const std::string& id, T& value) {
+        std::optional<nlohmann::json> j = readJson(id);
+        if (!j) return value;
+        T copy = value;  // all or nothing: a refused text leaves `value` as it was
+        try {
+            j->get_to(copy);
+        } catch (const std::exception& e) {
+            warnUnreadable(id, e.what());
+            return value;
+        }
+        value = std::move(copy);
+        return value;
+    }
+
+    /// A new record read from the text under `id` (over a default-constructed one), or
+    /// `defaultValue` when nothing readable is stored.
+    template <class T> static T Load(const std::string& id, T defaultValue) {
+        std::optional<nlohmann::json> j = readJson(id);
+        if (!j) return defaultValue;
+        T loaded{};
+        try {
+            j->get_to(loaded);
+        } catch (const std::exception& e) {
+            warnUnreadable(id, e.what());
+            return defaultValue;
+        }
+        return loaded;
+    }
+
+    /// The settings store the helpers use: the current world's, or null without a world.
+    static engine::SettingsStore* store();
+
+private:
+    static bool storeText(const std::string& id, const std::string& text);
+    /// The parsed text stored under `id`; nothing when absent or not JSON (warned).
+    static std::optional<nlohmann::json> readJson(const std::string& id);
+    static void warnUnreadable(const std::string& id, const std::string& why);
+};
+
+} // namespace Vantrel
