@@ -3,6 +3,7 @@
 // parsed once per process and kept across scene reloads.
 
 #include "engine/ClassRegistry.h"
+#include "engine/Math.h"
 
 #include <nlohmann/json.hpp>
 
@@ -35,7 +36,10 @@ public:
     Template(std::string path, nlohmann::json root) : path_(std::move(path)), root_(std::move(root)) {}
     const std::string& path() const { return path_; }   ///< relative to the assets folder
     const nlohmann::json& json() const { return root_; }
-    std::string name() const;                            ///< the root object's "name"
+    std::string name() const;                            ///< the root object's "name", else the file's stem
+    /// The root object's authored "position" and "rotation" (origin and identity when absent).
+    Vec3 position() const;
+    Quat rotation() const;
 
 private:
     std::string path_;
@@ -59,6 +63,8 @@ public:
     explicit Assets(std::filesystem::path root);
 
     const std::filesystem::path& root() const { return root_; }
+    /// "a/./b/../c.json" -> "a/c.json": the form files are cached and named under.
+    static std::string normalizePath(const std::string& relative);
     std::filesystem::path resolve(const std::string& relative) const { return root_ / relative; }
 
     /// Parsed JSON of a file under the assets folder (cached); LoadError when missing or invalid.

@@ -214,7 +214,7 @@ private:
         throw std::invalid_argument("argument of the wrong type");
     }
     template <class... A, class C, std::size_t... I>
-    static void invokeWith(T& self, void (C::*fn)(A...), std::span<const MethodArg> args, std::index_sequence<I...>) {
+    static void invokeWith(T& self, void (C::*fn)(A...), [[maybe_unused]] std::span<const MethodArg> args, std::index_sequence<I...>) {
         (self.*fn)(argAs<A>(args[I])...);
     }
 

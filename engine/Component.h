@@ -73,6 +73,7 @@ protected:
 private:
     friend class World;
     friend class SceneObject;
+    friend class SceneBuilder;
     friend struct ComponentSteps;
     SceneObject* object_ = nullptr;
     bool enabled_ = true;

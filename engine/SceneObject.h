@@ -43,6 +43,12 @@ public:
 
     /// Destroy requested (it goes at the end of the frame, or after its delay).
     bool destroyRequested() const { return destroyRequested_; }
+    /// Torn down: its components got their destroyed step; Refs to it read null once the frame ends.
+    bool destroyed() const { return destroyed_; }
+    /// Part of the world (a scene or the kept objects), not a scratch copy being built.
+    bool inWorld() const { return attached_; }
+    /// Kept when scenes load (it or its root was passed to World::keepAcrossLoads).
+    bool keptAcrossLoads() const;
 
     /// Path of names from the scene root: "Root/Child/Leaf".
     std::string path() const;
@@ -74,6 +80,7 @@ public:
 private:
     friend class World;
     friend class Transform;
+    friend class SceneBuilder;
     World& world_;
     Transform transform_;
     std::string name_;
@@ -81,7 +88,9 @@ private:
     int layer_ = 0;
     bool active_ = true;
     bool destroyRequested_ = false;
-    bool keptAcrossLoads_ = false;
+    bool keptAcrossLoads_ = false;  // on roots only
+    bool attached_ = false;
+    bool destroyed_ = false;
     std::vector<std::shared_ptr<Component>> components_;
 };
 

@@ -5,6 +5,7 @@
 #include "engine/Math.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,7 @@ public:
 private:
     friend class SceneObject;
     friend class World;
+    friend class SceneBuilder;
     void markDirty();
 
     SceneObject& owner_;

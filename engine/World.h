@@ -83,6 +83,8 @@ public:
     SceneObject& createObject(std::string name, Transform* parent = nullptr);
     /// A copy of a template placed at a world position and rotation, under `parent` if given.
     SceneObject& spawn(const Template& tmpl, const Vec3& position, const Quat& rotation, Transform* parent = nullptr);
+    /// A copy of a template at its own authored position and rotation.
+    SceneObject& spawn(const Template& tmpl, Transform* parent = nullptr);
     /// A copy of a live object with everything under it, carrying the registered fields' current
     /// values; references into the copied subtree point at the copy.
     SceneObject& spawn(const SceneObject& original, const Vec3& position, const Quat& rotation,
@@ -152,6 +154,7 @@ private:
     friend class SceneObject;
     friend class Component;
     friend class Transform;
+    friend class SceneBuilder;
     void componentAdded(Component& c);
     void objectActivated(SceneObject& o);
     void objectDeactivated(SceneObject& o);

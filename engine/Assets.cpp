@@ -1,0 +1,239 @@
+#include "engine/Assets.h"
+
+#include "engine/FieldCodec.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <unordered_set>
+
+namespace engine {
+
+namespace {
+std::string joinMessage(const std::string& file, const std::string& path, const std::string& field, const std::string& expected) {
+    std::string s = file.empty() ? std::string("(data)") : file;
+    if (!path.empty()) s += ": object '" + path + "'";
+    if (!field.empty()) s += ": field '" + field + "'";
+    s += ": expected " + (expected.empty() ? std::string("valid data") : expected);
+    return s;
+}
+
+/// Reads a resource's fields. Resources live outside scenes, so they hold no references.
+class ResourceContext final : public LoadContext {
+public:
+    ResourceContext(Assets& assets, std::string file) : assets_(assets), file_(std::move(file)) {}
+    [[noreturn]] void fail(const std::string& expected) override {
+        std::string f;
+        for (auto& p : field_) f += p;
+        throw LoadError(file_, "", f, expected);
+    }
+    void resolveObject(const nlohmann::json&, std::function<void(SceneObject&)>) override {
+        fail("no object reference (a resource is not part of a scene)");
+    }
+    void resolveComponent(const nlohmann::json&, const ClassInfo&, std::function<void(Component&)>) override {
+        fail("no component reference (a resource is not part of a scene)");
+    }
+    std::shared_ptr<const Template> loadTemplate(const std::string& path) override {
+        std::string file = Assets::normalizePath(path);
+        if (!std::filesystem::is_regular_file(assets_.resolve(file))) fail("an existing template file ('" + file + "' not found)");
+        return assets_.loadTemplate(file);
+    }
+    std::shared_ptr<Object> loadResource(const std::string& name, const ClassInfo& wanted) override {
+        std::string file = Assets::normalizePath("resources/" + name + ".json");
+        if (!std::filesystem::is_regular_file(assets_.resolve(file))) fail("an existing resource ('" + file + "' not found)");
+        auto r = assets_.loadResource(name);
+        if (!r->isA(wanted)) fail("a resource of class " + wanted.name() + " ('" + name + "' is a " + r->classInfo().name() + ")");
+        return r;
+    }
+    void pushField(const std::string& part) override { field_.push_back(part); }
+    void popField() override {
+        if (!field_.empty()) field_.pop_back();
+    }
+
+private:
+    Assets& assets_;
+    std::string file_;
+    std::vector<std::string> field_;
+};
+
+std::unordered_set<std::string>& resourcesBeingLoaded() {
+    static std::unordered_set<std::string> loading;
+    return loading;
+}
+} // namespace
+
+LoadError::LoadError(std::string file, std::string objectPath, std::string field, std::string expected)
+    : std::runtime_error(joinMessage(file, objectPath, field, expected)),
+      file_(std::move(file)),
+      objectPath_(std::move(objectPath)),
+      field_(std::move(field)),
+      expected_(std::move(expected)) {}
+
+std::string Template::name() const {
+    if (root_.is_object())
+        if (auto it = root_.find("name"); it != root_.end() && it->is_string()) return it->get<std::string>();
+    return std::filesystem::path(path_).stem().string();
+}
+
+Vec3 Template::position() const {
+    if (root_.is_object())
+        if (auto it = root_.find("position"); it != root_.end() && it->is_array() && it->size() == 3 &&
+                                               std::all_of(it->begin(), it->end(), [](auto& v) { return v.is_number(); }))
+            return {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
+    return {0, 0, 0};
+}
+
+Quat Template::rotation() const {
+    if (root_.is_object())
+        if (auto it = root_.find("rotation"); it != root_.end() && it->is_array() &&
+                                              std::all_of(it->begin(), it->end(), [](auto& v) { return v.is_number(); })) {
+            if (it->size() == 3) return fromEuler({(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()});
+            if (it->size() == 4) {
+                Quat q((*it)[3].get<float>(), (*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>());
+                if (glm::length(q) > 1e-6f) return glm::normalize(q);
+            }
+        }
+    return Quat(1, 0, 0, 0);
+}
+
+Assets::Assets(std::filesystem::path root) : root_(std::move(root)) {}
+
+std::string Assets::normalizePath(const std::string& relative) {
+    return std::filesystem::path(relative).lexically_normal().generic_string();
+}
+
+const nlohmann::json& Assets::json(const std::string& relative) {
+    std::string key = normalizePath(relative);
+    if (auto it = files_.find(key); it != files_.end()) return it->second;
+    std::filesystem::path p(key);
+    if (p.is_absolute() || key.empty() || key.rfind("..", 0) == 0)
+        throw LoadError(relative, "", "", "a path inside the assets folder");
+    std::ifstream in(resolve(key), std::ios::binary);
+    if (!in) throw LoadError(key, "", "", "an existing, readable file under " + root_.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    nlohmann::json parsed;
+    try {
+        parsed = nlohmann::json::parse(text.str());
+    } catch (const nlohmann::json::parse_error& e) {
+        std::string what = e.what();
+        if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos) what = what.substr(close + 2);
+        std::replace(what.begin(), what.end(), '\n', ' ');
+        throw LoadError(key, "", "", "valid JSON (" + what + ")");
+    }
+    return files_.emplace(key, std::move(parsed)).first->second;
+}
+
+const std::vector<std::string>& Assets::sceneList() {
+    if (!scenesRead_) {
+        const nlohmann::json& j = json("scenes.json");
+        auto it = j.is_object() ? j.find("scenes") : j.end();
+        if (!j.is_object() || it == j.end() || !it->is_array()) throw LoadError("scenes.json", "", "scenes", "an array of scene file paths");
+        std::vector<std::string> list;
+        for (std::size_t i = 0; i < it->size(); ++i) {
+            if (!(*it)[i].is_string())
+                throw LoadError("scenes.json", "", "scenes[" + std::to_string(i) + "]", "a scene file path");
+            list.push_back((*it)[i].get<std::string>());
+        }
+        scenes_ = std::move(list);
+        scenesRead_ = true;
+    }
+    return scenes_;
+}
+
+std::shared_ptr<const Template> Assets::loadTemplate(const std::string& relative) {
+    std::string key = normalizePath(relative);
+    if (auto it = templates_.find(key); it != templates_.end()) return it->second;
+    const nlohmann::json& j = json(key);
+    if (!j.is_object()) throw LoadError(key, "", "", "one object (a template)");
+    auto t = std::make_shared<const Template>(key, j);
+    templates_.emplace(key, t);
+    return t;
+}
+
+std::shared_ptr<Resource> Assets::loadResource(const std::string& name) {
+    if (auto it = resources_.find(name); it != resources_.end()) return it->second;
+    const std::string file = normalizePath("resources/" + name + ".json");
+    const nlohmann::json& j = json(file);
+    if (!j.is_object()) throw LoadError(file, "", "", "an object {\"class\": \"Name\", fields...}");
+    auto cit = j.find("class");
+    if (cit == j.end() || !cit->is_string()) throw LoadError(file, "", "class", "the name of a resource class");
+    const std::string className = cit->get<std::string>();
+    const ClassInfo* cls = ClassRegistry::instance().find(className);
+    if (!cls) throw LoadError(file, "", "class", "a registered resource class (unknown '" + className + "')");
+    if (!cls->isA(Resource::staticClass())) throw LoadError(file, "", "class", "a resource class ('" + className + "' is not one)");
+    if (!cls->canCreate()) throw LoadError(file, "", "class", "a resource class that can be created ('" + className + "' is abstract)");
+
+    auto& loading = resourcesBeingLoaded();
+    const std::string guardKey = root_.string() + "|" + name;
+    if (!loading.insert(guardKey).second) throw LoadError(file, "", "", "a resource that does not contain itself");
+    struct Release {
+        std::unordered_set<std::string>& set;
+        std::string key;
+        ~Release() { set.erase(key); }
+    } release{loading, guardKey};
+
+    auto res = std::dynamic_pointer_cast<Resource>(cls->create());
+    if (!res) throw LoadError(file, "", "class", "a resource class that can be created");
+    res->resourceName_ = name;
+    ResourceContext ctx(*this, file);
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        if (it.key() == "class" || it.key().empty() || it.key()[0] == '_') continue;
+        const FieldInfo* f = cls->findField(it.key());
+        ctx.pushField(it.key());
+        if (!f) ctx.fail("a field of " + className);
+        f->read(*res, it.value(), ctx);
+        ctx.popField();
+    }
+    resources_.emplace(name, res);
+    return res;
+}
+
+std::vector<std::shared_ptr<Resource>> Assets::loadAllResources(const std::string& folder) {
+    std::vector<std::string> names;
+    const std::filesystem::path dir = root_ / "resources" / folder;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) return {};
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec); !ec && it != std::filesystem::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_regular_file() || it->path().extension() != ".json") continue;
+        auto rel = std::filesystem::relative(it->path(), root_ / "resources", ec);
+        if (ec) continue;
+        rel.replace_extension();
+        names.push_back(rel.generic_string());
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::shared_ptr<Resource>> out;
+    out.reserve(names.size());
+    for (auto& n : names) out.push_back(loadResource(n));
+    return out;
+}
+
+int Assets::layerIndex(const std::string& name) {
+    if (!layersRead_) {
+        layersRead_ = true;
+        if (std::filesystem::is_regular_file(resolve("layers.json"))) {
+            const nlohmann::json& j = json("layers.json");
+            auto it = j.is_object() ? j.find("layers") : j.end();
+            if (!j.is_object() || it == j.end() || !it->is_array()) throw LoadError("layers.json", "", "layers", "an array of layer names");
+            for (auto& v : *it) layers_.push_back(v.is_string() ? v.get<std::string>() : std::string());
+        } else {
+            layers_ = {"Default"};
+        }
+    }
+    for (std::size_t i = 0; i < layers_.size() && i < 32; ++i)
+        if (layers_[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+void Assets::clearCache() {
+    files_.clear();
+    templates_.clear();
+    resources_.clear();
+    scenes_.clear();
+    scenesRead_ = false;
+    layers_.clear();
+    layersRead_ = false;
+}
+
+} // namespace engine

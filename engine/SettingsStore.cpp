@@ -1,0 +1,204 @@
+#include "engine/SettingsStore.h"
+
+#include "engine/Log.h"
+
+#include <sqlite3.h>
+
+#include <map>
+#include <system_error>
+
+namespace engine {
+
+// Durability: WAL with synchronous=FULL. A commit is on disk when set() returns (about 0.3 ms,
+// and the game writes rarely), and a crash mid-write leaves the previous value intact.
+struct SettingsStore::Impl {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* upsert = nullptr;
+    sqlite3_stmt* erase = nullptr;
+    bool readOnly = false;
+    std::map<std::string, std::string> values;  // mirror of the table (or the only copy in memory)
+
+    void finalize() {
+        if (upsert) sqlite3_finalize(upsert);
+        if (erase) sqlite3_finalize(erase);
+        upsert = erase = nullptr;
+        if (db) {
+            int rc = sqlite3_close(db);
+            if (rc != SQLITE_OK) log::warning(std::string("settings store: closing the database failed: ") + sqlite3_errstr(rc));
+        }
+        db = nullptr;
+    }
+};
+
+namespace {
+std::string errorText(sqlite3* db, int rc) {
+    return db ? std::string(sqlite3_errmsg(db)) : std::string(sqlite3_errstr(rc));
+}
+
+/// Runs one statement with no result rows; false (and the message) on failure.
+bool exec(sqlite3* db, const char* sql, std::string& error) {
+    char* msg = nullptr;
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &msg);
+    if (rc != SQLITE_OK) {
+        error = msg ? msg : sqlite3_errstr(rc);
+        sqlite3_free(msg);
+        return false;
+    }
+    return true;
+}
+
+/// First column of the first row of a query as text.
+bool queryText(sqlite3* db, const char* sql, std::string& out, std::string& error) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (rc != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    rc = sqlite3_step(st);
+    bool ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
+    if (rc == SQLITE_ROW) {
+        const unsigned char* t = sqlite3_column_text(st, 0);
+        out = t ? reinterpret_cast<const char*>(t) : "";
+    } else if (!ok) {
+        error = sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(st);
+    return ok;
+}
+} // namespace
+
+SettingsStore::SettingsStore() : impl_(std::make_unique<Impl>()) {}
+
+SettingsStore::~SettingsStore() { close(); }
+
+void SettingsStore::close() {
+    impl_->finalize();
+    impl_->readOnly = false;
+}
+
+bool SettingsStore::isPersistent() const { return impl_->db != nullptr; }
+
+bool SettingsStore::open(const std::filesystem::path& file) {
+    close();
+    impl_->values.clear();
+    file_ = file;
+    const std::string name = file.string();
+    auto fallBack = [&](const std::string& why) {
+        impl_->finalize();
+        log::error("settings store " + name + " " + why + "; settings are kept in memory for this run and the file is left as it is");
+        return false;
+    };
+
+    std::error_code ec;
+    if (file.has_parent_path()) {
+        std::filesystem::create_directories(file.parent_path(), ec);
+        if (ec) return fallBack("cannot be created (" + ec.message() + ")");
+    }
+
+    int rc = sqlite3_open_v2(name.c_str(), &impl_->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) return fallBack("cannot be opened (" + errorText(impl_->db, rc) + ")");
+    sqlite3_extended_result_codes(impl_->db, 1);
+    sqlite3_busy_timeout(impl_->db, 250);
+    impl_->readOnly = sqlite3_db_readonly(impl_->db, "main") == 1;
+
+    // Garbage bytes fail here with "file is not a database"; damaged pages fail the check.
+    std::string result, error;
+    if (!queryText(impl_->db, "PRAGMA quick_check", result, error)) return fallBack("is unreadable (" + error + ")");
+    if (result != "ok") return fallBack("is corrupt (integrity check: " + result + ")");
+
+    if (!impl_->readOnly) {
+        if (!queryText(impl_->db, "PRAGMA journal_mode=WAL", result, error)) return fallBack("cannot be set up (" + error + ")");
+        if (!exec(impl_->db, "PRAGMA synchronous=FULL", error)) return fallBack("cannot be set up (" + error + ")");
+        if (!exec(impl_->db, "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT NOT NULL)", error))
+            return fallBack("cannot be set up (" + error + ")");
+    }
+
+    sqlite3_stmt* all = nullptr;
+    rc = sqlite3_prepare_v2(impl_->db, "SELECT key, value FROM settings", -1, &all, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string why = sqlite3_errmsg(impl_->db);
+        if (impl_->readOnly && why.find("no such table") != std::string::npos) {
+            log::error("settings store " + name + " is read-only and holds no settings; changes will not be stored");
+            return true;
+        }
+        return fallBack("is unreadable (" + why + ")");
+    }
+    while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
+        auto k = reinterpret_cast<const char*>(sqlite3_column_text(all, 0));
+        auto v = reinterpret_cast<const char*>(sqlite3_column_text(all, 1));
+        impl_->values[k ? k : ""] = v ? v : "";
+    }
+    if (rc != SQLITE_DONE) {
+        std::string why = sqlite3_errmsg(impl_->db);
+        sqlite3_finalize(all);
+        impl_->values.clear();
+        return fallBack("is unreadable (" + why + ")");
+    }
+    sqlite3_finalize(all);
+
+    if (impl_->readOnly) {
+        log::error("settings store " + name + " is read-only; settings can be read but changes will not be stored");
+        return true;
+    }
+    rc = sqlite3_prepare_v2(impl_->db, "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                            -1, &impl_->upsert, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(impl_->db, "DELETE FROM settings WHERE key = ?1", -1, &impl_->erase, nullptr);
+    if (rc != SQLITE_OK) return fallBack("cannot be set up (" + std::string(sqlite3_errmsg(impl_->db)) + ")");
+    return true;
+}
+
+std::optional<std::string> SettingsStore::get(const std::string& key) const {
+    auto it = impl_->values.find(key);
+    if (it == impl_->values.end()) return std::nullopt;
+    return it->second;
+}
+
+bool SettingsStore::has(const std::string& key) const { return impl_->values.count(key) > 0; }
+
+bool SettingsStore::set(const std::string& key, const std::string& value) {
+    if (!impl_->db) {
+        impl_->values[key] = value;
+        return true;
+    }
+    if (impl_->readOnly || !impl_->upsert) {
+        log::error("settings store " + file_.string() + ": '" + key + "' was not stored (the database is read-only)");
+        return false;
+    }
+    sqlite3_stmt* st = impl_->upsert;
+    int rc = sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_text(st, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    const std::string why = rc == SQLITE_DONE ? std::string() : std::string(sqlite3_errmsg(impl_->db));
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (rc != SQLITE_DONE) {
+        log::error("settings store " + file_.string() + ": '" + key + "' was not stored (" + why + ")");
+        return false;
+    }
+    impl_->values[key] = value;
+    return true;
+}
+
+bool SettingsStore::remove(const std::string& key) {
+    if (!impl_->db) return impl_->values.erase(key) > 0;
+    if (impl_->readOnly || !impl_->erase) {
+        log::error("settings store " + file_.string() + ": '" + key + "' was not removed (the database is read-only)");
+        return false;
+    }
+    if (!impl_->values.count(key)) return false;
+    sqlite3_stmt* st = impl_->erase;
+    int rc = sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    const std::string why = rc == SQLITE_DONE ? std::string() : std::string(sqlite3_errmsg(impl_->db));
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (rc != SQLITE_DONE) {
+        log::error("settings store " + file_.string() + ": '" + key + "' was not removed (" + why + ")");
+        return false;
+    }
+    impl_->values.erase(key);
+    return true;
+}
+
+} // namespace engine

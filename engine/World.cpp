@@ -1,0 +1,864 @@
+#include "engine/World.h"
+
+#include "engine/Log.h"
+#include "engine/SceneBuilder.h"
+#include "engine/WorldImpl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace engine {
+
+namespace {
+constexpr double kMaxFrame = 0.25;      // longer gaps (a debugger stop, a slow load) are clamped
+constexpr double kWaitTolerance = 1e-6;  // so waits written in float do not slip a frame
+constexpr double kStepTolerance = 1e-7;
+
+std::vector<World*>& worldStack() {
+    static std::vector<World*> stack;
+    return stack;
+}
+
+/// Live copies: maps originals inside the copied tree to their copies.
+class TreeCloneContext final : public CloneContext {
+public:
+    std::unordered_map<const SceneObject*, SceneObject*> objects;
+    std::unordered_map<const Component*, Component*> components;
+    SceneObject* map(SceneObject* original) override {
+        auto it = objects.find(original);
+        return it == objects.end() ? original : it->second;
+    }
+    Component* map(Component* original) override {
+        auto it = components.find(original);
+        return it == components.end() ? original : it->second;
+    }
+};
+} // namespace
+
+// =====================================================================================
+// Impl: components
+// =====================================================================================
+
+bool World::Impl::runsBefore(const Component* a, const Component* b) {
+    int oa = a->classInfo().runOrder(), ob = b->classInfo().runOrder();
+    if (oa != ob) return oa < ob;
+    return a->creationIndex_ < b->creationIndex_;
+}
+
+void World::Impl::logStepError(const Component& c, const char* step, const char* what) {
+    std::string where = c.object_ ? c.object_->path() : std::string("?");
+    log::error(c.classInfo().name() + " on '" + where + "': " + step + " failed: " + what);
+}
+
+#define IRONROAD_GUARDED_STEP(component, stepName, call)                                   \
+    try {                                                                                  \
+        call;                                                                              \
+    } catch (const std::exception& e) {                                                    \
+        World::Impl::logStepError(component, stepName, e.what());                          \
+    } catch (...) {                                                                        \
+        World::Impl::logStepError(component, stepName, "unknown exception");               \
+    }
+
+void World::Impl::refreshLive(Component& c) {
+    bool live = c.created_ && !c.destroyed_ && c.enabled_ && c.object_ && c.object_->attached_ &&
+                !c.object_->destroyed_ && c.object_->activeInHierarchy();
+    if (live == c.wasLive_) return;
+    c.wasLive_ = live;
+    if (live) {
+        IRONROAD_GUARDED_STEP(c, "enabled step", c.onEnabled());
+    } else {
+        IRONROAD_GUARDED_STEP(c, "disabled step", c.onDisabled());
+    }
+}
+
+void World::Impl::createOne(const std::shared_ptr<Component>& c) {
+    if (c->created_ || c->destroyed_ || !c->object_ || !c->object_->attached_ || c->object_->destroyed_) return;
+    if (!c->object_->activeInHierarchy()) return;
+    c->created_ = true;
+    fresh.push_back(c);
+    IRONROAD_GUARDED_STEP(*c, "created step", c->onCreated());
+    refreshLive(*c);
+}
+
+void World::Impl::createComponents(std::vector<std::shared_ptr<Component>> list) {
+    std::stable_sort(list.begin(), list.end(), [](auto& a, auto& b) { return runsBefore(a.get(), b.get()); });
+    for (auto& c : list) {
+        if (!c->created_)
+            createOne(c);
+        else
+            refreshLive(*c);
+    }
+}
+
+void World::Impl::mergeFresh() {
+    if (iterating > 0 || fresh.empty()) return;
+    for (auto& c : fresh) {
+        if (c->destroyed_) continue;
+        auto pos = std::upper_bound(steppers.begin(), steppers.end(), c,
+                                    [](const std::shared_ptr<Component>& a, const std::shared_ptr<Component>& b) {
+                                        return runsBefore(a.get(), b.get());
+                                    });
+        steppers.insert(pos, std::move(c));
+    }
+    fresh.clear();
+}
+
+void World::Impl::compact() {
+    if (iterating > 0 || !needCompact) return;
+    std::erase_if(steppers, [](const std::shared_ptr<Component>& c) { return c->destroyed_; });
+    std::erase_if(fresh, [](const std::shared_ptr<Component>& c) { return c->destroyed_; });
+    needCompact = false;
+}
+
+void World::Impl::collectComponents(SceneObject& root, std::vector<std::shared_ptr<Component>>& out, bool activeOnly) {
+    if (activeOnly && !root.active_) return;
+    for (auto& c : root.components_) out.push_back(c);
+    for (auto& child : root.transform_.children_) collectComponents(*child, out, activeOnly);
+}
+
+// =====================================================================================
+// Impl: hierarchy
+// =====================================================================================
+
+void World::Impl::markAttached(SceneObject& root, bool attached) {
+    root.attached_ = attached;
+    for (auto& child : root.transform_.children_) markAttached(*child, attached);
+}
+
+void World::Impl::attachTree(const std::shared_ptr<SceneObject>& root, Transform* parent,
+                             std::vector<std::shared_ptr<Component>> components) {
+    if (parent) {
+        root->transform_.parent_ = parent;
+        parent->children_.push_back(root);
+        root->transform_.markDirty();
+    } else {
+        root->transform_.parent_ = nullptr;
+        sceneRoots.push_back(root);
+    }
+    markAttached(*root, parent ? parent->owner_.attached_ : true);
+    if (root->attached_) createComponents(std::move(components));
+}
+
+std::vector<std::shared_ptr<SceneObject>>* World::Impl::rootListOf(const SceneObject& o) {
+    for (auto* list : {&sceneRoots, &keptRoots})
+        for (auto& r : *list)
+            if (r.get() == &o) return list;
+    return nullptr;
+}
+
+int World::Impl::rootIndex(const SceneObject& o) const {
+    for (auto* list : {&sceneRoots, &keptRoots})
+        for (std::size_t i = 0; i < list->size(); ++i)
+            if ((*list)[i].get() == &o) return static_cast<int>(i);
+    return -1;
+}
+
+bool World::Impl::isKeptRoot(const SceneObject& root) const { return root.keptAcrossLoads_; }
+
+std::shared_ptr<SceneObject> World::Impl::takeOut(SceneObject& o) {
+    std::vector<std::shared_ptr<SceneObject>>* list = o.transform_.parent_ ? &o.transform_.parent_->children_ : rootListOf(o);
+    if (list) {
+        auto it = std::find_if(list->begin(), list->end(), [&](auto& p) { return p.get() == &o; });
+        if (it != list->end()) {
+            auto self = *it;
+            list->erase(it);
+            return self;
+        }
+    }
+    return o.shared_from_this();
+}
+
+bool World::Impl::reparent(SceneObject& o, Transform* newParent, bool keepWorld) {
+    Transform& t = o.transform_;
+    const bool wasActive = o.activeInHierarchy();
+    const bool wasAttached = o.attached_;
+    const bool rootWasKept = t.root().owner_.keptAcrossLoads_;
+    Vec3 wp = t.position();
+    Quat wr = t.rotation();
+    Vec3 ws = t.lossyScale();
+
+    auto self = takeOut(o);
+    o.keptAcrossLoads_ = false;
+    t.parent_ = newParent;
+    if (newParent) {
+        newParent->children_.push_back(self);
+    } else {
+        // A root again: it stays with the scene (or the kept objects) it was part of.
+        o.keptAcrossLoads_ = rootWasKept;
+        (rootWasKept ? keptRoots : sceneRoots).push_back(self);
+    }
+    if (keepWorld) {
+        if (newParent) {
+            t.localPosition_ = newParent->inverseTransformPoint(wp);
+            t.localRotation_ = glm::normalize(glm::inverse(newParent->rotation()) * wr);
+            Vec3 ps = newParent->lossyScale();
+            auto safeDiv = [](float a, float b) { return std::abs(b) > 1e-12f ? a / b : a; };
+            t.localScale_ = Vec3(safeDiv(ws.x, ps.x), safeDiv(ws.y, ps.y), safeDiv(ws.z, ps.z));
+        } else {
+            t.localPosition_ = wp;
+            t.localRotation_ = wr;
+            t.localScale_ = ws;
+        }
+    }
+    t.markDirty();
+
+    const bool nowAttached = newParent ? newParent->owner_.attached_ : wasAttached;
+    if (nowAttached != wasAttached) markAttached(o, nowAttached);
+    if (!nowAttached || o.destroyed_) return true;
+    const bool nowActive = o.activeInHierarchy();
+    if (!wasAttached || wasActive != nowActive) {
+        std::vector<std::shared_ptr<Component>> list;
+        collectComponents(o, list, nowActive);
+        if (nowActive)
+            createComponents(std::move(list));
+        else
+            for (auto& c : list) refreshLive(*c);
+    }
+    return true;
+}
+
+// =====================================================================================
+// Impl: destroying
+// =====================================================================================
+
+void World::Impl::teardownComponent(Component& c) {
+    if (c.destroyed_) return;
+    world.stopRoutinesOf(c);
+    const bool wasLive = c.wasLive_;
+    c.wasLive_ = false;
+    c.destroyed_ = true;
+    c.destroyRequested_ = true;
+    needCompact = true;
+    if (wasLive) IRONROAD_GUARDED_STEP(c, "disabled step", c.onDisabled());
+    if (c.created_) IRONROAD_GUARDED_STEP(c, "destroyed step", c.onDestroyed());
+    world.stopRoutinesOf(c);  // in case the steps above started one
+}
+
+void World::Impl::destroyTree(SceneObject& root) {
+    if (root.destroyed_) return;
+    std::vector<SceneObject*> objects;
+    std::vector<SceneObject*> stack{&root};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        if (o->destroyed_) continue;
+        o->destroyed_ = true;
+        o->destroyRequested_ = true;
+        objects.push_back(o);
+        for (auto it = o->transform_.children_.rbegin(); it != o->transform_.children_.rend(); ++it) stack.push_back(it->get());
+    }
+    std::vector<std::shared_ptr<Component>> comps;
+    for (SceneObject* o : objects)
+        for (auto& c : o->components_) comps.push_back(c);
+    for (auto& c : comps) teardownComponent(*c);
+}
+
+void World::Impl::unloadRoots(std::vector<std::shared_ptr<SceneObject>> roots) {
+    for (auto& r : roots) destroyTree(*r);
+    if (frameDepth > 0 || iterating > 0) {
+        // Component code may be on the stack: free the trees when the frame ends.
+        for (auto& r : roots) graveyard.push_back(std::move(r));
+    } else {
+        compact();
+    }
+}
+
+void World::Impl::processDestroys() {
+    const double now = world.time_.now_;
+    for (std::size_t i = 0; i < destroys.size(); ++i) {
+        if (destroys[i].done) continue;
+        if (!destroys[i].endOfFrame && now + kWaitTolerance < destroys[i].due) continue;
+        destroys[i].done = true;
+        auto object = destroys[i].object.lock();
+        auto component = destroys[i].component.lock();
+        if (object) {
+            if (object->destroyed_) continue;
+            auto keep = takeOut(*object);
+            destroyTree(*object);
+        } else if (component) {
+            if (component->destroyed_) continue;
+            teardownComponent(*component);
+            if (component->object_) std::erase(component->object_->components_, component);
+        }
+    }
+    std::erase_if(destroys, [](const PendingDestroy& d) { return d.done; });
+    compact();
+}
+
+// =====================================================================================
+// Impl: routines and continuations
+// =====================================================================================
+
+void World::Impl::stopSlot(RoutineSlot& s) {
+    if (s.dead) return;
+    if (s.executing) {
+        s.stopRequested = true;  // its frame is on the stack: freed once it suspends
+        return;
+    }
+    s.dead = true;
+    if (s.handle) s.handle.destroy();
+    s.handle = nullptr;
+}
+
+void World::Impl::afterResume(std::size_t index) {
+    RoutineSlot& s = routines[index];
+    s.executing = false;
+    auto h = s.handle;
+    if (h.done()) {
+        if (auto error = h.promise().error) {
+            const char* what = "unknown exception";
+            std::string text;
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                text = e.what();
+                what = text.c_str();
+            } catch (...) {
+            }
+            if (s.owner)
+                logStepError(*s.owner, "timed routine", what);
+            else
+                log::error(std::string("timed routine failed: ") + what);
+        }
+        h.destroy();
+        s.handle = nullptr;
+        s.dead = true;
+        return;
+    }
+    if (s.stopRequested) {
+        h.destroy();
+        s.handle = nullptr;
+        s.dead = true;
+        return;
+    }
+    s.wait = h.promise().wait;
+    h.promise().wait = {};
+    s.start = s.wait.kind == WaitKind::RealSeconds ? world.time_.realNow_ : world.time_.now_;
+    s.suspendFrame = world.time_.frameCount_;
+}
+
+void World::Impl::resumeRoutines() {
+    const std::size_t n = routines.size();
+    const double now = world.time_.now_;
+    const double realNow = world.time_.realNow_;
+    const std::uint64_t frame = world.time_.frameCount_;
+    for (std::size_t i = 0; i < n; ++i) {
+        RoutineSlot& s = routines[i];
+        if (s.dead || s.executing || s.suspendFrame >= frame) continue;
+        bool ready = true;
+        if (s.wait.kind == WaitKind::GameSeconds)
+            ready = now - s.start + kWaitTolerance >= s.wait.seconds;
+        else if (s.wait.kind == WaitKind::RealSeconds)
+            ready = realNow - s.start + kWaitTolerance >= s.wait.seconds;
+        if (!ready) continue;
+        s.executing = true;
+        auto h = s.handle;
+        ++routinesRunning;
+        h.resume();  // may start routines (appended past n) or stop any of them
+        --routinesRunning;
+        afterResume(i);
+    }
+    std::erase_if(routines, [](const RoutineSlot& s) { return s.dead; });
+}
+
+void World::Impl::runContinuations() {
+    afterFrameRunning.swap(afterFrameQueue);
+    for (auto& fn : afterFrameRunning) {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            log::error(std::string("after-frame continuation failed: ") + e.what());
+        } catch (...) {
+            log::error("after-frame continuation failed: unknown exception");
+        }
+    }
+    afterFrameRunning.clear();
+
+    const double realNow = world.time_.realNow_;
+    const std::size_t n = delayed.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (delayed[i].done || delayed[i].due > realNow + kWaitTolerance) continue;
+        delayed[i].done = true;
+        auto fn = std::move(delayed[i].fn);
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            log::error(std::string("real-delay continuation failed: ") + e.what());
+        } catch (...) {
+            log::error("real-delay continuation failed: unknown exception");
+        }
+    }
+    std::erase_if(delayed, [](const Delayed& d) { return d.done; });
+}
+
+// =====================================================================================
+// World
+// =====================================================================================
+
+World::World(WorldConfig config)
+    : config_(std::move(config)), assets_(std::make_unique<Assets>(config_.assetsDir)), impl_(std::make_unique<Impl>(*this)) {
+    registerCoreTypes();
+    time_.setFixedStep(config_.fixedStep);
+    if (!config_.dataDir.empty()) settings_.open(config_.dataDir / "settings.sqlite3");
+    worldStack().push_back(this);
+}
+
+World::~World() {
+    clear();
+    while (!modules_.empty()) modules_.pop_back();  // last added goes first
+    std::erase(worldStack(), this);
+}
+
+World& World::current() {
+    if (worldStack().empty()) throw std::logic_error("no World exists");
+    return *worldStack().back();
+}
+
+World* World::currentOrNull() { return worldStack().empty() ? nullptr : worldStack().back(); }
+
+void World::clear() {
+    Impl& d = *impl_;
+    auto scene = std::move(d.sceneRoots);
+    auto kept = std::move(d.keptRoots);
+    d.sceneRoots.clear();
+    d.keptRoots.clear();
+    d.unloadRoots(std::move(scene));
+    d.unloadRoots(std::move(kept));
+    for (auto& s : d.routines) d.stopSlot(s);
+    if (d.routinesRunning == 0) std::erase_if(d.routines, [](const Impl::RoutineSlot& s) { return s.dead; });
+    d.afterFrameQueue.clear();
+    d.delayed.clear();
+    d.destroys.clear();
+    d.requestedScene = -1;
+    if (d.frameDepth == 0 && d.iterating == 0) {
+        d.compact();
+        d.graveyard.clear();
+    }
+}
+
+// --- scenes ------------------------------------------------------------------------------
+
+void World::loadScene(int index) {
+    const auto& list = assets_->sceneList();
+    if (index < 0 || index >= static_cast<int>(list.size()))
+        throw LoadError("scenes.json", "", "scenes",
+                        "a scene index from 0 to " + std::to_string(static_cast<int>(list.size()) - 1) + " (asked for " +
+                            std::to_string(index) + ")");
+    const std::string file = list[static_cast<std::size_t>(index)];
+    const nlohmann::json& scene = assets_->json(file);
+    loadScene(scene, file);
+    sceneIndex_ = index;
+}
+
+void World::loadScene(const nlohmann::json& scene, const std::string& file) {
+    Impl& d = *impl_;
+    // Everything is built off to the side first: a fault leaves the current scene as it was.
+    SceneBuilder builder(*this, &d.validatedTemplates);
+    builder.buildScene(scene, file);
+
+    for (auto& [type, m] : modules_) m->sceneUnloading(*this);
+    auto old = std::move(d.sceneRoots);
+    d.sceneRoots.clear();
+    d.unloadRoots(std::move(old));
+
+    sceneIndex_ = -1;
+    ++sceneLoads_;
+    for (auto& root : builder.roots()) {
+        root->transform_.parent_ = nullptr;
+        d.sceneRoots.push_back(root);
+        d.markAttached(*root, true);
+    }
+    d.createComponents(builder.components());
+    for (auto& [type, m] : modules_) m->sceneLoaded(*this);
+}
+
+void World::requestSceneLoad(int index) { impl_->requestedScene = index; }
+
+void World::checkScene(const nlohmann::json& scene, const std::string& file) {
+    std::unordered_set<std::string> validated;
+    SceneBuilder builder(*this, &validated);
+    builder.buildScene(scene, file);
+}
+
+// --- objects -----------------------------------------------------------------------------
+
+SceneObject& World::createObject(std::string name, Transform* parent) {
+    auto o = std::make_shared<SceneObject>(*this, std::move(name));
+    impl_->attachTree(o, parent, {});
+    return *o;
+}
+
+SceneObject& World::spawn(const Template& tmpl, const Vec3& position, const Quat& rotation, Transform* parent) {
+    SceneBuilder builder(*this, &impl_->validatedTemplates);
+    auto root = builder.buildTemplate(tmpl);
+    // Place before the creation steps run, so they see the final position.
+    if (parent) {
+        root->transform_.parent_ = parent;
+        root->transform_.localPosition_ = parent->inverseTransformPoint(position);
+        root->transform_.localRotation_ = glm::normalize(glm::inverse(parent->rotation()) * rotation);
+        root->transform_.parent_ = nullptr;
+    } else {
+        root->transform_.localPosition_ = position;
+        root->transform_.localRotation_ = glm::normalize(rotation);
+    }
+    root->transform_.markDirty();
+    impl_->attachTree(root, parent, builder.components());
+    return *root;
+}
+
+SceneObject& World::spawn(const Template& tmpl, Transform* parent) {
+    return spawn(tmpl, tmpl.position(), tmpl.rotation(), parent);
+}
+
+namespace {
+std::shared_ptr<SceneObject> cloneTree(World& world, const SceneObject& src, TreeCloneContext& ctx,
+                                       std::vector<std::pair<const Component*, std::shared_ptr<Component>>>& pairs,
+                                       World::Impl& impl);
+} // namespace
+
+SceneObject& World::spawn(const SceneObject& original, const Vec3& position, const Quat& rotation, Transform* parent) {
+    Impl& d = *impl_;
+    TreeCloneContext ctx;
+    std::vector<std::pair<const Component*, std::shared_ptr<Component>>> pairs;
+    auto root = cloneTree(*this, original, ctx, pairs, d);
+    for (auto& [src, dst] : pairs) {
+        for (const FieldInfo* f : src->classInfo().allFields()) {
+            try {
+                f->copy(*dst, *src, ctx);
+            } catch (const std::exception& e) {
+                log::error("copy of '" + original.path() + "': field " + src->classInfo().name() + "." + f->name +
+                           " was not copied: " + e.what());
+            }
+        }
+    }
+    std::vector<std::shared_ptr<Component>> comps;
+    comps.reserve(pairs.size());
+    for (auto& p : pairs) comps.push_back(p.second);
+    if (parent) {
+        root->transform_.localPosition_ = parent->inverseTransformPoint(position);
+        root->transform_.localRotation_ = glm::normalize(glm::inverse(parent->rotation()) * rotation);
+    } else {
+        root->transform_.localPosition_ = position;
+        root->transform_.localRotation_ = glm::normalize(rotation);
+    }
+    root->transform_.markDirty();
+    d.attachTree(root, parent, std::move(comps));
+    return *root;
+}
+
+namespace {
+std::shared_ptr<SceneObject> cloneTree(World& world, const SceneObject& src, TreeCloneContext& ctx,
+                                       std::vector<std::pair<const Component*, std::shared_ptr<Component>>>& pairs,
+                                       World::Impl& impl) {
+    auto copy = std::make_shared<SceneObject>(world, src.name());
+    copy->setTag(src.tag());
+    copy->setLayer(src.layer());
+    ctx.objects[&src] = copy.get();
+    Transform& t = copy->transform();
+    t.setLocalPosition(src.transform().localPosition());
+    t.setLocalRotation(src.transform().localRotation());
+    t.setLocalScale(src.transform().localScale());
+    impl.copyActiveFlag(*copy, src);
+    for (auto& c : src.components()) {
+        if (c->destroyed()) continue;
+        auto made = std::dynamic_pointer_cast<Component>(c->classInfo().create());
+        if (!made) {
+            log::error("copy of '" + src.path() + "': " + c->classInfo().name() + " cannot be created and was left out");
+            continue;
+        }
+        impl.adoptComponent(*copy, made, *c);
+        ctx.components[c.get()] = made.get();
+        pairs.emplace_back(c.get(), made);
+    }
+    for (std::size_t i = 0; i < src.transform().childCount(); ++i) {
+        const SceneObject& child = src.transform().child(i).object();
+        if (child.destroyed()) continue;
+        auto childCopy = cloneTree(world, child, ctx, pairs, impl);
+        impl.linkChild(*copy, childCopy);
+    }
+    return copy;
+}
+} // namespace
+
+void World::destroy(SceneObject& object, double delay) {
+    if (object.destroyed_) return;
+    object.destroyRequested_ = true;
+    Impl::PendingDestroy p;
+    p.object = object.weak_from_this();
+    p.endOfFrame = !(delay > 0);
+    p.due = time_.now_ + (delay > 0 ? delay : 0);
+    impl_->destroys.push_back(std::move(p));
+}
+
+void World::destroy(Component& component) {
+    if (component.destroyed_) return;
+    component.destroyRequested_ = true;
+    Impl::PendingDestroy p;
+    p.component = component.weak_from_this();
+    impl_->destroys.push_back(std::move(p));
+}
+
+void World::keepAcrossLoads(SceneObject& object) {
+    SceneObject& root = object.transform().root().object();
+    if (root.keptAcrossLoads_ || root.destroyed_) return;
+    Impl& d = *impl_;
+    auto it = std::find_if(d.sceneRoots.begin(), d.sceneRoots.end(), [&](auto& p) { return p.get() == &root; });
+    if (it == d.sceneRoots.end()) return;
+    auto self = *it;
+    d.sceneRoots.erase(it);
+    root.keptAcrossLoads_ = true;
+    d.keptRoots.push_back(std::move(self));
+}
+
+std::vector<SceneObject*> World::roots() const {
+    std::vector<SceneObject*> out;
+    out.reserve(impl_->sceneRoots.size() + impl_->keptRoots.size());
+    for (auto* list : {&impl_->sceneRoots, &impl_->keptRoots})
+        for (auto& r : *list)
+            if (!r->destroyed_) out.push_back(r.get());
+    return out;
+}
+
+SceneObject* World::findObject(std::string_view path) const {
+    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    std::size_t slash = path.find('/');
+    std::string_view first = path.substr(0, slash);
+    for (auto* list : {&impl_->sceneRoots, &impl_->keptRoots})
+        for (auto& r : *list) {
+            if (r->destroyed_ || r->name_ != first) continue;
+            if (slash == std::string_view::npos) return r.get();
+            if (Transform* t = r->transform_.find(path.substr(slash + 1))) return &t->object();
+        }
+    return nullptr;
+}
+
+namespace {
+SceneObject* findTagged(SceneObject& o, std::string_view tag) {
+    if (o.destroyed() || !o.activeSelf()) return nullptr;
+    if (o.tag() == tag) return &o;
+    for (std::size_t i = 0; i < o.transform().childCount(); ++i)
+        if (SceneObject* f = findTagged(o.transform().child(i).object(), tag)) return f;
+    return nullptr;
+}
+} // namespace
+
+SceneObject* World::findObjectWithTag(std::string_view tag) const {
+    for (auto* list : {&impl_->sceneRoots, &impl_->keptRoots})
+        for (auto& r : *list)
+            if (SceneObject* f = findTagged(*r, tag)) return f;
+    return nullptr;
+}
+
+// --- continuations -------------------------------------------------------------------------
+
+void World::afterFrame(std::function<void()> fn) {
+    if (fn) impl_->afterFrameQueue.push_back(std::move(fn));
+}
+
+void World::afterRealDelay(double seconds, std::function<void()> fn) {
+    if (!fn) return;
+    Impl::Delayed d;
+    d.due = time_.realNow_ + (seconds > 0 ? seconds : 0);
+    d.fn = std::move(fn);
+    impl_->delayed.push_back(std::move(d));
+}
+
+// --- running --------------------------------------------------------------------------------
+
+void World::runFrame(double realDelta) {
+    Impl& d = *impl_;
+    ++d.frameDepth;
+    struct DepthGuard {
+        Impl& d;
+        ~DepthGuard() { --d.frameDepth; }
+    } guard{d};
+
+    // 1. time
+    if (!(realDelta > 0)) realDelta = 0;  // also NaN
+    if (realDelta > kMaxFrame) realDelta = kMaxFrame;
+    time_.realDelta_ = realDelta;
+    time_.delta_ = realDelta * time_.scale_;
+    time_.now_ += time_.delta_;
+    time_.realNow_ += realDelta;
+    ++time_.frameCount_;
+
+    // 2. platform modules
+    for (auto& [type, m] : modules_) m->beginFrame(*this);
+
+    // 3. physics: whole fixed steps of the accumulated scaled time, at most a quarter second's worth
+    time_.accumulator_ += time_.delta_;
+    const int maxSteps = std::max(1, static_cast<int>(std::ceil(kMaxFrame / time_.fixedStep_ - 1e-9)));
+    int steps = 0;
+    while (time_.accumulator_ + kStepTolerance >= time_.fixedStep_) {
+        if (steps == maxSteps) {
+            time_.accumulator_ = std::fmod(time_.accumulator_, time_.fixedStep_);
+            break;
+        }
+        ++steps;
+        const double step = time_.fixedStep_;
+        time_.accumulator_ -= step;
+        time_.inPhysicsStep_ = true;
+        ++d.iterating;
+        for (std::size_t i = 0; i < d.steppers.size(); ++i) {
+            Component& c = *d.steppers[i];
+            if (!c.wasLive_ || !c.firstRunDone_) continue;
+            IRONROAD_GUARDED_STEP(c, "physics step", c.onPhysicsStep());
+        }
+        --d.iterating;
+        for (auto& [type, m] : modules_) m->physicsStep(*this, static_cast<float>(step));
+        time_.inPhysicsStep_ = false;
+    }
+    if (time_.accumulator_ < 0) time_.accumulator_ = 0;
+
+    // 4. first runs, repeated while they create more components
+    for (;;) {
+        d.compact();
+        d.mergeFresh();
+        bool ran = false;
+        ++d.iterating;
+        for (std::size_t i = 0; i < d.steppers.size(); ++i) {
+            Component& c = *d.steppers[i];
+            if (c.firstRunDone_ || !c.wasLive_) continue;
+            c.firstRunDone_ = true;
+            ran = true;
+            IRONROAD_GUARDED_STEP(c, "first-run step", c.onFirstRun());
+        }
+        --d.iterating;
+        if (!ran) break;
+    }
+
+    // 5. per-frame steps
+    ++d.iterating;
+    for (std::size_t i = 0; i < d.steppers.size(); ++i) {
+        Component& c = *d.steppers[i];
+        if (!c.wasLive_ || !c.firstRunDone_) continue;
+        IRONROAD_GUARDED_STEP(c, "per-frame step", c.onFrame());
+    }
+    --d.iterating;
+
+    // 6. timed routines, 7. continuations
+    d.resumeRoutines();
+    d.runContinuations();
+
+    // 8. camera rig, UI, drawing
+    for (auto& [type, m] : modules_) m->lateFrame(*this);
+    if (config_.render)
+        for (auto& [type, m] : modules_) m->render(*this);
+
+    // 9. deferred destroys
+    d.processDestroys();
+
+    // 10. requested scene load
+    std::exception_ptr loadFailure;
+    if (d.requestedScene >= 0) {
+        int index = d.requestedScene;
+        d.requestedScene = -1;
+        try {
+            loadScene(index);
+        } catch (const LoadError& e) {
+            log::error(std::string("scene ") + std::to_string(index) + " could not be loaded: " + e.what());
+            loadFailure = std::current_exception();
+        }
+    }
+
+    // 11. end of frame
+    for (auto& [type, m] : modules_) m->endFrame(*this);
+    d.compact();
+    d.graveyard.clear();
+    if (loadFailure) std::rethrow_exception(loadFailure);
+}
+
+void World::dispatchFocus(bool focused) {
+    Impl& d = *impl_;
+    d.mergeFresh();
+    ++d.iterating;
+    for (std::size_t i = 0; i < d.steppers.size(); ++i) {
+        Component& c = *d.steppers[i];
+        if (!c.wasLive_) continue;
+        IRONROAD_GUARDED_STEP(c, "focus step", ComponentSteps::focusChanged(c, focused));
+    }
+    --d.iterating;
+    if (d.frameDepth == 0) d.compact();
+}
+
+void World::dispatchPause(bool paused) {
+    Impl& d = *impl_;
+    d.mergeFresh();
+    ++d.iterating;
+    for (std::size_t i = 0; i < d.steppers.size(); ++i) {
+        Component& c = *d.steppers[i];
+        if (!c.wasLive_) continue;
+        IRONROAD_GUARDED_STEP(c, "pause step", ComponentSteps::pauseChanged(c, paused));
+    }
+    --d.iterating;
+    if (d.frameDepth == 0) d.compact();
+}
+
+// --- routines -------------------------------------------------------------------------------
+
+RoutineHandle World::startRoutine(Component& owner, Routine routine) {
+    Impl& d = *impl_;
+    auto h = routine.release();
+    if (!h) return {};
+    if (owner.destroyed_ || !owner.object_ || owner.object_->destroyed_) {
+        h.destroy();
+        return {};
+    }
+    Impl::RoutineSlot slot;
+    slot.id = d.nextRoutineId++;
+    slot.owner = &owner;
+    slot.handle = h;
+    slot.executing = true;
+    const RoutineHandle handle{slot.id};
+    d.routines.push_back(slot);
+    const std::size_t index = d.routines.size() - 1;
+    ++d.routinesRunning;
+    h.resume();  // runs up to its first wait
+    --d.routinesRunning;
+    // Only appends happen while it runs, so the index still names this slot.
+    d.afterResume(index);
+    return handle;
+}
+
+void World::stopRoutine(RoutineHandle handle) {
+    if (!handle) return;
+    for (auto& s : impl_->routines)
+        if (s.id == handle.id) {
+            impl_->stopSlot(s);
+            return;
+        }
+}
+
+void World::stopRoutinesOf(const Component& owner) {
+    for (auto& s : impl_->routines)
+        if (s.owner == &owner) impl_->stopSlot(s);
+}
+
+std::size_t World::routineCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(impl_->routines.begin(), impl_->routines.end(), [](const Impl::RoutineSlot& s) { return !s.dead && !s.stopRequested; }));
+}
+
+// --- notifications from objects and components ------------------------------------------------
+
+void World::componentAdded(Component& c) {
+    impl_->assignCreationIndex(c);
+    if (c.object_ && c.object_->attached_) impl_->createOne(c.shared_from_this());
+}
+
+void World::objectActivated(SceneObject& o) {
+    std::vector<std::shared_ptr<Component>> list;
+    impl_->collectComponents(o, list, true);
+    impl_->createComponents(std::move(list));
+}
+
+void World::objectDeactivated(SceneObject& o) {
+    std::vector<std::shared_ptr<Component>> list;
+    impl_->collectComponents(o, list, false);
+    for (auto& c : list) impl_->refreshLive(*c);
+}
+
+void World::componentEnabledChanged(Component& c) { impl_->refreshLive(c); }
+
+} // namespace engine

@@ -1,0 +1,122 @@
+#pragma once
+// The world's private state and steps, shared by World.cpp, Transform.cpp and SceneBuilder.cpp.
+// Not part of the public interface: code outside the engine core uses World.h.
+
+#include "engine/World.h"
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace engine {
+
+struct World::Impl {
+    explicit Impl(World& w) : world(w) {}
+
+    World& world;
+
+    // Objects. Roots own their trees; objects being built live in the builder until swapped in.
+    std::vector<std::shared_ptr<SceneObject>> sceneRoots;
+    std::vector<std::shared_ptr<SceneObject>> keptRoots;
+
+    // Created components in (run order, creation index) order; the step passes walk this by
+    // index and it only changes between passes (merge of `fresh`, removal of destroyed ones).
+    std::vector<std::shared_ptr<Component>> steppers;
+    std::vector<std::shared_ptr<Component>> fresh;  // created since the last merge
+    std::uint64_t nextCreationIndex = 1;
+    int iterating = 0;    // > 0 while a pass walks `steppers`
+    int frameDepth = 0;   // > 0 inside runFrame
+    bool needCompact = false;
+    // Trees torn down while component code was on the stack; freed at the end of the frame.
+    std::vector<std::shared_ptr<SceneObject>> graveyard;
+
+    struct PendingDestroy {
+        std::weak_ptr<SceneObject> object;
+        std::weak_ptr<Component> component;
+        double due = 0;          // game time
+        bool endOfFrame = true;  // due at the end of the frame it was asked in
+        bool done = false;
+    };
+    std::vector<PendingDestroy> destroys;
+
+    struct RoutineSlot {
+        std::uint64_t id = 0;
+        Component* owner = nullptr;
+        std::coroutine_handle<Routine::promise_type> handle;
+        WaitRequest wait;
+        double start = 0;              // clock (game or real) when the wait began
+        std::uint64_t suspendFrame = 0;
+        bool executing = false;
+        bool stopRequested = false;
+        bool dead = false;
+    };
+    std::vector<RoutineSlot> routines;
+    std::uint64_t nextRoutineId = 1;
+    int routinesRunning = 0;  // > 0 while a routine's body is on the stack: slots must not move
+
+    std::vector<std::function<void()>> afterFrameQueue;
+    std::vector<std::function<void()>> afterFrameRunning;
+    struct Delayed {
+        double due = 0;  // real time
+        std::function<void()> fn;
+        bool done = false;
+    };
+    std::vector<Delayed> delayed;
+
+    int requestedScene = -1;
+    std::unordered_set<std::string> validatedTemplates;
+
+    // --- components ---------------------------------------------------------------------
+    static bool runsBefore(const Component* a, const Component* b);
+    void assignCreationIndex(Component& c) { c.creationIndex_ = nextCreationIndex++; }
+    /// Creation (and enabled) steps for the components of the list that are due, in run order.
+    void createComponents(std::vector<std::shared_ptr<Component>> list);
+    void createOne(const std::shared_ptr<Component>& c);
+    /// Reports enabled / disabled when the component's live state changed.
+    void refreshLive(Component& c);
+    void mergeFresh();
+    void compact();
+    void collectComponents(SceneObject& root, std::vector<std::shared_ptr<Component>>& out, bool activeOnly);
+
+    // --- hierarchy ---------------------------------------------------------------------
+    static void copyActiveFlag(SceneObject& copy, const SceneObject& src) { copy.active_ = src.active_; }
+    void adoptComponent(SceneObject& o, const std::shared_ptr<Component>& c, const Component& like) {
+        c->object_ = &o;
+        c->enabled_ = like.enabled_;
+        assignCreationIndex(*c);
+        o.components_.push_back(c);
+    }
+    static void linkChild(SceneObject& parent, const std::shared_ptr<SceneObject>& child) {
+        child->transform_.parent_ = &parent.transform_;
+        parent.transform_.children_.push_back(child);
+    }
+    void markAttached(SceneObject& root, bool attached);
+    /// Attaches a built tree under `parent` (or as a scene root) and creates its components.
+    void attachTree(const std::shared_ptr<SceneObject>& root, Transform* parent,
+                    std::vector<std::shared_ptr<Component>> components);
+    std::shared_ptr<SceneObject> takeOut(SceneObject& o);
+    bool reparent(SceneObject& o, Transform* newParent, bool keepWorld);
+    int rootIndex(const SceneObject& o) const;
+    std::vector<std::shared_ptr<SceneObject>>* rootListOf(const SceneObject& o);
+    bool isKeptRoot(const SceneObject& root) const;
+
+    // --- destroying ---------------------------------------------------------------------
+    void teardownComponent(Component& c);
+    void destroyTree(SceneObject& root);
+    void unloadRoots(std::vector<std::shared_ptr<SceneObject>> roots);
+    void processDestroys();
+
+    // --- routines and continuations -------------------------------------------------------
+    void afterResume(std::size_t index);
+    void resumeRoutines();
+    void runContinuations();
+    void stopSlot(RoutineSlot& s);
+
+    static void logStepError(const Component& c, const char* step, const char* what);
+};
+
+} // namespace engine

@@ -1,0 +1,174 @@
+#include "CoreFixtures.h"
+
+#include "engine/testing/TestWorld.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+using coretest::journal;
+using coretest::Probe;
+
+namespace {
+
+class Lifecycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        coretest::registerFixtures();
+        journal().clear();
+    }
+    std::vector<std::string> take() {
+        auto j = journal();
+        journal().clear();
+        return j;
+    }
+    TestWorld t;
+};
+
+TEST_F(Lifecycle, SceneStartRunsAllCreationStepsThenFirstRunsInRunOrder) {
+    t.loadInline(R"({"objects": [
+        {"name": "A", "components": [{"class": "LateProbe", "recordFrames": false}, {"class": "Probe", "recordFrames": false}]},
+        {"name": "B", "components": [{"class": "EarlyProbe", "recordFrames": false}]},
+        {"name": "C", "components": [{"class": "Probe", "recordFrames": false}]}
+    ]})");
+    // Creation happens at the load, before any frame; equal run orders keep file order.
+    EXPECT_EQ(take(), (std::vector<std::string>{"B:created", "B:enabled", "A:created", "A:enabled", "C:created",
+                                                "C:enabled", "A:created", "A:enabled"}));
+    t.step();
+    EXPECT_EQ(take(), (std::vector<std::string>{"B:first", "A:first", "C:first", "A:first"}));
+}
+
+TEST_F(Lifecycle, FirstRunPrecedesFrameAndPhysicsStepsComeOnlyAfterIt) {
+    t.loadInline(R"({"objects": [{"name": "A", "components": [{"class": "Probe"}]}]})");
+    take();
+    t.step(1, 0.02);
+    // The physics pass of frame 1 comes before the first runs, so it skips the new component.
+    EXPECT_EQ(take(), (std::vector<std::string>{"A:first", "A:frame"}));
+    t.step(1, 0.02);
+    EXPECT_EQ(take(), (std::vector<std::string>{"A:physics", "A:frame"}));
+    t.step(1, 0.05);  // 0.05 s of game time: two whole 0.02 s steps, 0.01 s carried
+    EXPECT_EQ(take(), (std::vector<std::string>{"A:physics", "A:physics", "A:frame"}));
+    t.step(1, 0.01);
+    EXPECT_EQ(take(), (std::vector<std::string>{"A:physics", "A:frame"}));
+}
+
+TEST_F(Lifecycle, LongFramesAreClampedAndPhysicsCatchesUpAtMostAQuarterSecond) {
+    t.loadInline(R"({"objects": [{"name": "A", "components": [{"class": "Probe", "recordFrames": false}]}]})");
+    t.step();
+    auto& p = t.component<Probe>("A");
+    int before = p.physicsSteps;
+    t.step(1, 3.0);
+    EXPECT_FLOAT_EQ(t->time().realDelta(), 0.25f);
+    EXPECT_EQ(p.physicsSteps - before, 12);  // 0.25 / 0.02 = 12.5 whole steps
+}
+
+TEST_F(Lifecycle, InactiveObjectsAreCreatedWhenFirstActivated) {
+    t.loadInline(R"({"objects": [{"name": "Root", "active": false, "children": [
+        {"name": "Kid", "components": [{"class": "Probe", "recordFrames": false}]}]}]})");
+    t.step(2);
+    EXPECT_TRUE(take().empty());
+    Probe& kid = t.component<Probe>("Root/Kid");
+    EXPECT_FALSE(kid.created());
+    t.object("Root").setActive(true);
+    EXPECT_EQ(take(), (std::vector<std::string>{"Kid:created", "Kid:enabled"}));
+    t.step();
+    EXPECT_EQ(take(), (std::vector<std::string>{"Kid:first"}));
+    t.object("Root").setActive(false);
+    t.object("Root").setActive(true);
+    EXPECT_EQ(take(), (std::vector<std::string>{"Kid:disabled", "Kid:enabled"}));
+    kid.setEnabled(false);
+    t.step();
+    EXPECT_EQ(take(), (std::vector<std::string>{"Kid:disabled"}));
+}
+
+TEST_F(Lifecycle, ComponentAddedAtRunTimeIsCreatedAtOnceAndRunsNextFrame) {
+    t.loadInline(R"({"objects": [{"name": "A"}]})");
+    auto& p = t.object("A").add<Probe>();
+    p.recordFrames = false;
+    EXPECT_EQ(take(), (std::vector<std::string>{"A:created", "A:enabled"}));
+    t.step();
+    EXPECT_EQ(take(), (std::vector<std::string>{"A:first"}));
+}
+
+TEST_F(Lifecycle, DestroyIsDeferredToTheEndOfTheFrameAndRefsReadNullAfterwards) {
+    t.loadInline(R"({"objects": [{"name": "A", "components": [{"class": "Probe", "recordFrames": false}],
+                                  "children": [{"name": "Kid", "components": [{"class": "Probe", "recordFrames": false}]}]}]})");
+    t.step();
+    Ref<SceneObject> a = t.object("A").ref();
+    Ref<Probe> kid = t.component<Probe>("A/Kid").ref<Probe>();
+    take();
+    t->destroy(t.object("A"));
+    EXPECT_TRUE(a.alive());
+    EXPECT_TRUE(a->destroyRequested());
+    t.step();
+    EXPECT_FALSE(a.alive());
+    EXPECT_EQ(a.get(), nullptr);
+    EXPECT_FALSE(kid.alive());
+    auto j = take();
+    EXPECT_EQ(j, (std::vector<std::string>{"A:disabled", "A:destroyed", "Kid:disabled", "Kid:destroyed"}));
+    EXPECT_EQ(t->findObject("A"), nullptr);
+}
+
+TEST_F(Lifecycle, DelayedDestroyWaitsGameTime) {
+    t.loadInline(R"({"objects": [{"name": "A"}]})");
+    Ref<SceneObject> a = t.object("A").ref();
+    t->time().setScale(0.5f);
+    t->destroy(*a, 0.1);  // 0.1 s of game time = 0.2 s real at half speed
+    t.step(9, 0.02);
+    EXPECT_TRUE(a.alive());
+    t.step(1, 0.02);
+    EXPECT_FALSE(a.alive());
+}
+
+TEST_F(Lifecycle, DestroyingOneComponentKeepsTheObject) {
+    t.loadInline(R"({"objects": [{"name": "A", "components": [{"class": "Probe", "recordFrames": false}]}]})");
+    Ref<Probe> p = t.component<Probe>("A").ref<Probe>();
+    take();
+    t->destroy(*p);
+    t.step();
+    EXPECT_FALSE(p.alive());
+    EXPECT_NE(t->findObject("A"), nullptr);
+    EXPECT_EQ(t.object("A").find<Probe>(), nullptr);
+    EXPECT_EQ(take(), (std::vector<std::string>{"A:first", "A:disabled", "A:destroyed"}));
+}
+
+TEST_F(Lifecycle, KeptObjectsSurviveSceneLoads) {
+    t.loadInline(R"({"objects": [{"name": "Keep", "components": [{"class": "Probe", "recordFrames": false}]},
+                                  {"name": "Drop", "components": [{"class": "Probe", "recordFrames": false}]}]})");
+    t.step();
+    t->keepAcrossLoads(t.object("Keep"));
+    Ref<SceneObject> keep = t.object("Keep").ref();
+    Ref<SceneObject> drop = t.object("Drop").ref();
+    take();
+    t.loadInline(R"({"objects": [{"name": "New"}]})");
+    EXPECT_EQ(take(), (std::vector<std::string>{"Drop:disabled", "Drop:destroyed"}));
+    EXPECT_TRUE(keep.alive());
+    EXPECT_FALSE(drop.alive());
+    auto roots = t->roots();
+    ASSERT_EQ(roots.size(), 2u);
+    EXPECT_EQ(roots[0]->name(), "New");
+    EXPECT_EQ(roots[1]->name(), "Keep");
+    t.step();
+    EXPECT_TRUE(take().empty());  // no second creation or first run for the kept one
+}
+
+TEST_F(Lifecycle, RequestedSceneLoadHappensAtTheEndOfTheFrame) {
+    t.writeJson("scenes/a.json", nlohmann::json::parse(R"({"objects": [{"name": "First", "components": [{"class": "Probe"}]}]})"));
+    t.writeJson("scenes/b.json", nlohmann::json::parse(R"({"objects": [{"name": "Second", "components": [{"class": "Probe"}]}]})"));
+    t.writeSceneList({"scenes/a.json", "scenes/b.json"});
+    t->loadScene(0);
+    EXPECT_EQ(t->sceneIndex(), 0);
+    t.step();
+    take();
+    t->requestSceneLoad(1);
+    EXPECT_NE(t->findObject("First"), nullptr);
+    t.step();
+    // The old scene ran its whole frame; the new one is created at the end of it and runs next frame.
+    EXPECT_EQ(take(), (std::vector<std::string>{"First:physics", "First:frame", "First:disabled", "First:destroyed",
+                                                "Second:created", "Second:enabled"}));
+    EXPECT_EQ(t->sceneIndex(), 1);
+    EXPECT_EQ(t->sceneLoads(), 2);
+    t.step();
+    EXPECT_EQ(take(), (std::vector<std::string>{"Second:first", "Second:frame"}));
+}
+
+} // namespace
