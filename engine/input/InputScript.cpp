@@ -87,7 +87,7 @@ public:
 
     float number(const Token& t, const char* what) const {
         std::string_view s = t.text;
-        if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+        if (s.size() > 1 && s.front() == '+' && s[1] != '-' && s[1] != '+') s.remove_prefix(1);
         float v = 0;
         auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
         if (t.quoted || s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v))

@@ -3,6 +3,7 @@
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "engine/World.h"
+#include "engine/physics/HeightfieldCollider.h"
 
 #include <algorithm>
 #include <cmath>
@@ -187,8 +188,20 @@ Vec3 Terrain::sampleNormal(const Vec3& worldPos) const {
 }
 
 void Terrain::updateCollider() {
-    // The heightfield collider is attached once the physics layer provides one.
-    colliderAdded_ = false;
+    HeightfieldCollider* field = find<HeightfieldCollider>();
+    if (!collider) {
+        if (field && colliderAdded_) world().destroy(*field);  // only the one this terrain added
+        colliderAdded_ = colliderFed_ = false;
+        return;
+    }
+    if (!field) {
+        field = &object().add<HeightfieldCollider>();
+        colliderAdded_ = true;
+    }
+    // Heights are already in world units: a height scale of 1.
+    field->size = {size.x, 1, size.y};
+    field->setHeights(res_, res_, samples_);
+    colliderFed_ = true;
 }
 
 } // namespace engine

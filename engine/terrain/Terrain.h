@@ -6,8 +6,8 @@
 // or, when `heights` is empty, generated from the noise fields (deterministic for a seed).
 //
 // Sampling interpolates bilinearly between the four nearest samples; positions outside the
-// rectangle sample its nearest edge. When the physics layer's HeightfieldCollider is present a
-// collider with the same heights is added to the object (see hasCollider()).
+// rectangle sample its nearest edge. With `collider` on, the object gets a HeightfieldCollider
+// with the same heights (an authored one on the object is used and kept up to date).
 //
 // Authored faults (a wrong number of heights, a resolution below 2) are reported in one log
 // line naming the object and the field; the terrain then stays flat at baseHeight.
@@ -32,7 +32,7 @@ public:
     float noiseFrequency = 0.05f; ///< features per world unit of the first octave
     int noiseOctaves = 3;       ///< 1..8; each adds detail at twice the frequency and half the height
     int noiseSeed = 1;
-    bool collider = true;       ///< add a heightfield collider when the physics layer has one
+    bool collider = true;       ///< keep a HeightfieldCollider with these heights on the object
 
     static constexpr int kMaxResolution = 4097;
 
@@ -58,7 +58,8 @@ public:
     /// The heights in use (resolution() squared values).
     const std::vector<float>& samples() const { return samples_; }
     int sampleResolution() const { return res_; }
-    bool hasCollider() const { return colliderAdded_; }
+    /// A HeightfieldCollider on the object carries these heights.
+    bool hasCollider() const { return collider && colliderFed_; }
 
 protected:
     void onCreated() override;
@@ -74,7 +75,8 @@ private:
 
     std::vector<float> samples_{0, 0, 0, 0};
     int res_ = 2;
-    bool colliderAdded_ = false;
+    bool colliderAdded_ = false;  // the HeightfieldCollider was added by this terrain
+    bool colliderFed_ = false;
 };
 
 } // namespace engine
