@@ -6,9 +6,10 @@
 //   number and time formatting  ScoreShow, TimeMinSec                        (MyFormat.cpp)
 //   scene tree and placement    FindChildByName, FindChildByTag, FindChildrenBy..., SetLayerRecursively,
 //                               Get...Recursively, IsVisible, LookAtSmooth    (MyScene.cpp)
-//   placement                   SampleNormal, PlaceOnTerrain                 (MyPlacement.cpp)
+//   picking                     RayCast                                      (MyPicking.cpp)
+//   placement                   SampleNormal, PlaceOnTerrain, PlaceOnLevel   (MyPlacement.cpp)
 //   interpolation               Interpolate                                  (MyInterpolate.cpp)
-//   materials                   ToOpaqueMode, ToFadeMode                     (MyRender.cpp)
+//   materials and textures      ToOpaqueMode, ToFadeMode, TextureScale, _gpu_scale (MyRender.cpp)
 //   haptics                     Vibro                                        (MyHaptics.cpp)
 //
 // Every random draw comes from the shared generator engine::sharedRandom(), in the order each
@@ -20,7 +21,10 @@
 #include "engine/Color.h"
 #include "engine/Math.h"
 #include "engine/input/Haptics.h"
+#include "engine/render/Texture.h"
 
+#include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +34,8 @@ namespace engine {
 class Camera;
 class Material;
 class MeshRenderer;
+class RenderTarget;
+class RigidBody;
 class SceneObject;
 class Terrain;
 class Transform;
@@ -172,6 +178,8 @@ public:
     static std::vector<engine::Transform*> FindChildrenByTagRecursion(engine::Transform& obj, std::string_view Name);
     /// Sets the layer of `obj` and of every descendant.
     static void SetLayerRecursively(engine::SceneObject& obj, int newLayer);
+    /// The first rigid body of `obj` and of each descendant, depth-first pre-order.
+    static std::vector<engine::RigidBody*> GetRigidBodyRecursively(engine::SceneObject& obj);
     /// The first mesh renderer of `obj` and of each descendant, depth-first pre-order.
     static std::vector<engine::MeshRenderer*> GetMeshRendererRecursively(engine::Transform& obj);
 
@@ -185,6 +193,23 @@ public:
     /// throws std::invalid_argument.
     static bool IsVisible(engine::SceneObject& target);
     static bool IsVisible(engine::SceneObject& target, const engine::Camera& camera);
+
+    // --- picking -----------------------------------------------------------------------------
+    // A ray from the camera (the main camera unless `Cam` is given; none throws
+    // std::invalid_argument) through a screen point, in pixels from the top-left corner (the z of
+    // `ScreenPoint` plays no part), or through the pointer's current position. It is cast
+    // through the current world's physics (engine::PhysicsModule) with no length limit against
+    // the default ray-cast layers, triggers skipped. The result is the hit collider's object,
+    // or null on a miss; `point`, when not null, receives the hit point, or (-1000, -1000, -1000)
+    // on a miss. A world without physics, or (for the pointer) without input, is a miss.
+    // The point is given back through a pointer so that a screen point can never be taken for
+    // the output by overload resolution.
+
+    static engine::SceneObject* RayCast();
+    static engine::SceneObject* RayCast(const engine::Camera& Cam);
+    static engine::SceneObject* RayCast(const engine::Vec3& ScreenPoint);
+    static engine::SceneObject* RayCast(engine::Vec3* point);
+    static engine::SceneObject* RayCast(const engine::Vec3& ScreenPoint, engine::Vec3* point);
 
     // --- turning -----------------------------------------------------------------------------
 
@@ -212,6 +237,13 @@ public:
     static engine::Transform& PlaceOnTerrain(engine::Transform& transform, bool SetHeight);
     static engine::Transform& PlaceOnTerrain(engine::Transform& transform, const engine::Terrain& terrain,
                                              bool SetHeight);
+    /// Casts a line from `Range` above `transform`'s world position to `Range` below it against
+    /// the layers of `TerrainMask` (bit n = layer n; triggers skipped). On a hit: with
+    /// `SetAngles` turns it as PlaceOnTerrain does with the hit's normal, then with `SetHeight`
+    /// sets its world y to the hit's. On a miss (or a world without physics) its world y becomes
+    /// `NormalHeight` whatever the flags say. x and z are kept. Gives back `transform`.
+    static engine::Transform& PlaceOnLevel(engine::Transform& transform, std::uint32_t TerrainMask, float Range,
+                                           float NormalHeight, bool SetHeight, bool SetAngles);
 
     // --- interpolation ---------------------------------------------------------------------------
     // One frame's step of a value from `Start` toward `End`, to be called once per frame with the
@@ -251,6 +283,25 @@ public:
     /// "_DstBlend" 10 (one minus source alpha), "_ZWrite" 0, only "_ALPHABLEND_ON" of the three
     /// keywords on, render queue 3000 (transparent).
     static void ToFadeMode(engine::Material& material);
+
+    // --- textures ----------------------------------------------------------------------------
+    // These draw with OpenGL: they need the platform layer's GL context (engine::Display) and
+    // throw std::runtime_error without one, or when GL refuses the target.
+
+    /// `src` resampled to `width` x `height` on the GPU with filter `mode` (which also becomes
+    /// `src`'s filter; `src` is uploaded with its mipmaps rebuilt). The new texture (RGBA8, with
+    /// mipmaps) holds the pixels in memory and is not uploaded by this call. The render target
+    /// that was current before the call is current again afterwards, and the scratch target is
+    /// released. Width or height of 0 or less throw std::invalid_argument.
+    static std::shared_ptr<engine::Texture> TextureScale(engine::Texture& src, int width, int height,
+                                                         engine::FilterMode mode);
+    /// The drawing step of TextureScale: sets `src`'s filter to `fmode` and uploads it with
+    /// mipmaps, makes a new `width` x `height` off-screen target (32-bit depth) current, clears
+    /// its colour to (0, 0, 0, 0) and its depth, and draws `src` over all of it. The target is
+    /// given back so that its owner decides its life: it stays current while it lives (drawing
+    /// returns to the window when it goes).
+    static std::unique_ptr<engine::RenderTarget> _gpu_scale(engine::Texture& src, int width, int height,
+                                                            engine::FilterMode fmode);
 
     // --- haptics -----------------------------------------------------------------------------
 

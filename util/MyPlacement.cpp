@@ -4,6 +4,8 @@
 
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
+#include "engine/World.h"
+#include "engine/physics/PhysicsModule.h"
 #include "engine/terrain/Terrain.h"
 
 #include <cmath>
@@ -57,6 +59,26 @@ Transform& My::PlaceOnTerrain(Transform& transform, const engine::Terrain& terra
     if (SetHeight) {
         Vec3 p = transform.position();
         p.y = terrain.sampleHeight(p);
+        transform.setPosition(p);
+    }
+    return transform;
+}
+
+Transform& My::PlaceOnLevel(Transform& transform, std::uint32_t TerrainMask, float Range, float NormalHeight,
+                            bool SetHeight, bool SetAngles) {
+    Vec3 p = transform.position();
+    engine::World* world = engine::World::currentOrNull();
+    engine::PhysicsModule* physics = world ? world->module<engine::PhysicsModule>() : nullptr;
+    engine::RaycastHit hit;
+    const Vec3 reach{0, Range, 0};
+    if (physics && physics->linecast(p + reach, p - reach, TerrainMask, hit)) {
+        if (SetAngles) alignToNormal(transform, hit.normal);
+        if (SetHeight) {
+            p.y = hit.point.y;
+            transform.setPosition(p);
+        }
+    } else {
+        p.y = NormalHeight;
         transform.setPosition(p);
     }
     return transform;

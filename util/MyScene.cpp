@@ -6,6 +6,7 @@
 #include "engine/Transform.h"
 #include "engine/World.h"
 #include "engine/camera/Camera.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 
@@ -133,6 +134,12 @@ void My::SetLayerRecursively(SceneObject& obj, int newLayer) {
     obj.setLayer(newLayer);
     Transform& t = obj.transform();
     for (std::size_t i = 0; i < t.childCount(); ++i) SetLayerRecursively(t.child(i).object(), newLayer);
+}
+
+std::vector<engine::RigidBody*> My::GetRigidBodyRecursively(SceneObject& obj) {
+    std::vector<engine::RigidBody*> out;
+    componentsPreOrder(obj.transform(), out);
+    return out;
 }
 
 std::vector<engine::MeshRenderer*> My::GetMeshRendererRecursively(Transform& obj) {
