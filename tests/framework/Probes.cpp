@@ -1,0 +1,44 @@
+#include "Probes.h"
+
+#include "framework/FrameworkTypes.h"
+
+namespace fwtest {
+
+std::vector<std::string>& journal() {
+    static std::vector<std::string> entries;
+    return entries;
+}
+
+void note(const std::string& entry) { journal().push_back(entry); }
+
+std::vector<std::string> journalOf(const std::string& suffix) {
+    std::vector<std::string> out;
+    for (const auto& e : journal())
+        if (e.size() >= suffix.size() && e.compare(e.size() - suffix.size(), suffix.size(), suffix) == 0) out.push_back(e);
+    return out;
+}
+
+void LateProbe::onFirstRun() {
+    note("late.firstRun");
+    currentAtFirstRun = Vantrel::Bootstrap::GetCurrentGamestate();
+    currentEnteredAtFirstRun = Vantrel::Bootstrap::currentState && Vantrel::Bootstrap::currentState->isInited;
+}
+
+void registerProbes() {
+    Vantrel::registerFrameworkTypes();
+    P1::staticClass();
+    P2::staticClass();
+    P3::staticClass();
+    P4::staticClass();
+    P5::staticClass();
+    Inert::staticClass();
+    LateProbe::staticClass();
+    UnloadProbe::staticClass();
+    DerivedWithPrivate::staticClass();
+    NotASystem::staticClass();
+    ScreenA::staticClass();
+    ScreenB::staticClass();
+    ScreenUser::staticClass();
+}
+
+} // namespace fwtest
