@@ -1,0 +1,7 @@
+#include "game/GameTypes.h"
+
+namespace ironroad {
+
+void registerGameTypes() {}
+
+} // namespace ironroad
