@@ -79,6 +79,29 @@ void SettingsStore::close() {
 
 bool SettingsStore::isPersistent() const { return impl_->db != nullptr; }
 
+namespace {
+/// "file:" URI of a path with the characters URIs reserve escaped.
+std::string fileUri(const std::string& path, const char* query) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (c == '?' || c == '#' || c == '%' || c < 0x20 || c >= 0x7f) {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri + query;
+}
+
+bool isCorruption(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+} // namespace
+
 bool SettingsStore::open(const std::filesystem::path& file) {
     close();
     impl_->values.clear();
@@ -86,61 +109,93 @@ bool SettingsStore::open(const std::filesystem::path& file) {
     const std::string name = file.string();
     auto fallBack = [&](const std::string& why) {
         impl_->finalize();
+        impl_->values.clear();
         log::error("settings store " + name + " " + why + "; settings are kept in memory for this run and the file is left as it is");
         return false;
     };
+    // Reads every row; rc of the failing call (SQLITE_OK when all went well) and its message.
+    auto loadAll = [&](std::string& why) {
+        sqlite3_stmt* all = nullptr;
+        int rc = sqlite3_prepare_v2(impl_->db, "SELECT key, value FROM settings", -1, &all, nullptr);
+        if (rc != SQLITE_OK) {
+            why = sqlite3_errmsg(impl_->db);
+            return rc;
+        }
+        while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
+            auto k = reinterpret_cast<const char*>(sqlite3_column_text(all, 0));
+            auto v = reinterpret_cast<const char*>(sqlite3_column_text(all, 1));
+            impl_->values[k ? k : ""] = v ? v : "";
+        }
+        if (rc != SQLITE_DONE) why = sqlite3_errmsg(impl_->db);
+        sqlite3_finalize(all);
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    };
+    // A file we may read but not write (read-only folder or file): read it as it stands, so no
+    // key is lost, and refuse writes. immutable=1 needs no -wal/-shm files beside it.
+    auto openReadOnly = [&](const std::string& whyWritable) {
+        impl_->finalize();
+        impl_->values.clear();
+        const std::string uri = fileUri(name, "?mode=ro&immutable=1");
+        int rc = sqlite3_open_v2(uri.c_str(), &impl_->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        if (rc != SQLITE_OK) return fallBack("cannot be opened (" + errorText(impl_->db, rc) + ")");
+        std::string result, error;
+        if (!queryText(impl_->db, "PRAGMA quick_check", result, error)) return fallBack("is unreadable (" + error + ")");
+        if (result != "ok") return fallBack("is corrupt (integrity check: " + result + ")");
+        std::string why;
+        rc = loadAll(why);
+        if (rc != SQLITE_OK && why.find("no such table") == std::string::npos) return fallBack("is unreadable (" + why + ")");
+        impl_->readOnly = true;
+        log::error("settings store " + name + " cannot be written (" + whyWritable + "); its settings are read but changes will not be stored");
+        return true;
+    };
 
     std::error_code ec;
-    if (file.has_parent_path()) {
+    const bool existed = std::filesystem::exists(file, ec);
+    if (file.has_parent_path() && !existed) {
         std::filesystem::create_directories(file.parent_path(), ec);
         if (ec) return fallBack("cannot be created (" + ec.message() + ")");
     }
 
     int rc = sqlite3_open_v2(name.c_str(), &impl_->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) return fallBack("cannot be opened (" + errorText(impl_->db, rc) + ")");
+    if (rc != SQLITE_OK) {
+        std::string why = errorText(impl_->db, rc);
+        if (existed) return openReadOnly(why);
+        return fallBack("cannot be opened (" + why + ")");
+    }
     sqlite3_extended_result_codes(impl_->db, 1);
     sqlite3_busy_timeout(impl_->db, 250);
-    impl_->readOnly = sqlite3_db_readonly(impl_->db, "main") == 1;
+    if (sqlite3_db_readonly(impl_->db, "main") == 1) return openReadOnly("the file is read-only");
 
     // Garbage bytes fail here with "file is not a database"; damaged pages fail the check.
-    std::string result, error;
-    if (!queryText(impl_->db, "PRAGMA quick_check", result, error)) return fallBack("is unreadable (" + error + ")");
-    if (result != "ok") return fallBack("is corrupt (integrity check: " + result + ")");
-
-    if (!impl_->readOnly) {
-        if (!queryText(impl_->db, "PRAGMA journal_mode=WAL", result, error)) return fallBack("cannot be set up (" + error + ")");
-        if (!exec(impl_->db, "PRAGMA synchronous=FULL", error)) return fallBack("cannot be set up (" + error + ")");
-        if (!exec(impl_->db, "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT NOT NULL)", error))
-            return fallBack("cannot be set up (" + error + ")");
-    }
-
-    sqlite3_stmt* all = nullptr;
-    rc = sqlite3_prepare_v2(impl_->db, "SELECT key, value FROM settings", -1, &all, nullptr);
-    if (rc != SQLITE_OK) {
+    {
+        sqlite3_stmt* st = nullptr;
+        rc = sqlite3_prepare_v2(impl_->db, "PRAGMA quick_check", -1, &st, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(st);
+        std::string result = rc == SQLITE_ROW && sqlite3_column_text(st, 0) ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "";
         std::string why = sqlite3_errmsg(impl_->db);
-        if (impl_->readOnly && why.find("no such table") != std::string::npos) {
-            log::error("settings store " + name + " is read-only and holds no settings; changes will not be stored");
-            return true;
+        sqlite3_finalize(st);
+        if (rc != SQLITE_ROW) {
+            if (isCorruption(rc)) return fallBack("is unreadable (" + why + ")");
+            if (existed) return openReadOnly(why);
+            return fallBack("cannot be opened (" + why + ")");
         }
-        return fallBack("is unreadable (" + why + ")");
+        if (result != "ok") return fallBack("is corrupt (integrity check: " + result + ")");
     }
-    while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
-        auto k = reinterpret_cast<const char*>(sqlite3_column_text(all, 0));
-        auto v = reinterpret_cast<const char*>(sqlite3_column_text(all, 1));
-        impl_->values[k ? k : ""] = v ? v : "";
-    }
-    if (rc != SQLITE_DONE) {
-        std::string why = sqlite3_errmsg(impl_->db);
-        sqlite3_finalize(all);
-        impl_->values.clear();
-        return fallBack("is unreadable (" + why + ")");
-    }
-    sqlite3_finalize(all);
 
-    if (impl_->readOnly) {
-        log::error("settings store " + name + " is read-only; settings can be read but changes will not be stored");
-        return true;
+    std::string result, error;
+    if (!queryText(impl_->db, "PRAGMA journal_mode=WAL", result, error)) {
+        if (existed) return openReadOnly(error);
+        return fallBack("cannot be set up (" + error + ")");
     }
+    if (!exec(impl_->db, "PRAGMA synchronous=FULL", error)) return fallBack("cannot be set up (" + error + ")");
+    if (!exec(impl_->db, "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT NOT NULL)", error)) {
+        if (existed) return openReadOnly(error);
+        return fallBack("cannot be set up (" + error + ")");
+    }
+    std::string why;
+    rc = loadAll(why);
+    if (rc != SQLITE_OK) return fallBack("is unreadable (" + why + ")");
+
     rc = sqlite3_prepare_v2(impl_->db, "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
                             -1, &impl_->upsert, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(impl_->db, "DELETE FROM settings WHERE key = ?1", -1, &impl_->erase, nullptr);
