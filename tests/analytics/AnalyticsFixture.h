@@ -16,6 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -60,7 +62,7 @@ struct ScratchDir {
 class AnalyticsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::registerEngineTypes();
+        engine::registerCoreTypes();
         Tessavo::registerAnalyticsTypes();
         Tessavo::TessavoAnalytics::Reset();
         ironroad::GAComponent::setService(nullptr);
@@ -72,6 +74,8 @@ protected:
         writeFile(assetsDir() / "scenes/main.json", behaviourScene().dump(2));
     }
     void TearDown() override {
+        if (HasFailure() || std::getenv("IRONROAD_TEST_LOG"))
+            for (const auto& m : log->messages()) std::fprintf(stderr, "  log: %s\n", m.c_str());
         world.reset();
         engine::log::removeSink(log);
         Tessavo::Helpers::DateTimeHelpers::SetClock({});

@@ -3,6 +3,7 @@
 
 #include "AnalyticsFixture.h"
 
+#include "analytics/Settings.h"
 #include "analytics/Tessavo.h"
 #include "analytics/TessavoBehaviour.h"
 
