@@ -11,7 +11,7 @@ template <class I>
 void collect(const std::vector<GameState::Slot<IGameSystem>>& systems, std::vector<GameState::Slot<I>>& out) {
     for (const auto& s : systems)
         if (s.system)
-            if (I* i = dynamic_cast<I*>(s.system)) out.push_back({i, s.owner});
+            if (I* i = dynamic_cast<I*>(s.system)) out.push_back({i, s.component, s.owner});
 }
 } // namespace
 
@@ -28,7 +28,10 @@ void GameState::Setup(const std::vector<engine::Component*>& systems) {
         Slot<IGameSystem> slot;
         if (c) {
             slot.system = dynamic_cast<IGameSystem*>(c);
-            if (slot.system) slot.owner = c->weak_from_this();
+            if (slot.system) {
+                slot.component = c;
+                slot.owner = c->weak_from_this();
+            }
         }
         Systems.push_back(std::move(slot));
     }

@@ -34,8 +34,10 @@ public:
     /// One list entry: the system seen through one interface, and its component's life.
     template <class I> struct Slot {
         I* system = nullptr;
+        engine::Component* component = nullptr;
         std::weak_ptr<engine::Component> owner;
-        bool live() const { return system && !owner.expired(); }
+        /// Still there: not freed and not destroyed (destroyed components linger to the frame's end).
+        bool live() const { return system && !owner.expired() && !component->destroyed(); }
     };
 
     /// `systems`: components of the state, in order (null or non-system entries allowed: they
