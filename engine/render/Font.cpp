@@ -79,26 +79,17 @@ float Font::measure(std::string_view utf8, float pixelSize) const {
 
 char32_t Font::nextCodePoint(std::string_view s, std::size_t& i) {
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = byte(i);
-    if (c < 0x80) {
-        ++i;
-        return c;
-    }
+    unsigned char c = byte(i++);
+    if (c < 0x80) return c;
     int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
+    if (extra < 0) return 0xFFFD;  // a stray continuation byte or an invalid lead
     char32_t cp = c & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        unsigned char cc = byte(i + static_cast<std::size_t>(k));
-        if ((cc & 0xC0) != 0x80) {
-            i += static_cast<std::size_t>(k);
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (cc & 0x3F);
+    for (int k = 0; k < extra; ++k) {
+        // A truncated sequence is one replacement character; the byte that broke it starts
+        // the next one.
+        if (i >= s.size() || (byte(i) & 0xC0) != 0x80) return 0xFFFD;
+        cp = (cp << 6) | (byte(i++) & 0x3F);
     }
-    i += static_cast<std::size_t>(extra) + 1;
     return cp;
 }
 

@@ -1,0 +1,186 @@
+#include "app/Options.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <sstream>
+
+namespace ironroad {
+namespace {
+
+bool parseUnsigned(const std::string& s, std::uint64_t& out) {
+    if (s.empty() || s[0] == '-' || s[0] == '+') return false;
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && ptr == s.data() + s.size();
+}
+
+bool parseInt(const std::string& s, int lo, int hi, int& out) {
+    std::uint64_t v = 0;
+    if (!parseUnsigned(s, v) || v < static_cast<std::uint64_t>(lo) || v > static_cast<std::uint64_t>(hi)) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool parseSeconds(const std::string& s, double& out) {
+    if (s.empty()) return false;
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(out) && out > 0 && out <= 10;
+}
+
+struct Spec {
+    const char* name;
+    const char* value;  // null: a flag
+    const char* help;
+};
+
+const Spec kSpecs[] = {
+    {"--headless", nullptr, "no window; nothing is drawn unless a screenshot is asked for (then off-screen)"},
+    {"--size", "WxH", "window or off-screen size in pixels (default 540x960)"},
+    {"--frames", "N", "stop after N frames (exit 0)"},
+    {"--dt", "SECONDS", "every frame lasts exactly this long (deterministic runs); default: measured"},
+    {"--seed", "N", "seed of the shared random generator"},
+    {"--assets", "DIR", "the game data folder (default: the one built with the game)"},
+    {"--scene", "N", "the scene index to start with (default 0)"},
+    {"--data-dir", "DIR", "stored settings, device identifier and local event files\n"
+                          "                            (default $XDG_DATA_HOME/ironroad, else ~/.local/share/ironroad)"},
+    {"--input", "FILE", "scripted input, one event a line: FRAME EVENT ARGS"},
+    {"--autoplay", nullptr, "a bot plays the game"},
+    {"--screenshot", "FILE", "write a PNG of the frame given by --screenshot-frame"},
+    {"--screenshot-frame", "N", "the frame (from 1) --screenshot captures (default: the last of --frames, else 1)"},
+    {"--log", "FILE", "also write the log there, one plain line per entry"},
+    {"--analytics-url", "URL", "replaces the Url of the analytics settings"},
+    {"--validate", nullptr, "check all authored data and print every fault, without playing"},
+    {"--bench", nullptr, "print frame-time figures when the run ends"},
+    {"--help", nullptr, "this list"},
+};
+
+const Spec* findSpec(const std::string& name) {
+    for (const Spec& s : kSpecs)
+        if (name == s.name) return &s;
+    return nullptr;
+}
+
+} // namespace
+
+std::filesystem::path Options::defaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "ironroad";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local" / "share" / "ironroad";
+    return std::filesystem::current_path() / "ironroad-data";
+}
+
+ParsedOptions Options::parse(int argc, const char* const* argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return parse(args);
+}
+
+ParsedOptions Options::parse(const std::vector<std::string>& args) {
+    ParsedOptions r;
+    Options& o = r.options;
+    bool screenshotFrameGiven = false;
+    auto fail = [&](std::string message) {
+        r.error = std::move(message);
+        return r;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> value;
+        if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        const Spec* spec = findSpec(name);
+        if (!spec) {
+            if (name.rfind("-", 0) == 0) return fail("unknown option '" + name + "'");
+            return fail("unexpected argument '" + name + "'");
+        }
+        if (!spec->value && value) return fail("option " + name + " takes no value");
+        if (spec->value && !value) {
+            if (i + 1 >= args.size()) return fail("option " + name + " needs a value (" + spec->value + ")");
+            value = args[++i];
+        }
+        const std::string& v = value ? *value : std::string();
+        auto bad = [&](const std::string& what) { return fail("option " + name + ": '" + v + "' is not " + what); };
+
+        if (name == "--headless") {
+            o.headless = true;
+        } else if (name == "--size") {
+            auto x = v.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !parseInt(v.substr(0, x), 1, 16384, w) || !parseInt(v.substr(x + 1), 1, 16384, h))
+                return bad("a size WxH of 1..16384 pixels each (like 540x960)");
+            o.width = w, o.height = h;
+        } else if (name == "--frames") {
+            std::uint64_t n = 0;
+            if (!parseUnsigned(v, n)) return bad("a whole number of frames");
+            o.frames = n;
+        } else if (name == "--dt") {
+            double s = 0;
+            if (!parseSeconds(v, s)) return bad("a frame time in seconds above 0 and at most 10 (like 0.02)");
+            o.dt = s;
+        } else if (name == "--seed") {
+            std::uint64_t n = 0;
+            if (!parseUnsigned(v, n)) return bad("a whole number from 0 to 18446744073709551615");
+            o.seed = n;
+        } else if (name == "--assets") {
+            if (v.empty()) return bad("a folder");
+            o.assetsDir = v;
+        } else if (name == "--scene") {
+            if (!parseInt(v, 0, std::numeric_limits<int>::max(), o.scene)) return bad("a scene index (0 or more)");
+        } else if (name == "--data-dir") {
+            if (v.empty()) return bad("a folder");
+            o.dataDir = v;
+        } else if (name == "--input") {
+            if (v.empty()) return bad("a file");
+            o.inputFile = v;
+        } else if (name == "--autoplay") {
+            o.autoplay = true;
+        } else if (name == "--screenshot") {
+            if (v.empty()) return bad("a file");
+            o.screenshotFile = v;
+        } else if (name == "--screenshot-frame") {
+            if (!parseUnsigned(v, o.screenshotFrame) || o.screenshotFrame == 0) return bad("a frame number from 1");
+            screenshotFrameGiven = true;
+        } else if (name == "--log") {
+            if (v.empty()) return bad("a file");
+            o.logFile = v;
+        } else if (name == "--analytics-url") {
+            if (v.empty()) return bad("a URL");
+            o.analyticsUrl = v;
+        } else if (name == "--validate") {
+            o.validate = true;
+        } else if (name == "--bench") {
+            o.bench = true;
+        } else if (name == "--help") {
+            o.help = true;
+        }
+    }
+    if (screenshotFrameGiven && !o.wantsScreenshot()) return fail("option --screenshot-frame needs --screenshot FILE");
+    if (o.wantsScreenshot()) {
+        if (!screenshotFrameGiven) o.screenshotFrame = o.frames && *o.frames > 0 ? *o.frames : 1;
+        if (o.frames && o.screenshotFrame > *o.frames)
+            return fail("option --screenshot-frame " + std::to_string(o.screenshotFrame) + " is past --frames " +
+                        std::to_string(*o.frames));
+    }
+    if (o.assetsDir.empty()) o.assetsDir = IRONROAD_DEFAULT_ASSETS;
+    if (o.dataDir.empty()) o.dataDir = defaultDataDir();
+    return r;
+}
+
+std::string Options::helpText() {
+    std::ostringstream out;
+    out << "Usage: ironroad [options]\n"
+           "Plays Ironroad in a window, or headless for tests and bots.\n\nOptions:\n";
+    for (const Spec& s : kSpecs) {
+        std::string left = std::string("  ") + s.name + (s.value ? std::string(" ") + s.value : std::string());
+        if (left.size() < 28) left.resize(28, ' ');
+        else left += "  ";
+        out << left << s.help << "\n";
+    }
+    out << "\nExit codes: 0 done, 1 a fault in the data or the run, 2 bad command line.\n";
+    return out.str();
+}
+
+} // namespace ironroad

@@ -1,0 +1,54 @@
+#pragma once
+// The command line of the ironroad executable. Parsing is strict: an unknown option, a missing
+// value or a value that is not what the option takes is an error (exit code 2). Every option
+// takes its value as the next argument or after '=' ("--frames 100", "--frames=100"); a later
+// repeat of an option wins.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ironroad {
+
+struct ParsedOptions;
+
+struct Options {
+    bool headless = false;
+    int width = 540;
+    int height = 960;
+    std::optional<std::uint64_t> frames;   ///< stop after this many frames
+    std::optional<double> dt;              ///< fixed frame time in seconds; none: measured
+    std::optional<std::uint64_t> seed;
+    std::filesystem::path assetsDir;       ///< filled with the built-in folder by parse()
+    int scene = 0;
+    std::filesystem::path dataDir;         ///< filled with the default by parse() when not given
+    std::filesystem::path inputFile;       ///< empty: no scripted input
+    bool autoplay = false;
+    std::filesystem::path screenshotFile;  ///< empty: no screenshot
+    std::uint64_t screenshotFrame = 0;     ///< 1-based frame whose picture is written
+    std::filesystem::path logFile;
+    std::optional<std::string> analyticsUrl;
+    bool validate = false;
+    bool bench = false;
+    bool help = false;
+
+    bool wantsScreenshot() const { return !screenshotFile.empty(); }
+
+    /// Parses argv[1..argc). The data folder defaults to $XDG_DATA_HOME/ironroad, else
+    /// $HOME/.local/share/ironroad.
+    static ParsedOptions parse(int argc, const char* const* argv);
+    static ParsedOptions parse(const std::vector<std::string>& args);
+    /// The text --help prints: every option and the exit codes.
+    static std::string helpText();
+    static std::filesystem::path defaultDataDir();
+};
+
+struct ParsedOptions {
+    Options options;
+    std::string error;  ///< empty when the command line is good
+    bool ok() const { return error.empty(); }
+};
+
+} // namespace ironroad
