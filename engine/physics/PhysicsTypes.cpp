@@ -1,7 +1,26 @@
 #include "engine/EngineTypes.h"
+#include "engine/Enum.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/HeightfieldCollider.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/physics/WheelCollider.h"
 
 namespace engine {
 
-void registerPhysicsTypes() {}
+void registerPhysicsTypes() {
+    registerEnum<ForceKind>("ForceKind", {{"ContinuousForce", ForceKind::ContinuousForce},
+                                          {"ContinuousAcceleration", ForceKind::ContinuousAcceleration},
+                                          {"Impulse", ForceKind::Impulse},
+                                          {"VelocityChange", ForceKind::VelocityChange}});
+    Collider::staticClass();
+    BoxCollider::staticClass();
+    SphereCollider::staticClass();
+    CapsuleCollider::staticClass();
+    HeightfieldCollider::staticClass();
+    RigidBody::staticClass();
+    WheelCollider::staticClass();
+}
 
 } // namespace engine

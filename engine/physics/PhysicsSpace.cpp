@@ -1,0 +1,837 @@
+// The Bullet world and the records of the simulated components: registration and the sync
+// pass that brings Bullet up to date with them. The step and contact reports are in
+// PhysicsSpaceStep.cpp, the queries in PhysicsSpaceQueries.cpp.
+
+#include "engine/physics/PhysicsSpace.h"
+
+#include "engine/Log.h"
+#include "engine/SceneObject.h"
+#include "engine/World.h"
+#include "engine/physics/BodyEntry.h"
+#include "engine/physics/ColliderEntry.h"
+#include "engine/physics/PhysicsConvert.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/WheelCollider.h"
+#include "engine/physics/WheelEntry.h"
+
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace engine {
+
+using physics::layerBit;
+using physics::toBt;
+using physics::toVec3;
+
+namespace {
+
+constexpr float kMinExtent = 1e-4f;   // smallest box half extent / radius Bullet is given
+constexpr float kMinMass = 1e-4f;
+
+/// Product of the local scales up to the root: the object's size factor along its own axes.
+Vec3 chainScale(const Transform& t) {
+    Vec3 s(1, 1, 1);
+    for (const Transform* x = &t; x; x = x->parent()) s *= glm::abs(x->localScale());
+    return s;
+}
+
+/// A point and orientation given in t's own space, expressed in the frame of its ancestor
+/// `owner` (metres, the owner's scale applied). Built from the local values along the chain, so
+/// it is exactly the same every time the hierarchy has not changed.
+btTransform poseInAncestor(const Transform& t, const Transform& owner, const Vec3& point, const Vec3& ownerScale) {
+    Vec3 p = point;
+    Quat q(1, 0, 0, 0);
+    for (const Transform* x = &t; x && x != &owner; x = x->parent()) {
+        p = x->localPosition() + x->localRotation() * (x->localScale() * p);
+        q = x->localRotation() * q;
+    }
+    return btTransform(toBt(glm::normalize(q)), toBt(p * ownerScale));
+}
+
+bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+template <class T>
+void eraseValue(std::vector<T*>& v, T* x) {
+    auto it = std::find(v.begin(), v.end(), x);
+    if (it != v.end()) v.erase(it);
+}
+
+/// Removes from a dense list kept with each element's index in it.
+template <class T>
+void eraseDense(std::vector<T*>& v, T* x) {
+    std::size_t i = x->dense;
+    if (i >= v.size() || v[i] != x) return;
+    v[i] = v.back();
+    v[i]->dense = i;
+    v.pop_back();
+}
+
+} // namespace
+
+// --- construction --------------------------------------------------------------------------
+
+PhysicsSpace::PhysicsSpace() {
+    btDefaultCollisionConstructionInfo info;
+    // Pools large enough for a thousand bodies in contact, so warm steps never reach the heap.
+    info.m_defaultMaxPersistentManifoldPoolSize = 8192;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 8192;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>(info);
+    dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+    // Every body carries its own gravity (useGravity); the world's would overwrite it on add.
+    world_->setGravity(btVector3(0, 0, 0));
+    // Static objects sleep and are re-boxed by us when moved; only awake ones are re-boxed per step.
+    world_->setForceUpdateAllAabbs(false);
+    broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(&filter_);
+    probeShape_ = std::make_unique<btSphereShape>(1.0f);
+    probe_ = std::make_unique<btCollisionObject>();
+    probe_->setCollisionShape(probeShape_.get());
+}
+
+PhysicsSpace::~PhysicsSpace() {
+    for (BodyEntry* b : bodies_) {
+        removeFromWorld(*b);
+        if (b->rb->entry_ == b) b->rb->entry_ = nullptr, b->rb->space_ = nullptr;
+        delete b;
+    }
+    for (ColliderEntry* e : colliders_) {
+        removeFromWorld(*e);
+        if (e->collider->entry_ == e) e->collider->entry_ = nullptr, e->collider->space_ = nullptr;
+        delete e;
+    }
+    for (ColliderEntry* e : retired_) {
+        if (e->collider && e->collider->space_ == this && !e->collider->entry_) e->collider->space_ = nullptr;
+        delete e;
+    }
+    for (WheelEntry* w : wheels_) {
+        if (w->wheel->entry_ == w) w->wheel->entry_ = nullptr, w->wheel->space_ = nullptr;
+        delete w;
+    }
+}
+
+bool PhysicsSpace::OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
+    auto* oa = static_cast<const btCollisionObject*>(a->m_clientObject);
+    auto* ob = static_cast<const btCollisionObject*>(b->m_clientObject);
+    auto ka = static_cast<PhysicsObjectKind>(oa->getUserIndex());
+    auto kb = static_cast<PhysicsObjectKind>(ob->getUserIndex());
+    // Triggers are found by exact contact tests of their own; solid pairs need a dynamic body
+    // (static and kinematic objects never push each other).
+    if (ka == PhysicsObjectKind::Trigger || kb == PhysicsObjectKind::Trigger) return false;
+    if (ka == PhysicsObjectKind::None || kb == PhysicsObjectKind::None) return false;
+    bool dynA = ka == PhysicsObjectKind::Body && !oa->isStaticOrKinematicObject();
+    bool dynB = kb == PhysicsObjectKind::Body && !ob->isStaticOrKinematicObject();
+    if (!dynA && !dynB) return false;
+    return (a->m_collisionFilterGroup & b->m_collisionFilterMask) != 0 &&
+           (b->m_collisionFilterGroup & a->m_collisionFilterMask) != 0;
+}
+
+// --- registration ----------------------------------------------------------------------------
+
+void PhysicsSpace::addCollider(Collider& c) {
+    if (c.entry_) return;
+    auto* e = new ColliderEntry;
+    e->id = nextId_++;
+    e->collider = &c;
+    if (!freeSlots_.empty()) {
+        e->slot = freeSlots_.back();
+        freeSlots_.pop_back();
+        slots_[e->slot] = e;
+    } else {
+        e->slot = static_cast<std::uint32_t>(slots_.size());
+        slots_.push_back(e);
+    }
+    e->dense = colliders_.size();
+    colliders_.push_back(e);
+    c.entry_ = e;
+    c.space_ = this;
+}
+
+void PhysicsSpace::removeCollider(Collider& c, bool destroyed) {
+    if (destroyed) {
+        // An earlier registration still waiting to report its pairs left: drop it silently.
+        for (std::size_t i = 0; i < retired_.size();) {
+            if (retired_[i]->collider == &c) {
+                ColliderEntry* r = retired_[i];
+                retired_.erase(retired_.begin() + static_cast<std::ptrdiff_t>(i));
+                freeCollider(r);
+            } else {
+                ++i;
+            }
+        }
+    }
+    ColliderEntry* e = c.entry_;
+    if (!e) return;
+    c.entry_ = nullptr;
+    detachCollider(*e);
+    eraseDense(colliders_, e);
+    if (destroyed || !e->placed) {
+        freeCollider(e);
+        c.space_ = nullptr;
+    } else {
+        // Kept (out of the world) until its pairs have been reported left.
+        e->retired = true;
+        retired_.push_back(e);
+    }
+}
+
+void PhysicsSpace::freeCollider(ColliderEntry* e) {
+    removeFromWorld(*e);
+    // A disabled collider keeps pointing at this space while its pairs wait to be reported.
+    if (e->retired && e->collider && !e->collider->entry_ && e->collider->space_ == this) e->collider->space_ = nullptr;
+    if (e->slot < slots_.size() && slots_[e->slot] == e) {
+        slots_[e->slot] = nullptr;
+        freeSlots_.push_back(e->slot);
+    }
+    delete e;
+}
+
+void PhysicsSpace::addBody(RigidBody& rb) {
+    if (rb.entry_) return;
+    auto* b = new BodyEntry;
+    b->id = nextId_++;
+    b->rb = &rb;
+    b->dense = bodies_.size();
+    bodies_.push_back(b);
+    newBodies_.push_back(b);
+    rb.entry_ = b;
+    rb.space_ = this;
+}
+
+void PhysicsSpace::removeBody(RigidBody& rb) {
+    BodyEntry* b = rb.entry_;
+    if (!b) return;
+    rb.entry_ = nullptr;
+    rb.space_ = nullptr;
+    removeFromWorld(*b);
+    // Its colliders and wheels find their new owner (or stand alone) at the next sync.
+    for (ColliderEntry* e : b->solids) e->body = nullptr, e->childIndex = -1, e->placed = false;
+    for (ColliderEntry* e : b->triggers) {
+        removeFromWorld(*e);
+        e->body = nullptr;
+        e->placed = false;
+    }
+    for (WheelEntry* w : b->wheels) w->body = nullptr, w->index = -1, w->placed = false;
+    eraseDense(bodies_, b);
+    eraseValue(newBodies_, b);
+    delete b;
+}
+
+void PhysicsSpace::addWheel(WheelCollider& w) {
+    if (w.entry_) return;
+    auto* e = new WheelEntry;
+    e->wheel = &w;
+    e->dense = wheels_.size();
+    wheels_.push_back(e);
+    w.entry_ = e;
+    w.space_ = this;
+}
+
+void PhysicsSpace::removeWheel(WheelCollider& w) {
+    WheelEntry* e = w.entry_;
+    if (!e) return;
+    w.entry_ = nullptr;
+    w.space_ = nullptr;
+    detachWheel(*e);
+    eraseDense(wheels_, e);
+    delete e;
+}
+
+void PhysicsSpace::adoptExisting(World& world) {
+    for (SceneObject* root : world.roots()) {
+        std::vector<Component*> all;
+        root->findAllInChildren<Component>(all);
+        // Bodies first, so colliders and wheels are attached to them at the first sync.
+        for (Component* c : all)
+            if (auto* rb = dynamic_cast<RigidBody*>(c); rb && rb->activeAndEnabled() && !rb->entry_) addBody(*rb);
+        for (Component* c : all) {
+            if (!c->activeAndEnabled()) continue;
+            if (auto* col = dynamic_cast<Collider*>(c); col && !col->entry_) addCollider(*col);
+            if (auto* w = dynamic_cast<WheelCollider*>(c); w && !w->entry_) addWheel(*w);
+        }
+    }
+}
+
+void PhysicsSpace::detachCollider(ColliderEntry& e) {
+    if (!e.placed) return;
+    if (BodyEntry* b = e.body) {
+        if (e.trigger) {
+            eraseValue(b->triggers, &e);
+        } else {
+            eraseValue(b->solids, &e);
+            // The body's shape still refers to this collider's: keep it out of the world
+            // until it is rebuilt (the next sync, before any step or query).
+            removeFromWorld(*b);
+            b->needsRebuild = true;
+        }
+    }
+    removeFromWorld(e);
+    e.body = nullptr;
+    e.childIndex = -1;
+    e.placed = false;
+}
+
+void PhysicsSpace::attachCollider(ColliderEntry& e, BodyEntry* owner) {
+    e.body = owner;
+    e.placed = true;
+    if (!e.shape) return;  // unusable shape (already reported): simulated as absent
+    if (owner && !e.trigger) {
+        owner->solids.push_back(&e);
+        owner->needsRebuild = true;
+        return;
+    }
+    if (!e.object) e.object = std::make_unique<btCollisionObject>();
+    btCollisionObject& o = *e.object;
+    o.setCollisionShape(e.shape.get());
+    o.setUserPointer(&e);
+    o.setUserIndex(static_cast<int>(e.kind()));
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (e.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    o.setCollisionFlags(flags);
+    if (owner) {
+        owner->triggers.push_back(&e);
+        owner->placeTriggers = true;
+        // Until the body places it, it stands where its object is.
+        Transform& t = e.collider->transform();
+        o.setWorldTransform(toBt(t.transformPoint(e.center0), t.rotation()));
+    } else {
+        placeStatic(e);
+    }
+    addToWorld(e);
+}
+
+void PhysicsSpace::claimSubtree(BodyEntry& b, SceneObject& root) {
+    // Colliders and wheels already registered below a new body may now belong to it.
+    for (auto& c : root.components()) {
+        if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->entry_ && col->space_ == this)
+            col->entry_->version = 0;
+        if (auto* w = dynamic_cast<WheelCollider*>(c.get()); w && w->entry_ && w->space_ == this) w->entry_->version = 0;
+    }
+    Transform& t = root.transform();
+    for (std::size_t i = 0; i < t.childCount(); ++i) claimSubtree(b, t.child(i).object());
+}
+
+void PhysicsSpace::detachWheel(WheelEntry& w) {
+    if (BodyEntry* b = w.body) {
+        eraseValue(b->wheels, &w);
+        b->vehicleDirty = true;
+    }
+    w.body = nullptr;
+    w.index = -1;
+    w.placed = false;
+}
+
+// --- adding to and removing from the Bullet world --------------------------------------------
+
+void PhysicsSpace::addToWorld(ColliderEntry& e) {
+    if (e.inWorld || !e.object) return;
+    int group = static_cast<int>(layerBit(e.layer));
+    int mask = e.trigger ? 0 : static_cast<int>(layers_.row(e.layer));
+    world_->addCollisionObject(e.object.get(), group, mask);
+    // Static objects sleep: a resting pile next to them costs nothing, as with Bullet's own statics.
+    e.object->forceActivationState(ISLAND_SLEEPING);
+    e.inWorld = true;
+    e.moved = true;
+    if (e.trigger) triggers_.push_back(&e);
+}
+
+void PhysicsSpace::removeFromWorld(ColliderEntry& e) {
+    if (!e.inWorld) return;
+    world_->removeCollisionObject(e.object.get());
+    e.inWorld = false;
+    if (e.trigger) eraseValue(triggers_, &e);
+}
+
+void PhysicsSpace::addToWorld(BodyEntry& b) {
+    if (b.inWorld || !b.body) return;
+    int group = static_cast<int>(layerBit(b.layer));
+    int mask = b.solids.empty() ? 0 : static_cast<int>(layers_.row(b.layer));
+    world_->addRigidBody(b.body.get(), group, mask);
+    if (b.vehicle) world_->addAction(b.vehicle.get());
+    b.inWorld = true;
+    b.moved = true;
+}
+
+void PhysicsSpace::removeFromWorld(BodyEntry& b) {
+    if (!b.inWorld) return;
+    if (b.vehicle) world_->removeAction(b.vehicle.get());
+    world_->removeRigidBody(b.body.get());
+    b.inWorld = false;
+}
+
+void PhysicsSpace::refilterAll() {
+    for (ColliderEntry* e : colliders_) {
+        if (!e->inWorld) continue;
+        btBroadphaseProxy* h = e->object->getBroadphaseHandle();
+        h->m_collisionFilterGroup = static_cast<int>(layerBit(e->layer));
+        h->m_collisionFilterMask = e->trigger ? 0 : static_cast<int>(layers_.row(e->layer));
+        world_->refreshBroadphaseProxy(e->object.get());
+        e->moved = true;
+    }
+    for (BodyEntry* b : bodies_) {
+        if (!b->inWorld) continue;
+        btBroadphaseProxy* h = b->body->getBroadphaseHandle();
+        h->m_collisionFilterGroup = static_cast<int>(layerBit(b->layer));
+        h->m_collisionFilterMask = b->solids.empty() ? 0 : static_cast<int>(layers_.row(b->layer));
+        world_->refreshBroadphaseProxy(b->body.get());
+        b->moved = true;
+    }
+}
+
+// --- sync ------------------------------------------------------------------------------------
+
+void PhysicsSpace::sync() {
+    if (syncing_) return;
+    syncing_ = true;
+    for (BodyEntry* b : newBodies_) {
+        if (!b->body) {
+            btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, nullptr);
+            b->body = std::make_unique<btRigidBody>(info);
+            b->body->setUserPointer(b);
+            b->body->setUserIndex(static_cast<int>(PhysicsObjectKind::Body));
+        }
+        b->pending = false;
+        b->needsRebuild = true;
+        claimSubtree(*b, b->rb->object());
+    }
+    newBodies_.clear();
+    if (layers_.takeChanged()) refilterAll();
+    for (ColliderEntry* e : colliders_) syncCollider(*e);
+    for (WheelEntry* w : wheels_) syncWheel(*w);
+    for (BodyEntry* b : bodies_) syncBody(*b);
+    syncing_ = false;
+}
+
+BodyEntry* PhysicsSpace::findOwner(const Transform& t) const {
+    for (const Transform* x = &t; x; x = x->parent()) {
+        RigidBody* rb = x->object().find<RigidBody>();
+        if (rb && rb->entry_ && rb->space_ == this) return rb->entry_;
+    }
+    return nullptr;
+}
+
+void PhysicsSpace::syncCollider(ColliderEntry& e) {
+    Collider& c = *e.collider;
+    Transform& t = c.transform();
+    const std::uint64_t v = t.version();
+    const Collider::ShapeDesc d = c.shapeDesc();
+    const bool trig = c.isTrigger;
+    int layer = c.object().layer();
+    if (!LayerMatrix::valid(layer)) layer = 0;
+
+    if (layer != e.layer) {
+        e.layer = layer;
+        e.moved = true;
+        if (e.inWorld) {
+            btBroadphaseProxy* h = e.object->getBroadphaseHandle();
+            h->m_collisionFilterGroup = static_cast<int>(layerBit(layer));
+            h->m_collisionFilterMask = e.trigger ? 0 : static_cast<int>(layers_.row(layer));
+            world_->refreshBroadphaseProxy(e.object.get());
+        }
+    }
+    if (e.placed && v == e.version && d == e.desc && trig == e.trigger) return;
+
+    BodyEntry* owner = d.kind == Collider::ShapeKind::Heightfield ? nullptr : findOwner(t);
+    const Vec3 scale = chainScale(t);
+    const bool shapeChanged = !e.shape && !e.placed ? true : (d != e.desc || scale != e.scale);
+    if (!e.placed || shapeChanged || trig != e.trigger || owner != e.body) {
+        detachCollider(e);
+        e.trigger = trig;
+        if (shapeChanged || !e.shape) {
+            e.desc = d;
+            e.scale = scale;
+            buildShape(e, scale);
+        }
+        if (owner) {
+            const Transform& ot = owner->rb->transform();
+            e.localPose = poseInAncestor(t, ot, e.center0, chainScale(ot));
+        }
+        attachCollider(e, owner);
+    } else if (e.body) {
+        const Transform& ot = e.body->rb->transform();
+        btTransform lp = poseInAncestor(t, ot, e.center0, chainScale(ot));
+        if (!(lp == e.localPose)) {
+            e.localPose = lp;
+            if (e.trigger) {
+                e.body->placeTriggers = true;
+            } else {
+                e.body->needsRebuild = true;
+            }
+        }
+    } else if (e.object) {
+        placeStatic(e);
+    }
+    e.version = v;
+    e.moved = true;
+}
+
+bool PhysicsSpace::buildShape(ColliderEntry& e, const Vec3& scale) {
+    const Collider::ShapeDesc& d = e.desc;
+    e.shape.reset();
+    e.samples.clear();
+    auto warn = [&](const std::string& what) {
+        if (e.warned) return;
+        e.warned = true;
+        log::warning(formatText("physics: {0} on '{1}': {2}",
+                                {e.collider->classInfo().name(), e.collider->object().path(), what}));
+    };
+    auto clampExtent = [&](float v, const char* field) {
+        if (v < kMinExtent) {
+            warn(formatText("{0} must be above 0 (got {1}); using {2}",
+                            {field, std::to_string(v), std::to_string(kMinExtent)}));
+            return kMinExtent;
+        }
+        return v;
+    };
+    if (!finite(d.center) || !finite(d.size) || !std::isfinite(d.radius) || !std::isfinite(d.height) || !finite(scale)) {
+        warn("a size, centre or scale is not a finite number; the collider is left out");
+        return false;
+    }
+    const Vec3 s = glm::abs(scale);
+    e.center0 = d.center;
+    switch (d.kind) {
+    case Collider::ShapeKind::Box: {
+        Vec3 half = glm::abs(d.size) * s * 0.5f;
+        half = Vec3(clampExtent(half.x, "size.x"), clampExtent(half.y, "size.y"), clampExtent(half.z, "size.z"));
+        e.shape = std::make_unique<btBoxShape>(toBt(half));
+        e.volume = 8 * half.x * half.y * half.z;
+        break;
+    }
+    case Collider::ShapeKind::Sphere: {
+        float r = clampExtent(std::abs(d.radius) * std::max({s.x, s.y, s.z}), "radius");
+        e.shape = std::make_unique<btSphereShape>(r);
+        e.volume = 4.0f / 3.0f * std::numbers::pi_v<float> * r * r * r;
+        break;
+    }
+    case Collider::ShapeKind::Capsule: {
+        int axis = d.direction;
+        if (axis < 0 || axis > 2) {
+            warn(formatText("direction must be 0 (x), 1 (y) or 2 (z) (got {0}); using 1", {std::to_string(axis)}));
+            axis = 1;
+        }
+        float along = s[axis];
+        float across = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
+        float r = clampExtent(std::abs(d.radius) * across, "radius");
+        float cylinder = std::max(0.0f, std::abs(d.height) * along - 2 * r);
+        if (axis == 0) e.shape = std::make_unique<btCapsuleShapeX>(r, cylinder);
+        else if (axis == 1) e.shape = std::make_unique<btCapsuleShape>(r, cylinder);
+        else e.shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
+        e.volume = std::numbers::pi_v<float> * r * r * (cylinder + 4.0f / 3.0f * r);
+        break;
+    }
+    case Collider::ShapeKind::Heightfield: {
+        auto* hf = static_cast<const float*>(d.data);
+        const std::size_t expected = d.columns > 0 && d.rows > 0 ? std::size_t(d.columns) * std::size_t(d.rows) : 0;
+        if (d.columns < 2 || d.rows < 2 || d.dataSize != expected || !hf) {
+            warn(formatText("heights holds {0} samples, expected columns x rows = {1} x {2} (at least 2 x 2); "
+                            "the collider is left out",
+                            {std::to_string(d.dataSize), std::to_string(d.columns), std::to_string(d.rows)}));
+            return false;
+        }
+        e.samples.assign(hf, hf + expected);
+        float lo = e.samples[0], hi = e.samples[0];
+        for (float h : e.samples) {
+            if (!std::isfinite(h)) {
+                warn("a height is not a finite number; the collider is left out");
+                e.samples.clear();
+                return false;
+            }
+            lo = std::min(lo, h), hi = std::max(hi, h);
+        }
+        if (!(d.size.x > 0) || !(d.size.z > 0)) {
+            warn("size.x and size.z must be above 0; the collider is left out");
+            e.samples.clear();
+            return false;
+        }
+        auto shape = std::make_unique<btHeightfieldTerrainShape>(d.columns, d.rows, e.samples.data(), lo, hi, 1, false);
+        shape->setLocalScaling(btVector3(d.size.x * s.x / float(d.columns - 1), d.size.y * s.y,
+                                         d.size.z * s.z / float(d.rows - 1)));
+        e.shape = std::move(shape);
+        // Bullet centres the grid on its bounding box; the object's position is its corner.
+        e.center0 = Vec3(d.size.x * 0.5f, (lo + hi) * 0.5f * d.size.y, d.size.z * 0.5f);
+        e.volume = 0;
+        break;
+    }
+    }
+    return e.shape != nullptr;
+}
+
+void PhysicsSpace::placeStatic(ColliderEntry& e) {
+    Transform& t = e.collider->transform();
+    e.object->setWorldTransform(toBt(t.transformPoint(e.center0), t.rotation()));
+    if (e.inWorld) world_->updateSingleAabb(e.object.get());
+    e.moved = true;
+}
+
+void PhysicsSpace::placeAttachedTriggers(BodyEntry& b, const btTransform& objectPose) {
+    for (ColliderEntry* e : b.triggers) {
+        if (!e->object) continue;
+        e->object->setWorldTransform(objectPose * e->localPose);
+        if (e->inWorld) world_->updateSingleAabb(e->object.get());
+        e->moved = true;
+    }
+    b.placeTriggers = false;
+}
+
+void PhysicsSpace::syncWheel(WheelEntry& w) {
+    WheelCollider& wc = *w.wheel;
+    Transform& t = wc.transform();
+    const std::uint64_t v = t.version();
+    if (w.placed && v == w.version && wc.radius == w.radius && wc.suspensionDistance == w.suspensionDistance &&
+        wc.center == w.center)
+        return;
+    BodyEntry* owner = findOwner(t);
+    if (owner != w.body || !w.placed) {
+        detachWheel(w);
+        w.body = owner;
+        if (owner) {
+            owner->wheels.push_back(&w);
+            owner->vehicleDirty = true;
+        } else if (!w.warned) {
+            w.warned = true;
+            log::warning(formatText("physics: WheelCollider on '{0}' has no RigidBody on its object or above it; "
+                                    "it does nothing",
+                                    {wc.object().path()}));
+        }
+    }
+    w.placed = true;
+    w.version = v;
+    if (!owner) return;
+    const Transform& ot = owner->rb->transform();
+    btTransform pose = poseInAncestor(t, ot, wc.center, chainScale(ot));
+    btVector3 dir = pose.getBasis() * btVector3(0, -1, 0);
+    btVector3 axle = pose.getBasis() * btVector3(-1, 0, 0);
+    if (!(pose.getOrigin() == w.connection) || !(dir == w.direction) || !(axle == w.axle) || wc.radius != w.radius ||
+        wc.suspensionDistance != w.suspensionDistance)
+        owner->vehicleDirty = true;
+    // Authored values, to notice changes; the vehicle clamps them when it is built.
+    w.connection = pose.getOrigin();
+    w.direction = dir;
+    w.axle = axle;
+    w.center = wc.center;
+    w.radius = wc.radius;
+    w.suspensionDistance = wc.suspensionDistance;
+}
+
+void PhysicsSpace::syncBody(BodyEntry& b) {
+    RigidBody& rb = *b.rb;
+    Transform& t = rb.transform();
+    const bool kin = rb.kinematic();
+    int layer = rb.object().layer();
+    if (!LayerMatrix::valid(layer)) layer = 0;
+
+    if (kin != b.kinematic || rb.mass != b.mass || !(rb.centerOfMass_ == b.centerOfMass)) b.needsRebuild = true;
+    if (b.needsRebuild) rebuildBody(b);
+    if (!b.built) {
+        // Velocities set before the body was simulated.
+        b.built = true;
+        if (!b.kinematic) {
+            b.body->setLinearVelocity(toBt(rb.initialVelocity_));
+            b.body->setAngularVelocity(toBt(rb.initialAngularVelocity_));
+        }
+    }
+    if (layer != b.layer) {
+        b.layer = layer;
+        if (b.inWorld) {
+            btBroadphaseProxy* h = b.body->getBroadphaseHandle();
+            h->m_collisionFilterGroup = static_cast<int>(layerBit(layer));
+            h->m_collisionFilterMask = b.solids.empty() ? 0 : static_cast<int>(layers_.row(layer));
+            world_->refreshBroadphaseProxy(b.body.get());
+        }
+        b.moved = true;
+    }
+    if (b.vehicleDirty) rebuildVehicle(b);
+
+    btRigidBody& body = *b.body;
+    const std::uint64_t v = t.version();
+    if (v != b.version) {
+        if (chainScale(t) != b.scale) {
+            rebuildBody(b);
+            if (b.vehicleDirty) rebuildVehicle(b);
+        }
+        btTransform objectPose = toBt(t.position(), t.rotation());
+        btTransform pose = objectPose * b.comLocal;
+        body.setWorldTransform(pose);
+        // A kinematic body's move becomes its velocity for the step; a jump (first placement) and
+        // a dynamic body moved by code are teleports.
+        if (!b.kinematic || b.snap) body.setInterpolationWorldTransform(pose);
+        if (!b.kinematic) body.activate(true);
+        if (b.inWorld) world_->updateSingleAabb(&body);
+        placeAttachedTriggers(b, objectPose);
+        b.version = v;
+        b.snap = false;
+        b.moved = true;
+    } else if (b.placeTriggers) {
+        placeAttachedTriggers(b, body.getWorldTransform() * b.comLocalInverse);
+    }
+
+    const Vec3 g = rb.useGravity ? gravity_ : Vec3(0, 0, 0);
+    if (g != b.gravity) {
+        body.setGravity(toBt(g));
+        b.gravity = g;
+        b.useGravity = rb.useGravity;
+        if (!b.kinematic && g != Vec3(0, 0, 0)) body.activate(true);
+    }
+    if (rb.drag != b.drag || rb.angularDrag != b.angularDrag || lastStep_ != b.dampingStep) updateDamping(b, lastStep_);
+    if (rb.freezeRotation != b.freezeRotation || rb.linearFactor != b.linearFactor || rb.angularFactor != b.angularFactor) {
+        b.freezeRotation = rb.freezeRotation;
+        b.linearFactor = rb.linearFactor;
+        b.angularFactor = rb.angularFactor;
+        body.setLinearFactor(toBt(rb.linearFactor));
+        body.setAngularFactor(rb.freezeRotation ? btVector3(0, 0, 0) : toBt(rb.angularFactor));
+    }
+    if (rb.wantsSleep_) {
+        rb.wantsSleep_ = false;
+        if (!b.kinematic && b.vehicle == nullptr) {
+            body.setLinearVelocity(btVector3(0, 0, 0));
+            body.setAngularVelocity(btVector3(0, 0, 0));
+            body.setActivationState(ISLAND_SLEEPING);
+        }
+    }
+}
+
+void PhysicsSpace::updateDamping(BodyEntry& b, float dt) {
+    // Bullet scales velocity by (1 - d)^dt each step; choose d so that a step divides it by
+    // (1 + drag x dt), the drag law of our RigidBody.
+    auto toBullet = [dt](float drag) {
+        if (!(drag > 0) || !(dt > 0)) return 0.0f;
+        float keep = std::pow(1.0f + drag * dt, -1.0f / dt);
+        return std::clamp(1.0f - keep, 0.0f, 1.0f);
+    };
+    b.drag = b.rb->drag;
+    b.angularDrag = b.rb->angularDrag;
+    b.dampingStep = dt;
+    b.body->setDamping(toBullet(b.drag), toBullet(b.angularDrag));
+}
+
+void PhysicsSpace::rebuildBody(BodyEntry& b) {
+    removeFromWorld(b);
+    RigidBody& rb = *b.rb;
+    btRigidBody& body = *b.body;
+    const Vec3 scale = chainScale(rb.transform());
+    b.scale = scale;
+
+    // Centre of mass in the object's frame (metres, scale applied).
+    btVector3 com(0, 0, 0);
+    if (rb.centerOfMass_.set) {
+        com = toBt(rb.centerOfMass_.value * scale);
+    } else if (!b.solids.empty()) {
+        float total = 0;
+        for (ColliderEntry* e : b.solids) total += e->volume;
+        for (ColliderEntry* e : b.solids)
+            com += e->localPose.getOrigin() * (total > 0 ? e->volume / total : 1.0f / float(b.solids.size()));
+    }
+    b.comLocal = btTransform(btQuaternion::getIdentity(), com);
+    b.comLocalInverse = b.comLocal.inverse();
+
+    // Shape: the one collider itself when it sits on the centre of mass, else a compound.
+    for (ColliderEntry* e : b.solids) e->childIndex = -1;
+    if (b.solids.size() == 1 && b.solids[0]->localPose.getBasis() == btMatrix3x3::getIdentity() &&
+        b.solids[0]->localPose.getOrigin() == com) {
+        b.direct = true;
+        b.solids[0]->childIndex = 0;
+        body.setCollisionShape(b.solids[0]->shape.get());
+    } else {
+        b.direct = false;
+        if (!b.compound) b.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(b.solids.size()));
+        while (b.compound->getNumChildShapes() > 0) b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
+        for (std::size_t i = 0; i < b.solids.size(); ++i) {
+            b.compound->addChildShape(b.comLocalInverse * b.solids[i]->localPose, b.solids[i]->shape.get());
+            b.solids[i]->childIndex = static_cast<int>(i);
+        }
+        b.compound->recalculateLocalAabb();
+        body.setCollisionShape(b.compound.get());
+    }
+
+    float mass = rb.mass;
+    if (!(mass >= kMinMass) || !std::isfinite(mass)) {
+        if (!b.warned) {
+            b.warned = true;
+            log::warning(formatText("physics: RigidBody on '{0}': mass must be above 0 (got {1}); using {2}",
+                                    {rb.object().path(), std::to_string(rb.mass), std::to_string(kMinMass)}));
+        }
+        mass = kMinMass;
+    }
+    const bool kin = rb.kinematic();
+    int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    if (kin) {
+        body.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body.setMassProps(0, btVector3(0, 0, 0));
+        body.forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+        body.setCollisionFlags(flags);
+        // Inertia from the solids, each with its share of the mass by volume, moved to the centre
+        // of mass (parallel axes; the diagonal of each rotated child tensor).
+        btVector3 inertia(0, 0, 0);
+        if (b.solids.empty()) {
+            inertia = btVector3(1, 1, 1) * (0.1f * mass);
+        } else if (b.direct) {
+            b.solids[0]->shape->calculateLocalInertia(mass, inertia);
+        } else {
+            float total = 0;
+            for (ColliderEntry* e : b.solids) total += e->volume;
+            for (ColliderEntry* e : b.solids) {
+                float m = mass * (total > 0 ? e->volume / total : 1.0f / float(b.solids.size()));
+                btVector3 local(0, 0, 0);
+                e->shape->calculateLocalInertia(m, local);
+                btTransform child = b.comLocalInverse * e->localPose;
+                const btMatrix3x3& r = child.getBasis();
+                btVector3 d = child.getOrigin();
+                for (int axis = 0; axis < 3; ++axis) {
+                    float rotated = 0;
+                    for (int k = 0; k < 3; ++k) rotated += r[axis][k] * r[axis][k] * local[k];
+                    float dist2 = d.length2() - d[axis] * d[axis];
+                    inertia[axis] += rotated + m * dist2;
+                }
+            }
+        }
+        body.setMassProps(mass, inertia);
+        body.updateInertiaTensor();
+        body.forceActivationState(b.wheels.empty() ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+        body.activate(true);
+    }
+    body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    b.gravity = Vec3(std::numeric_limits<float>::quiet_NaN());  // re-applied by syncBody
+    b.mass = rb.mass;
+    b.kinematic = kin;
+    b.centerOfMass = rb.centerOfMass_;
+    b.layer = LayerMatrix::valid(rb.object().layer()) ? rb.object().layer() : 0;
+
+    addToWorld(b);
+    b.needsRebuild = false;
+    b.version = 0;  // place it from its transform
+    b.snap = true;
+    if (!b.wheels.empty() || b.vehicle) b.vehicleDirty = true;
+}
+
+void PhysicsSpace::rebuildVehicle(BodyEntry& b) {
+    b.vehicleDirty = false;
+    if (b.vehicle) {
+        if (b.inWorld) world_->removeAction(b.vehicle.get());
+        b.vehicle.reset();
+    }
+    for (WheelEntry* w : b.wheels) w->index = -1;
+    if (b.wheels.empty() || !b.body) return;
+    if (!b.raycaster) b.raycaster = std::make_unique<VehicleRaycaster>(*this, b);
+    btRaycastVehicle::btVehicleTuning tuning;
+    b.vehicle = std::make_unique<btRaycastVehicle>(tuning, b.body.get(), b.raycaster.get());
+    b.vehicle->setCoordinateSystem(0, 1, 2);
+    for (std::size_t i = 0; i < b.wheels.size(); ++i) {
+        WheelEntry& w = *b.wheels[i];
+        float radius = std::max(kMinExtent, std::abs(w.radius));
+        float travel = std::max(0.0f, w.suspensionDistance);
+        btWheelInfo& info = b.vehicle->addWheel(b.comLocalInverse * w.connection, w.direction, w.axle, travel, radius,
+                                                tuning, false);
+        info.m_maxSuspensionTravelCm = travel * 100;
+        info.m_maxSuspensionForce = 1e7f;
+        w.index = static_cast<int>(i);
+    }
+    if (!b.kinematic) b.body->forceActivationState(DISABLE_DEACTIVATION);
+    if (b.inWorld) world_->addAction(b.vehicle.get());
+}
+
+} // namespace engine
