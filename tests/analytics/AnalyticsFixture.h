@@ -1,15 +1,15 @@
 #pragma once
-// A world over a scratch assets folder (scene 0 holds a TessavoBehaviour, Settings points at a
-// local test server), a scratch data folder, a memory log and a pinned UTC clock.
+// A test world whose scene 0 holds a TessavoBehaviour (tests write Settings pointing at a local
+// test server), with its scratch folders and memory log, and a pinned UTC clock.
 
 #include "analytics/AnalyticsTypes.h"
 #include "analytics/GAComponent.h"
 #include "analytics/Helpers/DateTimeHelpers.h"
 #include "analytics/Helpers/DeviceIdentifier.h"
 #include "analytics/TessavoAnalytics.h"
-#include "engine/EngineTypes.h"
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "engine/testing/TestWorld.h"
 #include "engine/http/TestHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 
@@ -33,11 +31,6 @@ using testing_http::TestHttpServer;
 
 inline constexpr std::int64_t kStartUnix = 1700000000;
 
-inline void writeFile(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-
 inline nlohmann::json behaviourScene() {
     return nlohmann::json::parse(R"({"objects": [
         {"name": "Analytics", "components": [{"class": "TessavoBehaviour"}]},
@@ -45,59 +38,41 @@ inline nlohmann::json behaviourScene() {
     ]})");
 }
 
-/// Scratch folders removed at the end.
-struct ScratchDir {
-    ScratchDir() {
-        std::random_device rd;
-        path = std::filesystem::temp_directory_path() / ("ironroad-analytics-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(path);
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::filesystem::path path;
-};
-
 class AnalyticsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::registerCoreTypes();
         Tessavo::registerAnalyticsTypes();
         Tessavo::TessavoAnalytics::Reset();
         ironroad::GAComponent::setService(nullptr);
         now = Clock::time_point(std::chrono::seconds(kStartUnix));
         Tessavo::Helpers::DateTimeHelpers::SetClock([this] { return now; });
-        log = std::make_shared<engine::MemoryLogSink>();
-        engine::log::addSink(log);
-        writeFile(assetsDir() / "scenes.json", R"({"scenes": ["scenes/main.json"]})");
-        writeFile(assetsDir() / "scenes/main.json", behaviourScene().dump(2));
+        newWorld();
     }
     void TearDown() override {
         if (HasFailure() || std::getenv("IRONROAD_TEST_LOG"))
             for (const auto& m : log->messages()) std::fprintf(stderr, "  log: %s\n", m.c_str());
-        world.reset();
-        engine::log::removeSink(log);
+        t.reset();
         Tessavo::Helpers::DateTimeHelpers::SetClock({});
         Tessavo::TessavoAnalytics::Reset();
         ironroad::GAComponent::setService(nullptr);
     }
 
-    std::filesystem::path assetsDir() const { return scratch.path / "assets"; }
-    std::filesystem::path dataDir() const { return scratch.path / "data"; }
-
-    void writeSettings(const std::string& url, const std::string& appId = "ironroad") {
-        nlohmann::json s = {{"class", "Settings"}, {"SocialAppId", "77"}, {"AppId", appId}, {"ApiKey", "k"},
-                            {"Url", url},         {"ConfigUrl", ""}};
-        writeFile(assetsDir() / "resources/Settings.json", s.dump(2));
+    /// A fresh world over fresh folders whose scene 0 holds a TessavoBehaviour (not loaded yet).
+    void newWorld(engine::TestWorldOptions options = {}) {
+        t.reset();
+        t = std::make_unique<engine::TestWorld>(options);
+        world = &t->world();
+        log = &t->log();
+        t->writeSceneList({"scenes/main.json"});
+        t->writeJson("scenes/main.json", behaviourScene());
     }
 
-    engine::World& makeWorld() {
-        engine::WorldConfig config;
-        config.assetsDir = assetsDir();
-        config.dataDir = dataDir();
-        world = std::make_unique<engine::World>(config);
-        return *world;
+    std::filesystem::path assetsDir() const { return t->assetsDir(); }
+    std::filesystem::path dataDir() const { return t->dataDir(); }
+
+    void writeSettings(const std::string& url, const std::string& appId = "ironroad") {
+        t->writeJson("resources/Settings.json", {{"class", "Settings"}, {"SocialAppId", "77"}, {"AppId", appId},
+                                                 {"ApiKey", "k"},         {"Url", url},         {"ConfigUrl", ""}});
     }
 
     /// Runs frames (fixed 0.02 s) until `done` holds or `maxSeconds` of real time pass.
@@ -134,12 +109,11 @@ protected:
                level;
     }
     void advance(std::chrono::seconds s) { now += s; }
-    std::int64_t unixNow() const { return std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count(); }
 
-    ScratchDir scratch;
     Clock::time_point now;
-    std::shared_ptr<engine::MemoryLogSink> log;
-    std::unique_ptr<engine::World> world;
+    std::unique_ptr<engine::TestWorld> t;
+    engine::World* world = nullptr;
+    engine::MemoryLogSink* log = nullptr;
 };
 
 } // namespace analytics_test

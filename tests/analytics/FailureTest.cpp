@@ -23,9 +23,9 @@ TEST_F(AnalyticsTest, ErrorStatusAndRefusedConnectionLogTheFailureLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.base);
         Tessavo::TessavoAnalytics::Reset();
-        log->clear();
+        newWorld();
         writeSettings(c.base + "tessavo/");
-        makeWorld().loadScene(0);
+        world->loadScene(0);
         awaitCompletions(1);
         const std::string url = c.base + target(kStartUnix, 0, "0").substr(1);
         std::string line;
@@ -36,7 +36,6 @@ TEST_F(AnalyticsTest, ErrorStatusAndRefusedConnectionLogTheFailureLine) {
         EXPECT_FALSE(log->contains("Pinged tessavo event"));
         runFrames(30);
         EXPECT_EQ(completions(), 1u) << "a failed event is not sent again";
-        world.reset();
     }
     EXPECT_EQ(notFound.requestCount(), 1u);
 }
@@ -46,7 +45,7 @@ TEST_F(AnalyticsTest, SilentCollectorFailsAfterTheTimeOutWhileFramesGoOn) {
     TestHttpServer silent(TestHttpServer::Mode::Silent);
     writeSettings(silent.baseUrl() + "tessavo/");
     const auto started = std::chrono::steady_clock::now();
-    makeWorld().loadScene(0);
+    world->loadScene(0);
     int frames = runUntil([&] { return completions() > 0; }, 20);
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ASSERT_EQ(completions(), 1u);
@@ -62,10 +61,8 @@ TEST_F(AnalyticsTest, MissingOrUnreadableSettingsTurnAnalyticsOff) {
     for (const char* content : variants) {
         SCOPED_TRACE(content ? content : "(missing)");
         Tessavo::TessavoAnalytics::Reset();
-        log->clear();
-        std::filesystem::remove(assetsDir() / "resources/Settings.json");
-        if (content) writeFile(assetsDir() / "resources/Settings.json", content);
-        makeWorld();
+        newWorld();
+        if (content) t->writeFile("resources/Settings.json", content);
         ASSERT_NO_THROW(world->loadScene(0));
         runFrames(5);
         world->dispatchPause(true);
@@ -76,7 +73,6 @@ TEST_F(AnalyticsTest, MissingOrUnreadableSettingsTurnAnalyticsOff) {
         EXPECT_FALSE(Tessavo::TessavoAnalytics::initialized());
         EXPECT_FALSE(log->contains("Sending ping to "));
         EXPECT_NE(Tessavo::TessavoBehaviour::instance(), nullptr) << "the component stays and the game plays on";
-        world.reset();
     }
 }
 

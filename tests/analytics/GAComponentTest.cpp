@@ -22,7 +22,7 @@ nlohmann::json gaScene() {
 } // namespace
 
 TEST_F(AnalyticsTest, ProgressionEventsAreWrittenAsJsonLines) {
-    makeWorld().loadScene(gaScene(), "ga.json");
+    world->loadScene(gaScene(), "ga.json");
     EXPECT_EQ(log->count("Game analytics initialized"), 1u);
     auto* ga = world->findFirst<ironroad::GAComponent>();
     ASSERT_NE(ga, nullptr);
@@ -46,15 +46,13 @@ TEST_F(AnalyticsTest, ProgressionEventsAreWrittenAsJsonLines) {
 }
 
 TEST_F(AnalyticsTest, ProgressionWithoutAUsableDataFolderOnlyLogs) {
-    engine::WorldConfig config;
-    config.assetsDir = assetsDir();
-    world = std::make_unique<engine::World>(config);  // no data folder
+    newWorld({.storedSettings = false});  // no data folder
     ironroad::LocalProgressionAnalytics toLog;
     toLog.addProgressionEvent(ironroad::GAProgressionStatus::Start, "2");
     EXPECT_TRUE(log->contains(R"({"status":"start","progression":"2"})"));
 
-    writeFile(scratch.path / "blocked", "a file where the folder should be");
-    ironroad::LocalProgressionAnalytics blocked(scratch.path / "blocked");
+    const auto blockedDir = t->writeFile("blocked", "a file where the folder should be");
+    ironroad::LocalProgressionAnalytics blocked(blockedDir);
     EXPECT_NO_THROW(blocked.addProgressionEvent(ironroad::GAProgressionStatus::Fail, "1"));
     EXPECT_TRUE(log->contains("Game analytics: cannot create the data folder"));
 }
@@ -68,7 +66,7 @@ TEST_F(AnalyticsTest, GAComponentUsesTheServiceSetByTheGame) {
     };
     auto recorder = std::make_shared<Recorder>();
     ironroad::GAComponent::setService(recorder);
-    makeWorld().loadScene(gaScene(), "ga.json");
+    world->loadScene(gaScene(), "ga.json");
     world->findFirst<ironroad::GAComponent>()->Events(ironroad::GAProgressionStatus::Complete, 7);
     EXPECT_EQ(recorder->inits, 1);
     ASSERT_EQ(recorder->events.size(), 1u);

@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         AnalyticsTest::SetUp();
         writeSettings(server.baseUrl() + "tessavo/");
-        makeWorld().loadScene(0);
+        world->loadScene(0);
         awaitCompletions(1);
     }
     std::vector<std::string> sorted(std::vector<std::string> v) {
@@ -145,29 +145,11 @@ TEST_F(SessionFlow, SecondInitIsIgnored) {
     EXPECT_TRUE(log->contains("TessavoAnalytics: already initialized"));
 }
 
-TEST_F(AnalyticsTest, DeviceIdentifierIsKeptAcrossLaunches) {
-    TestHttpServer server;
-    writeSettings(server.baseUrl() + "tessavo/");
-    makeWorld().loadScene(0);
-    awaitCompletions(1);
-    const std::string firstId = deviceId();
-    EXPECT_EQ(firstId.find_first_not_of("0123456789abcdef"), std::string::npos) << firstId;
-
-    world.reset();
-    Tessavo::TessavoAnalytics::Reset();
-    log->clear();
-    makeWorld().loadScene(0);
-    awaitCompletions(1);
-    EXPECT_EQ(deviceId(), firstId);
-    ASSERT_EQ(server.requestCount(), 2u);
-    EXPECT_EQ(server.targets()[0], server.targets()[1]);
-}
-
 TEST_F(AnalyticsTest, UrlOverrideReplacesTheAuthoredUrl) {
     TestHttpServer server;
     writeSettings("http://127.0.0.1:" + std::to_string(TestHttpServer::closedPort()) + "/unused/");
     Tessavo::TessavoAnalytics::setUrlOverride(server.baseUrl() + "tessavo/");
-    makeWorld().loadScene(0);
+    world->loadScene(0);
     awaitCompletions(1);
     EXPECT_EQ(server.targets(), (std::vector<std::string>{target(kStartUnix, 0, "0")}));
     EXPECT_EQ(Tessavo::TessavoAnalytics::settings()->Url, server.baseUrl() + "tessavo/");

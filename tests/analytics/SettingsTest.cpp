@@ -5,12 +5,11 @@
 namespace analytics_test {
 
 TEST_F(AnalyticsTest, SettingsResourceReadsEveryFieldAndIsCopiedPerGet) {
-    writeFile(assetsDir() / "resources/Settings.json", R"({
+    t->writeFile("resources/Settings.json", R"({
         "class": "Settings", "SocialAppId": "s1", "AppId": "a1", "ApiKey": "k1", "Url": "http://x/", "ConfigUrl": "http://x/c",
         "Versions": {"Engine": {"min": "1", "max": "2", "recommended": "1.5"},
                      "SocialSdk": {"min": "3", "max": "4", "recommended": "3.5"},
                      "TessavoSdk": {"min": "5", "max": "6", "recommended": "5.5"}}})");
-    makeWorld();
     auto a = Tessavo::Settings::Get();
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->SocialAppId, "s1");
@@ -26,10 +25,8 @@ TEST_F(AnalyticsTest, SettingsResourceReadsEveryFieldAndIsCopiedPerGet) {
 }
 
 TEST_F(AnalyticsTest, ShippedSettingsPointAtALocalAddress) {
-    engine::WorldConfig config;  // the game's own assets folder
-    config.dataDir = dataDir();
-    world = std::make_unique<engine::World>(config);
-    auto s = Tessavo::Settings::Get();
+    engine::Assets shipped(IRONROAD_DEFAULT_ASSETS);  // the game's own assets folder
+    auto s = Tessavo::Settings::Get(shipped);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->Url.rfind("http://127.0.0.1:", 0), 0u) << s->Url;
     EXPECT_EQ(s->Url.back(), '/');
@@ -37,7 +34,6 @@ TEST_F(AnalyticsTest, ShippedSettingsPointAtALocalAddress) {
 }
 
 TEST_F(AnalyticsTest, DeviceIdentifierIsMadeOnceAndStored) {
-    makeWorld();
     engine::SettingsStore& store = world->settings();
     EXPECT_FALSE(store.has(Tessavo::Helpers::DeviceIdentifier::SettingsKey));
     const std::string id = Tessavo::Helpers::DeviceIdentifier::Get(store);
@@ -45,6 +41,21 @@ TEST_F(AnalyticsTest, DeviceIdentifierIsMadeOnceAndStored) {
     EXPECT_EQ(store.get(Tessavo::Helpers::DeviceIdentifier::SettingsKey), id);
     EXPECT_EQ(Tessavo::Helpers::DeviceIdentifier::Get(), id);
     EXPECT_NE(Tessavo::Helpers::DeviceIdentifier::Generate(), id);
+}
+
+// The identifier is the same on every later launch: it lives in the stored settings file.
+TEST_F(AnalyticsTest, DeviceIdentifierIsKeptAcrossLaunches) {
+    const std::filesystem::path file = dataDir() / "launches.sqlite3";
+    std::string first;
+    {
+        engine::SettingsStore store;
+        ASSERT_TRUE(store.open(file));
+        first = Tessavo::Helpers::DeviceIdentifier::Get(store);
+    }
+    engine::SettingsStore again;
+    ASSERT_TRUE(again.open(file));
+    EXPECT_EQ(Tessavo::Helpers::DeviceIdentifier::Get(again), first);
+    EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos) << first;
 }
 
 } // namespace analytics_test
