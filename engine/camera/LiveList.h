@@ -21,8 +21,9 @@ public:
     };
 
     static LiveList& instance() {
-        static LiveList list;
-        return list;
+        // Never destroyed: components of a world torn down at exit may still remove themselves.
+        static LiveList* list = new LiveList;
+        return *list;
     }
 
     void add(T* item) {

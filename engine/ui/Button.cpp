@@ -76,7 +76,7 @@ Color tinted(const Color& c, const Color& t) { return {c.r * t.r, c.g * t.g, c.b
 } // namespace
 
 void Button::paint(UiPainter& painter) const {
-    Color c = !usable() ? tinted(color, disabledTint) : pressed_ ? tinted(color, pressedTint) : color;
+    Color c = displayColor(!usable() ? tinted(color, disabledTint) : pressed_ ? tinted(color, pressedTint) : color);
     if (c.a <= 0) return;
     painter.fillRect(screenRect(), c, picture.get());
 }

@@ -8,8 +8,9 @@ void Image::bind(ClassBuilder<Image>& c) {
 }
 
 void Image::paint(UiPainter& painter) const {
-    if (color.a <= 0) return;
-    painter.fillRect(screenRect(), color, picture.get());
+    Color c = displayColor(color);
+    if (c.a <= 0) return;
+    painter.fillRect(screenRect(), c, picture.get());
 }
 
 } // namespace engine

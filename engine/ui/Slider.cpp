@@ -65,10 +65,11 @@ void Slider::syncFill() {
 
 void Slider::paint(UiPainter& painter) const {
     const UiRect& r = screenRect();
-    if (backgroundColor.a > 0) painter.fillRect(r, backgroundColor);
+    Color back = displayColor(backgroundColor), front = displayColor(fillColor);
+    if (back.a > 0) painter.fillRect(r, back);
     if (fill.alive()) return;
     float n = normalizedValue();
-    if (n > 0 && fillColor.a > 0) painter.fillRect({r.x, r.y, r.width * n, r.height}, fillColor);
+    if (n > 0 && front.a > 0) painter.fillRect({r.x, r.y, r.width * n, r.height}, front);
 }
 
 } // namespace engine

@@ -14,7 +14,8 @@ void Text::bind(ClassBuilder<Text>& c) {
 }
 
 void Text::paint(UiPainter& painter) const {
-    if (text.empty() || color.a <= 0 || fontSize <= 0) return;
+    Color c = displayColor(color);
+    if (text.empty() || c.a <= 0 || fontSize <= 0) return;
     const UiRect& r = screenRect();
     float px = pixelSize();
     float step = px * lineSpacing;
@@ -30,7 +31,7 @@ void Text::paint(UiPainter& painter) const {
         std::size_t end = all.find('\n', start);
         if (end == std::string_view::npos) end = all.size();
         std::string_view line = all.substr(start, end - start);
-        if (!line.empty()) painter.drawText({r.x, y, r.width, px}, line, px, color, alignment);
+        if (!line.empty()) painter.drawText({r.x, y, r.width, px}, line, px, c, alignment);
         y += step;
         start = end + 1;
     }

@@ -20,6 +20,12 @@ struct UiRect {
 
 enum class TextAlign { Left, Center, Right };
 
+/// A colour as it can be shown: components within 0..1 (an alpha above 1 is opaque).
+inline Color displayColor(const Color& c) {
+    auto clamp01 = [](float v) { return v < 0 ? 0.0f : v > 1 ? 1.0f : v; };
+    return {clamp01(c.r), clamp01(c.g), clamp01(c.b), clamp01(c.a)};
+}
+
 class UiPainter {
 public:
     virtual ~UiPainter() = default;
