@@ -178,10 +178,11 @@ protected:
         input = &world->addModule(std::make_unique<Input>());
         probe = &world->createObject("Probe").add<LifecycleProbe>();
     }
-    // Feeds frame f's events, then runs it, as the executable's loop does.
-    void run(const InputScript& s, std::uint64_t f) {
+    // Feeds frame f's events as the executable's loop does before that frame's runFrame; what
+    // a component will read during the frame can be read here already.
+    void feed(const InputScript& s, std::uint64_t f) {
+        if (f > 0) world->runFrame(1.0 / 60);  // ends frame f - 1
         s.apply(f, *input, *world);
-        world->runFrame(1.0 / 60);
     }
     std::unique_ptr<World> world;
     Input* input = nullptr;
@@ -199,20 +200,20 @@ TEST_F(InputScriptRun, EventsReachTheInputInTheirFrames) {
         "4 key up A\n"
         "4 button down Fire\n",
         "run.txt");
-    run(s, 0);
+    feed(s, 0);
     EXPECT_TRUE(input->pointerWentDown());
     EXPECT_TRUE(input->pointerHeld());
     EXPECT_EQ(input->pointerPosition(), Vec2(100, 200));
-    run(s, 1);
+    feed(s, 1);
     EXPECT_TRUE(input->pointerWentUp());
     EXPECT_FALSE(input->pointerHeld());
-    run(s, 2);
+    feed(s, 2);
     EXPECT_TRUE(input->pointerWentDown());
-    run(s, 3);
+    feed(s, 3);
     EXPECT_EQ(input->pointerPosition(), Vec2(7, 8));
     EXPECT_TRUE(input->keyWentDown(*keyFromName("A")));
     EXPECT_FLOAT_EQ(input->axis("LeftStickX 1"), -0.5f);
-    run(s, 4);
+    feed(s, 4);
     EXPECT_TRUE(input->pointerWentUp());
     EXPECT_TRUE(input->keyWentUp(*keyFromName("A")));
     EXPECT_TRUE(input->buttonWentDown("Fire"));
@@ -221,7 +222,7 @@ TEST_F(InputScriptRun, EventsReachTheInputInTheirFrames) {
 
 TEST_F(InputScriptRun, FocusAndPauseReachComponentsInOrder) {
     InputScript s = InputScript::parse("1 focus false\n1 pause true\n3 pause false\n3 focus true\n", "life.txt");
-    for (std::uint64_t f = 0; f < 5; ++f) run(s, f);
+    for (std::uint64_t f = 0; f < 5; ++f) feed(s, f);
     EXPECT_EQ(probe->seen, (std::vector<std::string>{"unfocus", "pause", "resume", "focus"}));
 }
 

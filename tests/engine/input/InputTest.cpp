@@ -201,7 +201,6 @@ TEST_F(InputFrames, NamedAxesCombineKeysPadAxesAndPadButtons) {
 TEST_F(InputFrames, FedNamesWorkWithoutASetUpAndUnknownNamesWarnOnce) {
     input->axis("Throttle", 0.25f);
     input->button("Honk", true);
-    frame();
     EXPECT_FLOAT_EQ(input->axis("Throttle"), 0.25f);
     EXPECT_TRUE(input->buttonWentDown("Honk"));
     EXPECT_EQ(input->axisId("Throttle"), input->axisId("Throttle"));
