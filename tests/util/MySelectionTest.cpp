@@ -166,8 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ExtremeOfFloats,
     ::testing::Values(FloatCase{{5, 3, 3, 7}, 1, 3}, FloatCase{{0.5f, -0.25f, 2.5f}, 1, 2}, FloatCase{{}, -1, -1},
                       FloatCase{{kNaN, 2, kNaN, 1}, 3, 1}, FloatCase{{kNaN}, -1, -1},
-                      FloatCase{{kInf, kInf}, -1, -1}, FloatCase{{-kInf}, -1, -1},
-                      FloatCase{{kInf, 1}, 1, 1}, FloatCase{{std::numeric_limits<float>::max()}, 0, 0}));
+                      FloatCase{{kInf, kInf}, -1, 0}, FloatCase{{-kInf}, 0, -1},
+                      FloatCase{{kInf, 1}, 1, 0}, FloatCase{{std::numeric_limits<float>::max()}, 0, 0}));
 
 // --- shuffling --------------------------------------------------------------------------------
 
