@@ -12,6 +12,7 @@
 #include "framework/InjectionsInstaller.h"
 #include "framework/PlayerData.h"
 #include "framework/PlayerDataInstaller.h"
+#include "framework/demo/DemoPlaySystem.h"
 #include "framework/demo/DemoRestartSystem.h"
 #include "framework/demo/DemoResultUI.h"
 #include "framework/demo/DemoTimerSystem.h"
@@ -44,6 +45,7 @@ void registerFrameworkTypes() {
     UIManager::staticClass();
     DemoResultUI::staticClass();
     DemoTimerSystem::staticClass();
+    DemoPlaySystem::staticClass();
     DemoRestartSystem::staticClass();
 }
 

@@ -21,7 +21,7 @@ void DemoRestartSystem::OnUpdate() {
     elapsed_ += world().time().delta();
     if (elapsed_ + 1e-6 < restartAfterSeconds) return;
     restarted_ = true;
-    if (player) ++player->Level;
+    if (player && game && game->isVictory) ++player->Level;
     Bootstrap::GameRestart(sceneIndex);
 }
 

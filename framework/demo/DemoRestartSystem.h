@@ -1,6 +1,7 @@
 #pragma once
 // Framework demo, in the final state: shows the level on the result screen, then after
-// restartAfterSeconds raises the player's level and restarts the game (which saves it).
+// restartAfterSeconds raises the player's level after a victory and restarts the game (which
+// saves it).
 
 #include "framework/GameSystemWithScreen.h"
 #include "framework/IIniting.h"

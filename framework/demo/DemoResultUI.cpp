@@ -1,20 +1,15 @@
 #include "framework/demo/DemoResultUI.h"
 
-#include "engine/ui/Image.h"
-
-#include <algorithm>
+#include <string>
 
 namespace Vantrel {
 
 void DemoResultUI::bind(engine::ClassBuilder<DemoResultUI>& c) {
-    c.field("levelImage", &DemoResultUI::levelImage);
+    c.field("levelText", &DemoResultUI::levelText);
 }
 
 void DemoResultUI::ShowLevel(int level) {
-    engine::Image* image = levelImage.get();
-    if (!image) return;
-    float shade = std::clamp(1.0f - 0.1f * static_cast<float>(level % 8), 0.2f, 1.0f);
-    image->color = engine::Color{shade, shade * 0.8f, 0.2f, 1.0f};
+    if (engine::Text* label = levelText.get()) label->text = "Level " + std::to_string(static_cast<long long>(level) + 1);
 }
 
 } // namespace Vantrel

@@ -1,7 +1,7 @@
 #pragma once
-// The framework demo's result screen: a panel whose tint shows how many levels were played.
+// The framework demo's result screen: a panel with a line naming the level reached.
 
-#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "framework/ui/UIScreen.h"
 
 namespace Vantrel {
@@ -11,11 +11,11 @@ class DemoResultUI : public UIScreen {
 public:
     static void bind(engine::ClassBuilder<DemoResultUI>& c);
 
-    /// Tints the panel's image darker with every level played.
+    /// Writes "Level N" (counting from 1) into levelText.
     void ShowLevel(int level);
 
-    /// The image on the panel that shows the level (optional).
-    engine::Ref<engine::Image> levelImage;
+    /// The label on the panel (optional).
+    engine::Ref<engine::Text> levelText;
 };
 
 } // namespace Vantrel
