@@ -30,6 +30,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <span>
@@ -55,6 +56,8 @@ struct FieldInfo {
     std::function<void(Object& self, const nlohmann::json& value, LoadContext& ctx)> read;
     /// Copies the field from `src` to `dst` (same class), remapping references through ctx.
     std::function<void(Object& dst, const Object& src, CloneContext& ctx)> copy;
+    /// The field's current value, as its C++ type in a std::any (members looked up by name).
+    std::function<std::any(const Object& self)> get;
     /// Only for fields that hold a shared record (std::shared_ptr<T>): sets the field to
     /// `record` and returns true when `record` is an instance of T (same class, derived class
     /// or a class implementing that interface); otherwise leaves it and returns false.
@@ -165,6 +168,8 @@ public:
         f.copy = [member](Object& dst, const Object& src, CloneContext& ctx) {
             FieldCodec<M>::copy(static_cast<T&>(dst).*member, static_cast<const T&>(src).*member, ctx);
         };
+        if constexpr (std::is_copy_constructible_v<M>)
+            f.get = [member](const Object& self) { return std::any(static_cast<const T&>(self).*member); };
         if constexpr (IsSharedRecord<M>::value) {
             using R = typename IsSharedRecord<M>::element;
             f.assignIfInstance = [member](Object& self, const std::shared_ptr<Object>& rec) {

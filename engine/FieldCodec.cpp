@@ -71,4 +71,15 @@ void FieldCodec<glm::quat>::read(glm::quat& out, const nlohmann::json& v, LoadCo
     out = q / len;
 }
 
+void FieldCodec<const ClassInfo*>::read(const ClassInfo*& out, const nlohmann::json& v, LoadContext& ctx) {
+    if (v.is_null()) {
+        out = nullptr;
+        return;
+    }
+    if (!v.is_string()) ctx.fail("the name of a registered class");
+    const ClassInfo* cls = ClassRegistry::instance().find(v.get<std::string>());
+    if (!cls) ctx.fail("the name of a registered class (unknown '" + v.get<std::string>() + "')");
+    out = cls;
+}
+
 } // namespace engine

@@ -12,6 +12,7 @@
 //   std::shared_ptr<const Template>               {"template": "templates/bullet.json"}
 //   std::shared_ptr<SomeResource>                 {"resource": "Settings"}
 //   std::shared_ptr<OtherRecord>                  null only: filled at run time (for example injected)
+//   const ClassInfo*                              a registered class by name ("Probe"), or null
 //   a registered record class (struct deriving from engine::Object, not a component) by value:
 //                                                 a JSON object of its fields
 
@@ -213,6 +214,14 @@ struct FieldCodec<std::vector<T>> {
         d.resize(s.size());
         for (std::size_t i = 0; i < s.size(); ++i) FieldCodec<T>::copy(d[i], s[i], ctx);
     }
+};
+
+/// A class by its registered name.
+template <>
+struct FieldCodec<const ClassInfo*> {
+    static std::string typeName() { return "class"; }
+    static void read(const ClassInfo*& out, const nlohmann::json& v, LoadContext& ctx);
+    static void copy(const ClassInfo*& d, const ClassInfo* const& s, CloneContext&) { d = s; }
 };
 
 /// References to scene objects and components (weak: they read as absent after a destroy).

@@ -1,6 +1,7 @@
 #pragma once
 // The shared pseudo-random generator. Deterministic for a seed on every machine (its own
-// generator and its own draws, no standard-library distributions).
+// generator and its own draws, no standard-library distributions). The generator is PCG32
+// (XSH RR: 64-bit state, 32-bit output); setSeed(s) gives the same sequence everywhere.
 
 #include <cstdint>
 
@@ -11,9 +12,10 @@ public:
     explicit Random(std::uint64_t seed = 0x1234567u) { setSeed(seed); }
     void setSeed(std::uint64_t seed);
 
-    /// Whole number in [min, max); returns min when max <= min. One draw.
+    /// Whole number in [min, max), every value equally likely (a draw that would bias the
+    /// result is drawn again, so usually one draw); returns min without drawing when max <= min.
     int range(int min, int max);
-    /// Number in [min, max] (both ends reachable); returns min when max <= min. One draw.
+    /// Number in [min, max] (both ends reachable); returns min without drawing when max <= min. One draw.
     float range(float min, float max);
     /// Number in [0, 1]. One draw.
     float value();

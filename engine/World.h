@@ -64,8 +64,13 @@ public:
     SettingsStore& settings() { return settings_; }
 
     // --- scenes ---------------------------------------------------------------------------
-    /// Replaces the current scene with scene `index` of scenes.json now. On a LoadError nothing
-    /// of the new scene remains and the old scene has already been unloaded.
+    /// Replaces the current scene with scene `index` of scenes.json now. The new scene is built
+    /// off to the side first: on a LoadError nothing of it remains and the current scene stays
+    /// as it was. Then the modules hear sceneUnloading, the old scene's components get their
+    /// disabled and destroyed steps, and the new scene's components all get their creation
+    /// (and enabled) steps in run order; their first runs come in the next frame. Called during
+    /// a frame, the old objects' memory is kept until the frame ends (code on the stack may
+    /// still use them), so Refs to them read null from the next frame on.
     void loadScene(int index);
     /// Replaces the current scene with one built from a scene JSON ({"objects": [...]});
     /// `file` names it in error messages.
@@ -89,16 +94,20 @@ public:
     /// values; references into the copied subtree point at the copy.
     SceneObject& spawn(const SceneObject& original, const Vec3& position, const Quat& rotation,
                        Transform* parent = nullptr);
-    /// Destroys at the end of this frame, or after `delay` seconds of game time.
+    /// Destroys at the end of this frame, or after `delay` seconds of game time: its routines
+    /// stop, its components get disabled and destroyed steps, and Refs to it read null after.
     void destroy(SceneObject& object, double delay = 0);
     void destroy(Component& component);
-    /// Keeps a root object (and everything under it) when scenes load.
+    /// Keeps a root object (and everything under it) when scenes load. Given a child, keeps
+    /// the child's root. A kept root that is later put under a scene object belongs to that
+    /// scene again; a kept object taken out of its parent stays kept.
     void keepAcrossLoads(SceneObject& object);
 
     /// Root objects of the current scene, then the kept ones.
     std::vector<SceneObject*> roots() const;
     /// Root or path "Root/Child" among the roots; null when absent.
     SceneObject* findObject(std::string_view path) const;
+    /// First object active in the hierarchy with this tag (roots in order, depth first).
     SceneObject* findObjectWithTag(std::string_view tag) const;
     /// First component that is a T on any active object (roots in order, depth first).
     template <class T> T* findFirst(bool includeInactive = false) const {
@@ -113,7 +122,9 @@ public:
     }
 
     // --- continuations -----------------------------------------------------------------------
-    /// Runs after this frame's per-frame steps (or the next frame's, when queued after them).
+    /// Runs after this frame's per-frame steps and routines (or the next frame's, when queued
+    /// after that point). Continuations outlive scene loads: capture Refs, not raw pointers.
+    /// An exception escaping one is logged as one error line.
     void afterFrame(std::function<void()> fn);
     /// Runs on the main thread once `seconds` of real time have passed.
     void afterRealDelay(double seconds, std::function<void()> fn);
@@ -131,7 +142,10 @@ public:
     }
 
     // --- running ---------------------------------------------------------------------------
-    /// One whole frame (see the order above). `realDelta` in seconds.
+    /// One whole frame (see the order above). `realDelta` in seconds (negative or NaN counts as
+    /// 0, more than 0.25 as 0.25). An exception escaping a component step or a routine is
+    /// logged as one error line naming the class and object, and the frame goes on. A LoadError
+    /// of the scene load requested for this frame is logged and rethrown once the frame is over.
     void runFrame(double realDelta);
     void setRendering(bool on) { config_.render = on; }
     bool rendering() const { return config_.render; }
