@@ -34,7 +34,7 @@ struct BodyEntry {
     /// Object frame to centre-of-mass (Bullet body) frame.
     btTransform comLocal = btTransform::getIdentity();
     btTransform comLocalInverse = btTransform::getIdentity();
-    std::uint32_t layerUnion = 0;               ///< layers of its solid colliders
+    btVector3 velocityBefore{0, 0, 0};          ///< linear velocity before the last step (impact speed)
 
     // What was applied, to notice changes.
     float mass = 1;

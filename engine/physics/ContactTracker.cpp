@@ -22,16 +22,12 @@ ContactTracker::Pair* ContactTracker::findCurrentTail(std::uint64_t key) {
 
 void ContactTracker::addTrigger(const ColliderEntry& a, const ColliderEntry& b) {
     std::uint64_t key = keyOf(a.id, b.id);
-    if (Pair* p = findCurrentTail(key)) {
-        p->touching = true;
-        return;
-    }
+    if (findCurrentTail(key)) return;
     Pair p;
     p.key = key;
     p.slotA = a.id < b.id ? a.slot : b.slot;
     p.slotB = a.id < b.id ? b.slot : a.slot;
     p.trigger = true;
-    p.touching = true;
     p.firstContact = static_cast<std::uint32_t>(contacts_.size());
     current_.push_back(p);
 }
@@ -55,7 +51,6 @@ void ContactTracker::addContact(const ColliderEntry& a, const ColliderEntry& b, 
         current_.push_back(np);
         p = &current_.back();
     }
-    if (separation <= 0) p->touching = true;
     // Contacts of a pair stay contiguous: only the tail pair takes new ones.
     if (p->contactCount < 4 && p->firstContact + p->contactCount == contacts_.size()) {
         contacts_.push_back(cp);
@@ -82,19 +77,16 @@ bool ContactTracker::hadPair(std::uint64_t key) const {
 
 void ContactTracker::finish() {
     std::sort(current_.begin(), current_.end(), [](const Pair& a, const Pair& b) { return a.key < b.key; });
-    // Merge duplicates; a pair that is only near (contact points within the margin, none
-    // overlapping) counts only if it was already touching, so resting contact does not flicker.
+    // Merge duplicates (a pair met twice, say by a carried-over test and a manifold).
     std::size_t out = 0;
     for (std::size_t i = 0; i < current_.size(); ++i) {
         if (out > 0 && current_[out - 1].key == current_[i].key) {
-            current_[out - 1].touching = current_[out - 1].touching || current_[i].touching;
             current_[out - 1].trigger = current_[out - 1].trigger || current_[i].trigger;
             continue;
         }
         current_[out++] = current_[i];
     }
     current_.resize(out);
-    std::erase_if(current_, [this](const Pair& p) { return !p.touching && !hadPair(p.key); });
 
     std::size_t i = 0, j = 0;
     while (i < previous_.size() || j < current_.size()) {

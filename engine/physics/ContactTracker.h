@@ -22,7 +22,6 @@ public:
         std::uint32_t firstContact = 0;
         std::uint8_t contactCount = 0;
         bool trigger = false;
-        bool touching = false;        ///< some point overlaps (a pair only near stays if it was there)
     };
 
     static std::uint64_t keyOf(std::uint32_t idA, std::uint32_t idB) {
@@ -34,11 +33,13 @@ public:
     /// A trigger overlap of a and b.
     void addTrigger(const ColliderEntry& a, const ColliderEntry& b);
     /// A contact point between a and b: `normal` from b toward a, `pointOnB` on b's surface.
+    /// Bullet keeps a pair's points while they are within its contact margin (2 cm), so a pair
+    /// begins as the bodies meet (before the solver stops them) and does not flicker at rest.
     void addContact(const ColliderEntry& a, const ColliderEntry& b, const Vec3& pointOnB, const Vec3& normal,
                     float separation);
     /// Keeps a previous pair unchanged (both sides at rest).
     void carryOver(std::uint64_t key);
-    /// Sorts, merges duplicates, drops near-only pairs that are new, and finds the changes.
+    /// Sorts, merges duplicates and finds the changes.
     void finish();
 
     bool hadPair(std::uint64_t key) const;

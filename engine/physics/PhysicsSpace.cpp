@@ -167,9 +167,10 @@ void PhysicsSpace::removeCollider(Collider& c, bool destroyed) {
     ColliderEntry* e = c.entry_;
     if (!e) return;
     c.entry_ = nullptr;
+    const bool hadPairs = e->placed;  // a collider never placed has met nothing
     detachCollider(*e);
     eraseDense(colliders_, e);
-    if (destroyed || !e->placed) {
+    if (destroyed || !hadPairs) {
         freeCollider(e);
         c.space_ = nullptr;
     } else {

@@ -83,8 +83,11 @@ private:
     bool resting_;
 };
 
-Vec3 velocityOf(const ColliderEntry& e) {
-    return e.body && e.body->body ? toVec3(e.body->body->getLinearVelocity()) : Vec3(0, 0, 0);
+/// A side's velocity: before the step for a contact that began (how fast they met), after it
+/// for one that ended.
+Vec3 velocityOf(const ColliderEntry& e, bool beforeStep) {
+    if (!e.body || !e.body->body) return Vec3(0, 0, 0);
+    return toVec3(beforeStep ? e.body->velocityBefore : e.body->body->getLinearVelocity());
 }
 
 } // namespace
@@ -97,6 +100,7 @@ void PhysicsSpace::step(float dt) {
         if (!b->inWorld) continue;
         applyForces(*b, dt);
         if (b->vehicle) applyWheels(*b, dt);
+        b->velocityBefore = b->body->getLinearVelocity();
     }
     // Exactly one Bullet step: forces are cleared per call, so sub-stepping would lose or repeat them.
     world_->stepSimulation(dt, 0, dt);
@@ -242,7 +246,7 @@ void PhysicsSpace::deliverTo(SceneObject& receiver, ColliderEntry& own, Collider
         col.rigidBody = other.body ? other.body->rb : nullptr;
         col.object = other.body ? &other.body->rb->object() : &other.collider->object();
         col.ownCollider = own.collider;
-        col.relativeVelocity = velocityOf(own) - velocityOf(other);
+        col.relativeVelocity = velocityOf(own, began) - velocityOf(other, began);
         if (began && !fromPrevious) {
             const auto& contacts = tracker_.contacts();
             col.contactCount = std::min<int>(pair.contactCount, Collision::kMaxContacts);
