@@ -30,7 +30,8 @@ public:
 
     /// A uniformly drawn entry of the whole list.
     template <class T> static const T& GetRandom(const std::vector<T>& collection) { return GetRandom(collection, 0, 0); }
-    /// An entry with index drawn from [min, max); max 0 means the list's count.
+    /// An entry with index drawn from [min, max); max 0 means the list's count; max <= min gives
+    /// entry min.
     template <class T> static const T& GetRandom(const std::vector<T>& collection, int min, int max) {
         int rng = 0;
         return GetRandom(collection, rng, min, max);
@@ -38,11 +39,13 @@ public:
     /// The same, also writing the drawn index to `rng`.
     template <class T> static const T& GetRandom(const std::vector<T>& collection, int& rng, int min, int max) {
         if (collection.empty()) throw std::out_of_range("CollectionExtensions.GetRandom: the list is empty");
-        if (max == 0) max = static_cast<int>(collection.size());
+        const int count = static_cast<int>(collection.size());
+        if (max == 0) max = count;
+        // Checked before drawing, so a bad range neither draws nor depends on the draw.
+        if (min < 0 || min >= count || max > count)
+            throw std::out_of_range("CollectionExtensions.GetRandom: range [" + std::to_string(min) + ", " + std::to_string(max) +
+                                    ") is outside a list of " + std::to_string(count));
         const int index = engine::sharedRandom().range(min, max);
-        if (index < 0 || index >= static_cast<int>(collection.size()))
-            throw std::out_of_range("CollectionExtensions.GetRandom: index " + std::to_string(index) + " is outside a list of " +
-                                    std::to_string(collection.size()));
         rng = index;
         return collection[static_cast<std::size_t>(index)];
     }
