@@ -11,7 +11,6 @@
 #include "engine/render/MeshRenderer.h"
 
 #include <cmath>
-#include <deque>
 #include <stdexcept>
 #include <string>
 
@@ -22,12 +21,14 @@ using engine::SceneObject;
 using engine::Transform;
 using engine::Vec3;
 
+// The queue is kept per thread so that a search made every frame allocates nothing once warm.
 template <class Match>
 Transform* breadthFirst(Transform& parent, Match match) {
-    std::deque<Transform*> queue{&parent};
-    while (!queue.empty()) {
-        Transform* t = queue.front();
-        queue.pop_front();
+    thread_local std::vector<Transform*> queue;
+    queue.clear();
+    queue.push_back(&parent);
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        Transform* t = queue[head];
         if (match(t->object())) return t;
         for (std::size_t i = 0; i < t->childCount(); ++i) queue.push_back(&t->child(i));
     }
@@ -165,7 +166,8 @@ bool My::IsVisible(SceneObject& target, const engine::Camera& camera) {
     } else {
         const Vec3 p = target.transform().position();
         box = {p, p};
-        std::vector<engine::MeshRenderer*> renderers;
+        thread_local std::vector<engine::MeshRenderer*> renderers;  // reused: no allocation once warm
+        renderers.clear();
         target.findAllInChildren(renderers, false);
         for (const engine::MeshRenderer* r : renderers) box.grow(worldBounds(*r));
     }

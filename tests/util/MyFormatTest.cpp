@@ -1,6 +1,8 @@
 #include "util/My.h"
 #include "util/NumberLocale.h"
 
+#include "engine/World.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -121,5 +123,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, TimeMinSecTable,
                                            TimeCase{1e30f, "2147483647:00"},
                                            TimeCase{std::numeric_limits<float>::quiet_NaN(), "00:00"},
                                            TimeCase{std::numeric_limits<float>::infinity(), "00:00"}));
+
+TEST(TimeMinSec, FrameRateIsTheTruncatedInverseOfTheGameFrameTime) {
+    EXPECT_EQ(My::TimeMinSec("", 65, true), "01:05 0");  // no world: no frame measured
+    engine::World world;
+    struct Case {
+        double frame;
+        float scale;
+        const char* text;
+    };
+    for (Case c : {Case{1.0 / 60, 1, "01:05 60"}, Case{0.0167, 1, "01:05 59"}, Case{0.02, 1, "01:05 50"},
+                   Case{0.02, 0.5f, "01:05 100"}, Case{0.02, 0, "01:05 0"}}) {
+        world.time().setScale(c.scale);
+        world.runFrame(c.frame);
+        EXPECT_EQ(My::TimeMinSec("", 65, true), c.text) << c.frame << " s at scale " << c.scale;
+    }
+    EXPECT_EQ(My::TimeMinSec("", 65, false), "01:05");
+}
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "engine/World.h"
 #include "engine/camera/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/testing/TestWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -30,25 +31,28 @@ std::vector<std::string> paths(const std::vector<Transform*>& list) {
 // Root
 //   A        tag Enemy
 //     X      tag Wheel
-//   X        tag Wheel (inactive)
+//   X        tag Wheel
 //   B
 //     C      tag Enemy
 //       X
 class SceneTree : public ::testing::Test {
 protected:
-    SceneObject& make(const char* name, SceneObject* parent, const char* tag = nullptr) {
-        SceneObject& o = world.createObject(name, parent ? &parent->transform() : nullptr);
-        if (tag) o.setTag(tag);
-        return o;
+    static bool load(engine::TestWorld& world) {
+        world.loadInline(R"({"objects": [{"name": "Root", "children": [
+            {"name": "A", "tag": "Enemy", "children": [{"name": "X", "tag": "Wheel"}]},
+            {"name": "X", "tag": "Wheel"},
+            {"name": "B", "children": [{"name": "C", "tag": "Enemy", "children": [{"name": "X"}]}]}]}]})");
+        return true;
     }
-    engine::World world;
-    SceneObject& root = make("Root", nullptr);
-    SceneObject& a = make("A", &root, "Enemy");
-    SceneObject& ax = make("X", &a, "Wheel");
-    SceneObject& x = make("X", &root, "Wheel");
-    SceneObject& b = make("B", &root);
-    SceneObject& c = make("C", &b, "Enemy");
-    SceneObject& cx = make("X", &c);
+    engine::TestWorld t;
+    bool loaded = load(t);  // before the references below are bound
+    SceneObject& root = t.object("Root");
+    SceneObject& a = t.object("Root/A");
+    SceneObject& ax = t.object("Root/A/X");
+    SceneObject& x = t.object("Root/X");
+    SceneObject& b = t.object("Root/B");
+    SceneObject& c = t.object("Root/B/C");
+    SceneObject& cx = t.object("Root/B/C/X");
 };
 
 TEST_F(SceneTree, FindChildByNameGoesLevelByLevelFromTheParentItself) {
