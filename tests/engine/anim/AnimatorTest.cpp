@@ -1,9 +1,9 @@
 // Animation controllers: parameters, the state they select, and the pose and tint it shows.
 
-#include "engine/EngineTypes.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "engine/World.h"
+#include "engine/testing/TestWorld.h"
 #include "engine/anim/Animator.h"
 #include "engine/render/MeshRenderer.h"
 
@@ -23,15 +23,8 @@ void expectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
 class AnimatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Only the layers these scenes use, so a fault elsewhere does not fail these tests.
-        registerCoreTypes();
-        registerRenderTypes();
-        registerUiTypes();
-        registerCameraTypes();
-        registerAnimationTypes();
-        logSink = std::make_shared<MemoryLogSink>();
-        log::addSink(logSink);
-        world = std::make_unique<World>();
+        tw = std::make_unique<TestWorld>();
+        world = &tw->world();
         json animator = {
             {"class", "Animator"},
             {"target", "Body"},
@@ -60,15 +53,14 @@ protected:
         wheelRenderer = world->findObject("Enemy/Body/Wheel")->find<MeshRenderer>();
     }
     void TearDown() override {
-        world.reset();
-        log::removeSink(logSink);
+        tw.reset();
     }
     void frame(int n = 1) {
         for (int i = 0; i < n; ++i) world->runFrame(0.02);
     }
 
-    std::shared_ptr<MemoryLogSink> logSink;
-    std::unique_ptr<World> world;
+    std::unique_ptr<TestWorld> tw;
+    World* world = nullptr;
     Animator* anim = nullptr;
     Transform* bodyT = nullptr;
     MeshRenderer* bodyRenderer = nullptr;
@@ -131,10 +123,10 @@ TEST_F(AnimatorTest, UndeclaredParameterWarnsOnceWithTheObjectsPath) {
     anim->setInteger("animtype", 1);
     anim->setInteger("animtype", 2);
     EXPECT_EQ(anim->getInteger("animtype"), 2);
-    EXPECT_EQ(logSink->count("Animator on 'Enemy': no integer parameter 'animtype'"), 1u);
+    EXPECT_EQ(tw->log().count("Animator on 'Enemy': no integer parameter 'animtype'"), 1u);
     EXPECT_EQ(anim->currentState(), -1);  // the declared "animType" is untouched
     EXPECT_FALSE(anim->getBool("Unknown"));
-    EXPECT_TRUE(logSink->contains("no boolean parameter 'Unknown'"));
+    EXPECT_TRUE(tw->log().contains("no boolean parameter 'Unknown'"));
 }
 
 TEST_F(AnimatorTest, ParameterNamedOnlyByAConditionNeedsNoDeclaration) {
@@ -145,7 +137,7 @@ TEST_F(AnimatorTest, ParameterNamedOnlyByAConditionNeedsNoDeclaration) {
     Animator* door = world->findObject("Door")->find<Animator>();
     door->setBool("Open", true);
     expectNear(door->transform().localPosition(), {0, 0, 1});
-    EXPECT_FALSE(logSink->contains("no boolean parameter 'Open'"));
+    EXPECT_FALSE(tw->log().contains("no boolean parameter 'Open'"));
 }
 
 TEST_F(AnimatorTest, MissingTargetChildIsReportedAndTheObjectItselfIsPosed) {
@@ -155,7 +147,7 @@ TEST_F(AnimatorTest, MissingTargetChildIsReportedAndTheObjectItselfIsPosed) {
                      {"states", {{{"conditions", {{{"parameter", "animType"}, {"value", 1}}}}, {"offset", {0, 2, 0}}, {"blendTime", 0}}}}};
     world->loadScene({{"objects", {{{"name", "Truck"}, {"components", {animator}}}}}}, "truck.json");
     frame();
-    EXPECT_TRUE(logSink->contains("Animator on 'Truck': no child 'Turret' to pose"));
+    EXPECT_TRUE(tw->log().contains("Animator on 'Truck': no child 'Turret' to pose"));
     Animator* a = world->findObject("Truck")->find<Animator>();
     a->setInteger("animType", 1);
     expectNear(a->transform().localPosition(), {0, 2, 0});

@@ -1,9 +1,9 @@
 // The virtual-camera rig: which camera is live, damping, blending and the noise stage.
 
-#include "engine/EngineTypes.h"
 #include "engine/SceneObject.h"
 #include "engine/Screen.h"
 #include "engine/World.h"
+#include "engine/testing/TestWorld.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraNoise.h"
 #include "engine/camera/CameraRig.h"
@@ -26,21 +26,16 @@ void expectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
 class CameraRigTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Only the layers these scenes use, so a fault elsewhere does not fail these tests.
-        registerCoreTypes();
-        registerRenderTypes();
-        registerUiTypes();
-        registerCameraTypes();
-        registerAnimationTypes();
         Screen::setSize(540, 960);
-        world = std::make_unique<World>();
+        tw = std::make_unique<TestWorld>();
+        world = &tw->world();
         rig = &world->addModule(std::make_unique<CameraRig>());
         SceneObject& o = world->createObject("Main Camera");
         o.setTag("MainCamera");
         cam = &o.add<Camera>();
         cam->fieldOfView = 50;
     }
-    void TearDown() override { world.reset(); }
+    void TearDown() override { tw.reset(); }
 
     VirtualCamera& addVirtual(const char* name, int priority, Vec3 at) {
         SceneObject& o = world->createObject(name);
@@ -55,7 +50,8 @@ protected:
     }
     Vec3 camPos() const { return cam->transform().position(); }
 
-    std::unique_ptr<World> world;
+    std::unique_ptr<TestWorld> tw;
+    World* world = nullptr;
     CameraRig* rig = nullptr;
     Camera* cam = nullptr;
 };

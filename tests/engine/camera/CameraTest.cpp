@@ -1,9 +1,9 @@
 // Projection, rays through screen points and the view volume of the main camera.
 
-#include "engine/EngineTypes.h"
 #include "engine/SceneObject.h"
 #include "engine/Screen.h"
 #include "engine/World.h"
+#include "engine/testing/TestWorld.h"
 #include "engine/camera/Camera.h"
 
 #include <gtest/gtest.h>
@@ -25,24 +25,20 @@ void expectNear(const Vec3& a, const Vec3& b, float eps = kEps) {
 class CameraTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Only the layers these scenes use, so a fault elsewhere does not fail these tests.
-        registerCoreTypes();
-        registerRenderTypes();
-        registerUiTypes();
-        registerCameraTypes();
-        registerAnimationTypes();
         Screen::setSize(540, 960);
-        world = std::make_unique<World>();
+        tw = std::make_unique<TestWorld>();
+        world = &tw->world();
         SceneObject& o = world->createObject("Main Camera");
         o.setTag("MainCamera");
         cam = &o.add<Camera>();
         world->runFrame(0.02);
     }
     void TearDown() override {
-        world.reset();
+        tw.reset();
         Screen::setSize(540, 960);
     }
-    std::unique_ptr<World> world;
+    std::unique_ptr<TestWorld> tw;
+    World* world = nullptr;
     Camera* cam = nullptr;
 };
 

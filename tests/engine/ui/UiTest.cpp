@@ -1,11 +1,11 @@
 // UI layout, drawing and the pointer: buttons reaching their methods through the class
 // registry, what cannot be clicked, canvas scaling, world-space canvases, sliders.
 
-#include "engine/EngineTypes.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "engine/Screen.h"
 #include "engine/World.h"
+#include "engine/testing/TestWorld.h"
 #include "engine/camera/Camera.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
@@ -71,23 +71,15 @@ json button(const std::string& name, Vec2 min, Vec2 max, json extra = json::obje
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Only the layers these scenes use, so a fault elsewhere does not fail these tests.
-        registerCoreTypes();
-        registerRenderTypes();
-        registerUiTypes();
-        registerCameraTypes();
-        registerAnimationTypes();
         UiClickTarget::staticClass();
         Screen::setSize(540, 960);
-        logSink = std::make_shared<MemoryLogSink>();
-        log::addSink(logSink);
-        world = std::make_unique<World>();
+        tw = std::make_unique<TestWorld>();
+        world = &tw->world();
         input = &world->addModule(std::make_unique<Input>());
         ui = &world->addModule(std::make_unique<UiModule>());
     }
     void TearDown() override {
-        world.reset();
-        log::removeSink(logSink);
+        tw.reset();
         Screen::setSize(540, 960);
     }
 
@@ -112,8 +104,8 @@ protected:
     }
     template <class T> T* widget(const char* path) { return world->findObject(path)->find<T>(); }
 
-    std::shared_ptr<MemoryLogSink> logSink;
-    std::unique_ptr<World> world;
+    std::unique_ptr<TestWorld> tw;
+    World* world = nullptr;
     Input* input = nullptr;
     UiModule* ui = nullptr;
     UiClickTarget* target = nullptr;
@@ -216,12 +208,12 @@ TEST_F(UiTest, FaultyButtonCallsAreLoggedWithTheButtonsPath) {
     load({button("Typo", {100, 100}, {500, 300}, {{"method", "Restartgame"}}),
           button("Throws", {100, 600}, {500, 800}, {{"method", "Fail"}}),
           button("NoArg", {600, 100}, {1000, 300}, {{"method", "Add"}})});
-    EXPECT_TRUE(logSink->contains("Button 'Canvas/Typo': class 'UiClickTarget' has no method 'Restartgame'"));
-    EXPECT_TRUE(logSink->contains("Button 'Canvas/NoArg': method 'UiClickTarget.Add' takes 1 argument(s)"));
+    EXPECT_TRUE(tw->log().contains("Button 'Canvas/Typo': class 'UiClickTarget' has no method 'Restartgame'"));
+    EXPECT_TRUE(tw->log().contains("Button 'Canvas/NoArg': method 'UiClickTarget.Add' takes 1 argument(s)"));
     int listened = 0;
     widget<Button>("Canvas/Throws")->addListener([&] { ++listened; });
     tap({100, 350});
-    EXPECT_TRUE(logSink->contains("Button 'Canvas/Throws': UiClickTarget.Fail failed: no scene 0"));
+    EXPECT_TRUE(tw->log().contains("Button 'Canvas/Throws': UiClickTarget.Fail failed: no scene 0"));
     EXPECT_EQ(listened, 1);  // a failing method does not take the listeners down with it
 }
 
