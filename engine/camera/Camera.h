@@ -3,8 +3,8 @@
 // object). The camera rig (virtual cameras) drives it each frame.
 //
 // View space follows the world's conventions: +x right, +y up, +z forward (left-handed).
-// projectionMatrix() is glm's left-handed projection with clip z in [-1, 1], so front faces
-// wind clockwise on screen after viewMatrix() * projectionMatrix(); the object's scale is
+// projectionMatrix() is glm's left-handed projection with clip z in [-1, 1]: the camera's right
+// shows to the right of the screen and its up shows up (no mirroring). The object's scale is
 // ignored.
 
 #include "engine/Color.h"
