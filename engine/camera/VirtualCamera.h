@@ -38,7 +38,9 @@ public:
     FollowSpace followSpace = FollowSpace::Target;
     float damping = 0;         ///< seconds: the position gap shrinks by e each `damping`; 0 snaps
     float lookAtDamping = 0;   ///< seconds, the same for the rotation
-    float fieldOfView = 60;    ///< vertical degrees given to the main camera; <= 0 keeps its own
+    /// Vertical degrees given to the main camera; <= 0 (the default) keeps the main camera's own,
+    /// for example as a camera installer adapted it to the screen.
+    float fieldOfView = 0;
     float blendTime = 1;       ///< seconds of the blend from the previous view when it goes live; 0 cuts
 
     /// The noise stage on the same object, or null.

@@ -115,6 +115,7 @@ TEST_F(CameraRigTest, FollowAndLookAtPlaceTheCameraOnTheTarget) {
     expectNear(camPos(), expected);
     expectNear(v.transform().position(), expected);  // the virtual camera's object shows the view
     expectNear(cam->transform().forward(), glm::normalize(Vec3(10, 0, 0) - expected));
+    EXPECT_FLOAT_EQ(cam->fieldOfView, 50);  // no lens of its own: the main camera keeps its field of view
 
     v.followSpace = FollowSpace::World;
     frames(1);
