@@ -32,7 +32,7 @@ public:
     /// Surface height (world y) under a world x, z, interpolated; outside the grid the nearest
     /// edge is sampled. The object's rotation is ignored (terrains lie flat).
     float sampleHeight(float worldX, float worldZ) const;
-    /// Unit surface normal under a world x, z (nearest edge outside the grid).
+    /// Unit surface normal under a world x, z, smoothed over one cell (nearest edge outside the grid).
     Vec3 sampleNormal(float worldX, float worldZ) const;
 
     ShapeDesc shapeDesc() const override;

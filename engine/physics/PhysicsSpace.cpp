@@ -792,6 +792,12 @@ void PhysicsSpace::rebuildBody(BodyEntry& b) {
         }
         body.setMassProps(mass, inertia);
         body.updateInertiaTensor();
+        if (b.kinematic && b.built) {
+            // Released from kinematic: it starts at rest (its kinematic speed came from moves of
+            // its transform, teleports included, not from a push).
+            body.setLinearVelocity(btVector3(0, 0, 0));
+            body.setAngularVelocity(btVector3(0, 0, 0));
+        }
         body.forceActivationState(b.wheels.empty() ? ACTIVE_TAG : DISABLE_DEACTIVATION);
         body.activate(true);
     }
