@@ -3,6 +3,7 @@
 #include "engine/EngineTypes.h"
 
 #include <cstdlib>
+#include <unistd.h>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -10,8 +11,17 @@
 namespace engine {
 
 namespace {
+std::filesystem::path tempRoot() {
+    // Memory-backed when there is one: every world opens a settings database, and its
+    // durable commits cost tens of milliseconds each on a disk.
+    if (const char* dir = std::getenv("TMPDIR"); dir && *dir) return dir;
+    std::error_code ec;
+    if (std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+}
+
 std::filesystem::path makeTempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ironroad-test-XXXXXX").string();
+    std::string pattern = (tempRoot() / "ironroad-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder from " + pattern);
     return pattern;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// A world for tests: a fresh temporary assets folder and data folder (both removed afterwards),
+// A world for tests: a fresh temporary assets folder and data folder (both removed afterwards;
+// under $TMPDIR, else /dev/shm when writable, else the system's temporary folder),
 // a MemoryLogSink attached for its lifetime, inline scenes and fixed-step frames.
 //
 //   engine::TestWorld t;
