@@ -1,0 +1,91 @@
+// The frame loop allocates nothing once warm: counts heap allocations while frames run.
+
+#include "CoreFixtures.h"
+
+#include "engine/Log.h"
+#include "engine/testing/TestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+} // namespace
+
+// The replacements pair malloc with free; g++ cannot see that through the replaced operators.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t n) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace engine;
+
+class Ticker : public Component {
+    IRONROAD_CLASS(Ticker, Component)
+public:
+    int ticks = 0;
+
+protected:
+    void onFirstRun() override { startRoutine(run()); }
+
+private:
+    Routine run() {
+        for (;;) {
+            co_await nextFrame();
+            ++ticks;
+            co_await seconds(0.05);
+            co_await realSeconds(0.03);
+        }
+    }
+};
+
+TEST(SteadyState, FramesAllocateNothingOnceWarm) {
+    coretest::registerFixtures();
+    Ticker::staticClass();
+    TestWorld t;
+    nlohmann::json objects = nlohmann::json::array();
+    for (int i = 0; i < 50; ++i)
+        objects.push_back({{"name", "O" + std::to_string(i)},
+                           {"components", {{{"class", "Probe"}, {"recordFrames", false}}, {{"class", "Ticker"}}}},
+                           {"children", {{{"name", "Kid"}, {"components", {{{"class", "LateProbe"}, {"recordFrames", false}}}}}}}});
+    t.loadInline(nlohmann::json{{"objects", objects}});
+    t.step(20);
+    allocations = 0;
+    counting = true;
+    t.step(100);
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_GT(t.component<Ticker>("O3").ticks, 10);
+}
+
+TEST(LogSinks, FileSinkWritesTheBareMessageAndConsoleLinesCarryTheLevel) {
+    TestWorld t;
+    auto path = t.dataDir() / "run.log";
+    auto sink = std::make_shared<FileLogSink>(path.string());
+    log::addSink(sink);
+    log::warning(formatText("State changed to {0}! {1} {5}", {"Game", "x"}));
+    log::removeSink(sink);
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "State changed to Game! x {5}");  // flushed at once: readable while the sink lives
+    EXPECT_TRUE(t.log().contains("State changed to Game!"));
+    EXPECT_THROW(FileLogSink("/nonexistent-folder/x.log"), std::runtime_error);
+}
+
+} // namespace
