@@ -19,7 +19,7 @@ public:
     static void bind(engine::ClassBuilder<PlayersListView>& c);
 
     std::vector<engine::Ref<engine::Text>> labels;
-    std::string emptyText = "Press a pad button or a key set to join";
+    std::string emptyText = "Press a button to join";
     engine::Color emptyColor{0.8f, 0.8f, 0.8f, 1};
 
     /// Redraws the labels from Players::PlayersList.
