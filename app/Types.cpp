@@ -41,7 +41,6 @@ void registerAllTypes() {
     ironroad::registerExtrasTypes();
 #endif
 #ifdef IRONROAD_HAS_GAME
-    // INTEGRATION: the game layer's registration function, named as game/GameTypes.h declares it.
     ironroad::registerGameTypes();
 #endif
 }

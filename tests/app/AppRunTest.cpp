@@ -1,0 +1,234 @@
+// End-to-end runs of the built executable: the command line, exit codes, headless runs, scene
+// faults, validation and screenshots.
+
+#include <gtest/gtest.h>
+
+#include <stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string out, err;
+    std::vector<std::string> errLines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(err);
+        for (std::string l; std::getline(in, l);)
+            if (!l.empty()) lines.push_back(l);
+        return lines;
+    }
+};
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class AppRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("ironroad_app_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        // An own assets folder with the render demo as scene 0.
+        assets = dir / "assets";
+        fs::create_directories(assets / "scenes");
+        fs::create_directories(assets / "resources/Materials");
+        const fs::path shipped = IRONROAD_DEFAULT_ASSETS;
+        fs::copy_file(shipped / "scenes/render_demo.json", assets / "scenes/render_demo.json");
+        fs::copy_file(shipped / "resources/Materials/DemoCrate.json", assets / "resources/Materials/DemoCrate.json");
+        write("scenes.json", R"({"scenes": ["scenes/render_demo.json"]})");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void write(const std::string& relative, const std::string& text) {
+        fs::create_directories((assets / relative).parent_path());
+        std::ofstream(assets / relative) << text;
+    }
+
+    Outcome run(const std::vector<std::string>& args, bool withOwnFolders = true) {
+        std::string cmd = "cd " + quote(dir.string()) + " && SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR=/tmp " + quote(IRONROAD_BINARY);
+        if (withOwnFolders) cmd += " --assets " + quote(assets.string()) + " --data-dir " + quote((dir / "data").string());
+        for (const auto& a : args) cmd += " " + quote(a);
+        cmd += " >" + quote((dir / "out.txt").string()) + " 2>" + quote((dir / "err.txt").string());
+        int status = std::system(cmd.c_str());
+        Outcome r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = slurp(dir / "out.txt");
+        r.err = slurp(dir / "err.txt");
+        return r;
+    }
+
+    fs::path dir, assets;
+};
+
+TEST_F(AppRunTest, HelpListsEveryOptionAndTheExitCodes) {
+    Outcome r = run({"--help"}, false);
+    EXPECT_EQ(r.code, 0) << r.err;
+    for (const char* option : {"--headless", "--size", "--frames", "--dt", "--seed", "--assets", "--scene", "--data-dir", "--input",
+                               "--autoplay", "--screenshot", "--screenshot-frame", "--log", "--analytics-url", "--validate", "--help"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option << " missing from:\n" << r.out;
+    EXPECT_NE(r.out.find("2 bad command line"), std::string::npos);
+}
+
+TEST_F(AppRunTest, BadCommandLinesExitWithCode2AndSayWhatIsWrong) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {{"--nope"}, "unknown option '--nope'"},
+        {{"stray"}, "unexpected argument 'stray'"},
+        {{"--frames"}, "--frames needs a value"},
+        {{"--frames", "ten"}, "--frames: 'ten'"},
+        {{"--frames", "-5"}, "--frames: '-5'"},
+        {{"--size", "540"}, "--size: '540'"},
+        {{"--size", "0x960"}, "--size: '0x960'"},
+        {{"--size", "540x960x2"}, "--size: '540x960x2'"},
+        {{"--dt", "0"}, "--dt: '0'"},
+        {{"--dt", "nan"}, "--dt: 'nan'"},
+        {{"--seed", "12abc"}, "--seed: '12abc'"},
+        {{"--scene", "-1"}, "--scene: '-1'"},
+        {{"--headless=yes"}, "--headless takes no value"},
+        {{"--screenshot-frame", "3"}, "--screenshot-frame needs --screenshot"},
+        {{"--screenshot", "a.png", "--screenshot-frame", "0"}, "--screenshot-frame: '0'"},
+        {{"--frames", "3", "--screenshot", "a.png", "--screenshot-frame", "5"}, "--screenshot-frame 5 is past --frames 3"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (auto& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        Outcome r = run(c.args, false);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(AppRunTest, HeadlessRunOfAHundredFramesExits0AndMakesTheDataFolder) {
+    fs::path data = dir / "data/deeper/still";
+    Outcome r = run({"--headless", "--frames", "100", "--dt", "0.02", "--seed", "7", "--data-dir", data.string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::is_directory(data));
+    EXPECT_EQ(r.err.find("[error]"), std::string::npos) << r.err;
+}
+
+TEST_F(AppRunTest, TheShippedGameRunsAHundredHeadlessFrames) {
+    if (!fs::exists(fs::path(IRONROAD_DEFAULT_ASSETS) / "scenes.json")) GTEST_SKIP() << "no scenes.json shipped yet";
+    Outcome r = run({"--headless", "--frames", "100", "--dt", "0.02", "--data-dir", (dir / "data").string()}, false);
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+TEST_F(AppRunTest, ABrokenSceneExits1WithOneLineNamingFileObjectAndField) {
+    write("scenes/broken.json", R"({"objects": [{"name": "Crate", "components": [{"class": "MeshRenderer", "mesh": 42}]}]})");
+    write("scenes.json", R"({"scenes": ["scenes/broken.json"]})");
+    fs::path logFile = dir / "run.log";
+    Outcome r = run({"--headless", "--frames", "10", "--log", logFile.string()});
+    EXPECT_EQ(r.code, 1);
+    std::vector<std::string> errorLines;
+    for (const auto& l : r.errLines())
+        if (l.rfind("[error]", 0) == 0) errorLines.push_back(l);
+    ASSERT_EQ(errorLines.size(), 1u) << r.err;
+    for (const char* part : {"scenes/broken.json", "Crate", "mesh"}) EXPECT_NE(errorLines[0].find(part), std::string::npos) << errorLines[0];
+    EXPECT_NE(slurp(logFile).find(errorLines[0].substr(std::string("[error] ").size())), std::string::npos) << "also in the log file";
+}
+
+TEST_F(AppRunTest, RunFaultsExit1WithOneLine) {
+    write("bad_input.txt", "0 tap 10 10\n5 wiggle 3\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {{"--headless", "--scene", "4"}, "4"},
+        {{"--headless", "--frames", "5", "--input", (assets / "bad_input.txt").string()}, "bad_input.txt:2"},
+        {{"--headless", "--frames", "5", "--input", (dir / "none.txt").string()}, "none.txt"},
+        {{"--headless", "--frames", "2", "--screenshot", (dir / "no/such/folder/shot.png").string()}, "shot.png"},
+        {{"--headless", "--frames", "2", "--analytics-url", "http://127.0.0.1:9/"}, "Settings"},
+        {{"--headless", "--assets", (dir / "missing").string()}, "missing"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (auto& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        Outcome r = run(c.args);
+        EXPECT_EQ(r.code, 1);
+        std::vector<std::string> errors;
+        for (const auto& l : r.errLines())
+            if (l.rfind("[error]", 0) == 0) errors.push_back(l);
+        ASSERT_EQ(errors.size(), 1u) << r.err;
+        EXPECT_NE(errors[0].find(c.fragment), std::string::npos) << errors[0];
+    }
+}
+
+TEST_F(AppRunTest, ValidatePrintsEveryFaultOrNoFaults) {
+    Outcome ok = run({"--validate"});
+    EXPECT_EQ(ok.code, 0) << ok.out << ok.err;
+    EXPECT_NE(ok.out.find("no faults"), std::string::npos) << ok.out;
+
+    write("scenes/broken.json", R"({"objects": [{"name": "Crate", "components": [{"class": "MeshRenderer", "mesh": "Cube"}]}]})");
+    write("scenes.json", R"({"scenes": ["scenes/render_demo.json", "scenes/broken.json"]})");
+    write("templates/bad.json", R"({"name": "Shell", "components": [{"class": "ParticleBurst", "count": "many"}]})");
+    write("resources/Materials/Bad.json", R"({"class": "Material", "mode": "Shiny"})");
+    Outcome bad = run({"--validate"});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_EQ(bad.out.find("no faults"), std::string::npos);
+    for (const char* part : {"scenes/broken.json", "templates/bad.json", "Materials/Bad.json"})
+        EXPECT_NE(bad.out.find(part), std::string::npos) << part << " not reported in:\n" << bad.out;
+}
+
+TEST_F(AppRunTest, ScreenshotOfTheDemoSceneHasTheSizeAndShowsItsParts) {
+    fs::path shot = dir / "demo.png";
+    Outcome r = run({"--headless", "--size", "270x480", "--frames", "3", "--dt", "0.02", "--screenshot", shot.string(), "--screenshot-frame", "2"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    int w = 0, h = 0, n = 0;
+    stbi_uc* png = stbi_load(shot.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(png, nullptr) << stbi_failure_reason();
+    EXPECT_EQ(w, 270);
+    EXPECT_EQ(h, 480);
+    auto px = [&](int x, int y) { return png + (y * w + x) * 4; };
+    auto isNear = [](const stbi_uc* p, int r, int g, int b) { return std::abs(p[0] - r) < 12 && std::abs(p[1] - g) < 12 && std::abs(p[2] - b) < 12; };
+    EXPECT_TRUE(isNear(px(2, 2), 115, 166, 230)) << "the camera's sky colour in the corner";
+    // The title: white ink in the band the label takes (reference rows 120..280 of 1920).
+    int white = 0;
+    for (int y = 480 * 120 / 1920; y < 480 * 280 / 1920; ++y)
+        for (int x = 0; x < w; ++x) white += px(x, y)[0] > 230 && px(x, y)[1] > 230 && px(x, y)[2] > 230;
+    EXPECT_GT(white, 50) << "the title text";
+    // The health slider: red fill at the left of its bar near the bottom.
+    const stbi_uc* fill = px(w * 2 / 10, 480 - 480 * 170 / 1920);
+    EXPECT_GT(fill[0], 180);
+    EXPECT_LT(fill[1], 80);
+    // The lit crate in the middle: its material's red-orange, darker or lighter by the light.
+    const stbi_uc* crate = px(w / 2, h * 42 / 100);
+    EXPECT_GT(crate[0], crate[1] + 60) << int(crate[0]) << "," << int(crate[1]) << "," << int(crate[2]);
+    stbi_image_free(png);
+}
+
+TEST_F(AppRunTest, HeadlessScreenshotWithoutFramesStopsAfterTheScreenshot) {
+    fs::path shot = dir / "first.png";
+    Outcome r = run({"--headless", "--screenshot", shot.string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(shot));
+}
+
+} // namespace
