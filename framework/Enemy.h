@@ -1,8 +1,8 @@
 #pragma once
 // Record of one spawned enemy, created by the character spawner and listed in GameData.
 
-#include "engine/Component.h"
 #include "engine/SceneObject.h"
+#include "engine/anim/Animator.h"
 
 namespace Vantrel {
 
@@ -16,9 +16,8 @@ public:
     /// Root of the spawned enemy copy; absent once it is destroyed.
     engine::Ref<engine::SceneObject> EnemyObject;
     bool isMainEnemy = false;
-    /// The first animation controller on the copy or its descendants (a component of the
-    /// animation layer; cast it to the controller class where it is used).
-    engine::Ref<engine::Component> animator;
+    /// The first animation controller on the copy or its descendants.
+    engine::Ref<engine::Animator> animator;
 };
 
 } // namespace Vantrel
