@@ -173,7 +173,12 @@ std::shared_ptr<Resource> Assets::loadResource(const std::string& name) {
         ~Release() { set.erase(key); }
     } release{loading, guardKey};
 
-    auto res = std::dynamic_pointer_cast<Resource>(cls->create());
+    std::shared_ptr<Resource> res;
+    try {
+        res = std::dynamic_pointer_cast<Resource>(cls->create());
+    } catch (const std::exception& e) {
+        throw LoadError(file, "", "class", "a resource that can be created (" + className + "'s constructor failed: " + e.what() + ")");
+    }
     if (!res) throw LoadError(file, "", "class", "a resource class that can be created");
     res->resourceName_ = name;
     ResourceContext ctx(*this, file);
@@ -182,7 +187,13 @@ std::shared_ptr<Resource> Assets::loadResource(const std::string& name) {
         const FieldInfo* f = cls->findField(it.key());
         ctx.pushField(it.key());
         if (!f) ctx.fail("a field of " + className);
-        f->read(*res, it.value(), ctx);
+        try {
+            f->read(*res, it.value(), ctx);
+        } catch (const LoadError&) {
+            throw;
+        } catch (const std::exception& e) {
+            ctx.fail(std::string("a readable value (") + e.what() + ")");
+        }
         ctx.popField();
     }
     resources_.emplace(name, res);

@@ -209,7 +209,12 @@ void SceneBuilder::buildComponent(SceneObject& o, const nlohmann::json& j, std::
     if (!cls) fail("a registered component class (unknown '" + className + "')");
     if (!cls->isA(Component::staticClass())) fail("a component class ('" + className + "' is not a component)");
     if (!cls->canCreate()) fail("a component class that can be created ('" + className + "' is abstract)");
-    auto c = std::dynamic_pointer_cast<Component>(cls->create());
+    std::shared_ptr<Component> c;
+    try {
+        c = std::dynamic_pointer_cast<Component>(cls->create());
+    } catch (const std::exception& e) {
+        fail("a component that can be created (" + className + "'s constructor failed: " + e.what() + ")");
+    }
     if (!c) fail("a component class that can be created");
     c->object_ = &o;
     world_.impl_->assignCreationIndex(*c);
@@ -229,7 +234,13 @@ void SceneBuilder::buildComponent(SceneObject& o, const nlohmann::json& j, std::
             }
             fail("a field of " + className + " (" + fieldNames(*cls) + ")");
         }
-        f->read(*c, it.value(), *this);
+        try {
+            f->read(*c, it.value(), *this);
+        } catch (const LoadError&) {
+            throw;
+        } catch (const std::exception& e) {
+            fail(std::string("a readable value (") + e.what() + ")");
+        }
     }
     field_.clear();
 }

@@ -17,6 +17,12 @@ std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
 } // namespace
 
+// AddressSanitizer brings its own operator new; counting is left to the plain build there.
+#if defined(__SANITIZE_ADDRESS__)
+#define IRONROAD_COUNT_ALLOCATIONS 0
+#else
+#define IRONROAD_COUNT_ALLOCATIONS 1
+
 // The replacements pair malloc with free; g++ cannot see that through the replaced operators.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
@@ -30,6 +36,7 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -55,6 +62,7 @@ private:
 };
 
 TEST(SteadyState, FramesAllocateNothingOnceWarm) {
+    if (!IRONROAD_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
     coretest::registerFixtures();
     Ticker::staticClass();
     TestWorld t;
