@@ -101,6 +101,8 @@ void Display::updateSize() {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     if (w <= 0 || h <= 0) return;  // minimised: keep the last size
+    if (width_ != 0 && (w != width_ || h != height_))
+        log::info(formatText("window resized to {0}x{1}", {std::to_string(w), std::to_string(h)}));
     width_ = w;
     height_ = h;
     Screen::setSize(w, h);

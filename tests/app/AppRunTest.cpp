@@ -67,8 +67,10 @@ protected:
         std::ofstream(assets / relative) << text;
     }
 
-    Outcome run(const std::vector<std::string>& args, bool withOwnFolders = true) {
-        std::string cmd = "cd " + quote(dir.string()) + " && SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR=/tmp " + quote(IRONROAD_BINARY);
+    /// `wrapper` runs the executable inside another command (a virtual X server).
+    Outcome run(const std::vector<std::string>& args, bool withOwnFolders = true, const std::string& wrapper = "") {
+        std::string env = wrapper.empty() ? "SDL_VIDEODRIVER=offscreen " : "";
+        std::string cmd = "cd " + quote(dir.string()) + " && " + env + "XDG_RUNTIME_DIR=/tmp " + wrapper + quote(IRONROAD_BINARY);
         if (withOwnFolders) cmd += " --assets " + quote(assets.string()) + " --data-dir " + quote((dir / "data").string());
         for (const auto& a : args) cmd += " " + quote(a);
         cmd += " >" + quote((dir / "out.txt").string()) + " 2>" + quote((dir / "err.txt").string());
@@ -222,6 +224,18 @@ TEST_F(AppRunTest, ScreenshotOfTheDemoSceneHasTheSizeAndShowsItsParts) {
     const stbi_uc* crate = px(w / 2, h * 42 / 100);
     EXPECT_GT(crate[0], crate[1] + 60) << int(crate[0]) << "," << int(crate[1]) << "," << int(crate[2]);
     stbi_image_free(png);
+}
+
+TEST_F(AppRunTest, AWindowOpensDrawsAndCloses) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    fs::path shot = dir / "window.png";
+    Outcome r = run({"--size", "200x300", "--frames", "5", "--screenshot", shot.string()}, true,
+                    "env -u SDL_VIDEODRIVER xvfb-run -a -s '-screen 0 800x600x24' ");
+    ASSERT_EQ(r.code, 0) << r.err;
+    int w = 0, h = 0, n = 0;
+    ASSERT_TRUE(stbi_info(shot.c_str(), &w, &h, &n)) << stbi_failure_reason();
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 300);
 }
 
 TEST_F(AppRunTest, HeadlessScreenshotWithoutFramesStopsAfterTheScreenshot) {
