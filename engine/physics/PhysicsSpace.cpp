@@ -352,14 +352,12 @@ void PhysicsSpace::addToWorld(BodyEntry& b) {
     int group = static_cast<int>(layerBit(b.layer));
     int mask = b.solids.empty() ? 0 : static_cast<int>(layers_.row(b.layer));
     world_->addRigidBody(b.body.get(), group, mask);
-    if (b.vehicle) world_->addAction(b.vehicle.get());
     b.inWorld = true;
     b.moved = true;
 }
 
 void PhysicsSpace::removeFromWorld(BodyEntry& b) {
     if (!b.inWorld) return;
-    if (b.vehicle) world_->removeAction(b.vehicle.get());
     world_->removeRigidBody(b.body.get());
     b.inWorld = false;
 }
@@ -817,10 +815,7 @@ void PhysicsSpace::rebuildBody(BodyEntry& b) {
 
 void PhysicsSpace::rebuildVehicle(BodyEntry& b) {
     b.vehicleDirty = false;
-    if (b.vehicle) {
-        if (b.inWorld) world_->removeAction(b.vehicle.get());
-        b.vehicle.reset();
-    }
+    b.vehicle.reset();
     for (WheelEntry* w : b.wheels) w->index = -1;
     if (b.wheels.empty() || !b.body) return;
     if (!b.raycaster) b.raycaster = std::make_unique<VehicleRaycaster>(*this, b);
@@ -838,7 +833,6 @@ void PhysicsSpace::rebuildVehicle(BodyEntry& b) {
         w.index = static_cast<int>(i);
     }
     if (!b.kinematic) b.body->forceActivationState(DISABLE_DEACTIVATION);
-    if (b.inWorld) world_->addAction(b.vehicle.get());
 }
 
 } // namespace engine

@@ -99,7 +99,12 @@ void PhysicsSpace::step(float dt) {
     for (BodyEntry* b : bodies_) {
         if (!b->inWorld) continue;
         applyForces(*b, dt);
-        if (b->vehicle) applyWheels(*b, dt);
+        if (b->vehicle) {
+            applyWheels(*b, dt);
+            // The wheels push before the step (Bullet's own action would push after it, leaving
+            // a resting vehicle with the next step's gravity as its velocity).
+            if (!b->kinematic) b->vehicle->updateVehicle(dt);
+        }
         b->velocityBefore = b->body->getLinearVelocity();
     }
     // Exactly one Bullet step: forces are cleared per call, so sub-stepping would lose or repeat them.
@@ -163,6 +168,9 @@ void PhysicsSpace::writeBack() {
         // moves made by code.
         b->version = t.version();
         b->moved = true;
+        // Bullet boxed the body before moving it; box it where it is now, so that trigger tests
+        // and queries between steps find it there.
+        world_->updateSingleAabb(&body);
         for (ColliderEntry* e : b->solids) e->version = e->collider->transform().version();
         placeAttachedTriggers(*b, objectPose);
         for (ColliderEntry* e : b->triggers) e->version = e->collider->transform().version();
