@@ -15,8 +15,9 @@
 // Every random draw comes from the shared generator engine::sharedRandom(), in the order each
 // function states: the draws decide which numbers later callers get, so they are part of the
 // contract. Distances are straight-line distances between world positions, in float.
-// Misuse that cannot give a sound result (a null list element, no main camera where one is
-// needed) throws std::invalid_argument naming the member and what was missing.
+// Misuse that cannot give a sound result (a null list element, no main camera or active
+// terrain where one is needed, a texture size below 1) throws std::invalid_argument naming the
+// member and what was wrong; GPU failures throw std::runtime_error. Nothing here crashes.
 
 #include "engine/Color.h"
 #include "engine/Math.h"
@@ -299,7 +300,7 @@ public:
     /// mipmaps, makes a new `width` x `height` off-screen target (32-bit depth) current, clears
     /// its colour to (0, 0, 0, 0) and its depth, and draws `src` over all of it. The target is
     /// given back so that its owner decides its life: it stays current while it lives (drawing
-    /// returns to the window when it goes).
+    /// returns to the window when it goes). Include engine/render/RenderTarget.h to hold it.
     static std::unique_ptr<engine::RenderTarget> _gpu_scale(engine::Texture& src, int width, int height,
                                                             engine::FilterMode fmode);
 

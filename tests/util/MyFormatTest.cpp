@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,8 @@ struct ScoreCase {
     double score;
     const char* text;
 };
+
+void PrintTo(const ScoreCase& c, std::ostream* os) { *os << c.score << " -> \"" << c.text << '"'; }
 
 class ScoreShowTable : public ::testing::TestWithParam<ScoreCase> {};
 
@@ -87,6 +90,8 @@ struct FixedCase {
     const char* text;
 };
 
+void PrintTo(const FixedCase& c, std::ostream* os) { *os << c.value << " F" << c.decimals << " -> \"" << c.text << '"'; }
+
 class FormatFixedTable : public ::testing::TestWithParam<FixedCase> {};
 
 TEST_P(FormatFixedTable, RoundsAt15DigitsThenHalvesAwayFromZero) {
@@ -108,6 +113,8 @@ struct TimeCase {
     float timer;
     const char* text;
 };
+
+void PrintTo(const TimeCase& c, std::ostream* os) { *os << c.timer << " s -> \"" << c.text << '"'; }
 
 class TimeMinSecTable : public ::testing::TestWithParam<TimeCase> {};
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <ostream>
 #include <stdexcept>
 #include <vector>
 
@@ -131,6 +132,14 @@ struct IntCase {
     int minimal, maximal;
 };
 
+template <class T>
+void printList(const std::vector<T>& list, int minimal, int maximal, std::ostream* os) {
+    *os << "{";
+    for (std::size_t i = 0; i < list.size(); ++i) *os << (i ? ", " : "") << list[i];
+    *os << "} -> min " << minimal << ", max " << maximal;
+}
+void PrintTo(const IntCase& c, std::ostream* os) { printList(c.list, c.minimal, c.maximal, os); }
+
 class ExtremeOfInts : public ::testing::TestWithParam<IntCase> {};
 
 TEST_P(ExtremeOfInts, GivesTheFirstIndexOfTheExtreme) {
@@ -151,6 +160,8 @@ struct FloatCase {
     std::vector<float> list;
     int minimal, maximal;
 };
+
+void PrintTo(const FloatCase& c, std::ostream* os) { printList(c.list, c.minimal, c.maximal, os); }
 
 class ExtremeOfFloats : public ::testing::TestWithParam<FloatCase> {};
 
