@@ -58,10 +58,9 @@ void PhysicsModule::loadSettings(Assets& assets) {
             throw LoadError(file, "", "gravity", "an array of 3 numbers (m/s^2)");
         gravity = Vec3(g[0].get<float>(), g[1].get<float>(), g[2].get<float>());
     }
-    const bool haveLayers = std::filesystem::exists(assets.resolve("layers.json"), ec);
     auto layerOf = [&](const nlohmann::json& name, const std::string& field) {
         if (!name.is_string()) throw LoadError(file, "", field, "a layer name (a string)");
-        int index = haveLayers ? assets.layerIndex(name.get<std::string>()) : -1;
+        int index = assets.layerIndex(name.get<std::string>());
         if (index < 0 || index >= LayerMatrix::kLayers)
             throw LoadError(file, "", field, "a layer name listed in layers.json (got '" + name.get<std::string>() + "')");
         return index;
@@ -77,10 +76,7 @@ void PhysicsModule::loadSettings(Assets& assets) {
         }
     }
     std::uint32_t raycastMask = kAllLayers;
-    if (haveLayers) {
-        int skip = assets.layerIndex("Ignore Raycast");
-        if (skip >= 0 && skip < LayerMatrix::kLayers) raycastMask &= ~(1u << skip);
-    }
+    if (int skip = assets.layerIndex("Ignore Raycast"); skip >= 0 && skip < LayerMatrix::kLayers) raycastMask &= ~(1u << skip);
     if (j.contains("raycastIgnore")) {
         const auto& list = j["raycastIgnore"];
         if (!list.is_array()) throw LoadError(file, "", "raycastIgnore", "an array of layer names");
