@@ -5,6 +5,8 @@
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "engine/World.h"
+#include "engine/physics/HeightfieldCollider.h"
+#include "engine/physics/PhysicsModule.h"
 #include "engine/terrain/Terrain.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +31,7 @@ protected:
     }
     Terrain& load(json terrainFields, Vec3 position = {0, 0, 0}) {
         terrainFields["class"] = "Terrain";
-        terrainFields["collider"] = false;
+        if (!terrainFields.contains("collider")) terrainFields["collider"] = false;
         json scene = {{"objects", {{{"name", "Ground"}, {"position", {position.x, position.y, position.z}}, {"components", {terrainFields}}}}}};
         world->loadScene(scene, "terrain_test.json");
         return *world->findObject("Ground")->find<Terrain>();
@@ -105,6 +107,22 @@ TEST_F(TerrainTest, AuthoredFaultsAreLoggedByObjectAndFieldAndLeaveItFlat) {
 
     load({{"resolution", 1}});  // replaces the scene (and t)
     EXPECT_TRUE(logSink->contains("field 'resolution': expected 2 to"));
+}
+
+TEST_F(TerrainTest, ItsColliderCarriesTheSameSurfaceForRayCasts) {
+    PhysicsModule& physics = PhysicsModule::install(*world);
+    Terrain& t = load({{"collider", true}, {"size", {8, 4}}, {"resolution", 3}, {"heights", {0, 1, 2, 2, 3, 4, 4, 5, 6}}}, {10, 5, 20});
+    ASSERT_TRUE(t.hasCollider());
+    ASSERT_NE(t.object().find<HeightfieldCollider>(), nullptr);
+    for (Vec3 at : {Vec3(14, 0, 22), Vec3(11, 0, 20.5f), Vec3(17.5f, 0, 23.5f)}) {
+        RaycastHit hit;
+        ASSERT_TRUE(physics.raycast({at.x, 50, at.z}, {0, -1, 0}, 100, PhysicsModule::kAllLayers, hit)) << at.x << "," << at.z;
+        EXPECT_NEAR(hit.point.y, t.sampleHeight(at), 1e-3) << at.x << "," << at.z;
+        EXPECT_EQ(hit.object, &t.object());
+    }
+    t.collider = false;
+    t.setHeights(2, {0, 0, 0, 0});
+    EXPECT_FALSE(t.hasCollider());
 }
 
 TEST_F(TerrainTest, TheActiveTerrainIsTheLastEnabledOneOfTheCurrentWorld) {
