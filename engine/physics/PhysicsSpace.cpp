@@ -85,8 +85,10 @@ PhysicsSpace::PhysicsSpace() {
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
     // Every body carries its own gravity (useGravity); the world's would overwrite it on add.
     world_->setGravity(btVector3(0, 0, 0));
-    // Static objects sleep and are re-boxed by us when moved; only awake ones are re-boxed per step.
-    world_->setForceUpdateAllAabbs(false);
+    // Every object is re-boxed each step (Bullet's default): a proxy left alone for two steps
+    // migrates to the broadphase's tree of fixed objects and back when it moves again, which
+    // allocates, and bodies fall asleep and wake all the time in a busy scene.
+    world_->setForceUpdateAllAabbs(true);
     broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(&filter_);
     probeShape_ = std::make_unique<btSphereShape>(1.0f);
     probe_ = std::make_unique<btCollisionObject>();
