@@ -1,0 +1,20 @@
+#include "game/combat/DataBronyaComponent.h"
+
+#include <vector>
+
+namespace ironroad {
+
+void DataBronyaComponent::bind(engine::ClassBuilder<DataBronyaComponent>& c) {
+    c.field("healthBronya", &DataBronyaComponent::healthBronya);
+    c.field("ParrentBone", &DataBronyaComponent::ParrentBone);
+    c.field("spawnEffectPoint", &DataBronyaComponent::spawnEffectPoint);
+}
+
+void DataBronyaComponent::onCreated() {
+    healthBronya = engine::Ref<HealthBronyaComponent>(find<HealthBronyaComponent>());
+    std::vector<engine::RigidBody*> fragments;
+    collectFragments(fragments);
+    if (HealthBronyaComponent* health = healthBronya.get()) health->healthBronya = static_cast<float>(fragments.size());
+}
+
+} // namespace ironroad

@@ -1,0 +1,52 @@
+#pragma once
+// An enemy's health, armour and health bar, on the enemy's root object. Truck bullets wear
+// down the armour pieces first (one fragment per hit), then the health (10 per hit).
+
+#include "engine/Assets.h"
+#include "engine/Routine.h"
+#include "engine/anim/Animator.h"
+#include "engine/ui/Slider.h"
+#include "game/combat/DataBronyaComponent.h"
+
+#include <memory>
+#include <vector>
+
+namespace ironroad {
+
+class MovementEmpitySystem;
+
+class HealthEmpity : public engine::Component {
+    IRONROAD_CLASS(HealthEmpity, engine::Component)
+public:
+    static void bind(engine::ClassBuilder<HealthEmpity>& c);
+
+    /// The damage rule for one contact of a projectile with `other` (a part of this enemy).
+    /// Throws when the hit cannot be applied (no bullet component, no health bar); the caller
+    /// contains it.
+    void BulletChange(engine::Transform& other, engine::Transform& bullet);
+    void HealthBronyaChange();
+    void HealthChange();
+
+    float healthEnemy = 100;
+    std::shared_ptr<const engine::Template> effectExplousion;
+    std::shared_ptr<const engine::Template> effectBullet;
+    engine::Ref<engine::Animator> animator;
+    engine::Ref<MovementEmpitySystem> movementEmpity;
+    engine::Ref<engine::Slider> slider;
+
+    bool armoured() const { return isBronya; }
+    const DataBronyaComponent* currentPiece() const { return dataBronya.get(); }
+
+protected:
+    void onFirstRun() override;
+
+private:
+    engine::Slider& bar() const;
+    engine::Routine timeAnimDifferend();
+
+    engine::Ref<DataBronyaComponent> dataBronya;
+    std::vector<engine::Ref<DataBronyaComponent>> dataBronyas;
+    bool isBronya = false;
+};
+
+} // namespace ironroad

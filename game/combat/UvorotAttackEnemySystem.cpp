@@ -1,0 +1,112 @@
+#include "game/combat/UvorotAttackEnemySystem.h"
+
+#include "engine/World.h"
+#include "engine/anim/Animator.h"
+#include "engine/input/Input.h"
+#include "framework/Bootstrap.h"
+#include "game/combat/AttackEnemySystem.h"
+#include "game/level/CameraControllsSystem.h"
+#include "game/level/ComtrollerAmmoSystem.h"
+#include "game/level/MovementEmpitySystem.h"
+
+#include <stdexcept>
+
+namespace ironroad {
+
+using Vantrel::Bootstrap;
+
+namespace {
+constexpr double kWindowRealSeconds = 1.5;
+constexpr float kSlowScale = 0.5f;
+constexpr float kNormalStep = 0.02f;
+constexpr float kDodgeSpeed = 10;
+constexpr float kChaseSpeed = 40;
+constexpr double kSwerveSeconds = 0.3;
+constexpr double kRecoverSeconds = 1;
+constexpr float kFadeSeconds = 1.5f;
+constexpr int kFightingCamera = 1;
+
+void setTime(engine::World& world, float scale) {
+    world.time().setScale(scale);
+    world.time().setFixedStep(scale * kNormalStep);
+}
+} // namespace
+
+void UvorotAttackEnemySystem::bind(engine::ClassBuilder<UvorotAttackEnemySystem>& c) {
+    c.field("isUvorot", &UvorotAttackEnemySystem::isUvorot, engine::Access::Private);
+    c.field("colorUronImage", &UvorotAttackEnemySystem::colorUronImage, engine::Access::Private);
+}
+
+void UvorotAttackEnemySystem::setPromptVisible(bool visible) {
+    GameUI* ui = screen.get();
+    if (engine::Button* prompt = ui ? ui->buttonUvorotAttack.get() : nullptr) prompt->object().setActive(visible);
+}
+
+void UvorotAttackEnemySystem::ChangeTriggerCar(engine::SceneObject& other) {
+    if (!other.hasTag("Enemy") || isUvorot || enumerator) return;
+    auto* attack = Bootstrap::GetSystem<AttackEnemySystem>();
+    if (!attack) return;
+    try {
+        attack->UpdateAnimation(1, &other);
+    } catch (const std::invalid_argument&) {
+        return;  // not an enemy's root: no window
+    }
+    setPromptVisible(true);
+    enumerator = startRoutine(timeUvorot(other.ref()));
+    isUvorot = true;
+}
+
+engine::Routine UvorotAttackEnemySystem::timeUvorot(engine::Ref<engine::SceneObject> enemy) {
+    double timer = kWindowRealSeconds;
+    setTime(world(), kSlowScale);
+    if (auto* ammo = Bootstrap::GetSystem<ComtrollerAmmoSystem>()) ammo->isShootPlayer = false;
+    while (timer > 0) {
+        timer -= world().time().realDelta();
+        co_await engine::nextFrame();
+    }
+    setTime(world(), 1);
+    auto* attack = Bootstrap::GetSystem<AttackEnemySystem>();
+    if (engine::SceneObject* attacker = enemy.get(); attack && attacker) attack->Attack(*attacker);
+}
+
+void UvorotAttackEnemySystem::OnUpdate() {
+    const engine::Input* input = world().module<engine::Input>();
+    if (isUvorot && input && input->pointerHeld()) UvorotAttack();
+}
+
+void UvorotAttackEnemySystem::UvorotAttack() {
+    isUvorot = false;
+    setPromptVisible(false);
+    setTime(world(), 1);
+    world().stopRoutine(enumerator);  // a finished routine is ignored; the handle stays set
+    if (auto* ammo = Bootstrap::GetSystem<ComtrollerAmmoSystem>()) ammo->isShootPlayer = true;
+    if (auto* attack = Bootstrap::GetSystem<AttackEnemySystem>()) attack->UpdateAnimation(0, nullptr);
+    startRoutine(timeEffectUvorot());
+    if (auto* cameras = Bootstrap::GetSystem<CameraControllsSystem>()) cameras->ShakeActivateCamera(kFightingCamera);
+}
+
+engine::Routine UvorotAttackEnemySystem::timeEffectUvorot() {
+    GameUI* ui = screen.get();
+    engine::Ref<engine::Image> overlay = ui ? ui->UronImage : engine::Ref<engine::Image>();
+    if (engine::Image* image = overlay.get()) image->color = colorUronImage;
+    float fade = kFadeSeconds;
+    auto* movement = Bootstrap::GetSystem<MovementEmpitySystem>();
+    if (movement) movement->speed = kDodgeSpeed;
+    engine::SceneObject* truck = game ? game->CarPlayer.get() : nullptr;
+    engine::Ref<engine::Animator> swerve(truck ? truck->find<engine::Animator>() : nullptr);
+    if (engine::Animator* a = swerve.get()) a->setBool("Uvorot", true);
+    co_await engine::seconds(kSwerveSeconds);
+
+    if (engine::Animator* a = swerve.get()) a->setBool("Uvorot", false);
+    co_await engine::seconds(kRecoverSeconds);
+
+    if ((movement = Bootstrap::GetSystem<MovementEmpitySystem>())) movement->speed = kChaseSpeed;
+    enumerator = {};
+    while (fade > 0) {
+        fade -= world().time().delta();
+        if (engine::Image* image = overlay.get()) image->color.a = fade;
+        co_await engine::nextFrame();
+    }
+}
+
+} // namespace ironroad

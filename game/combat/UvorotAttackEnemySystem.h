@@ -1,0 +1,40 @@
+#pragma once
+// The dodge: an enemy reaching the truck opens a 1.5 s (real time) window in slow motion with
+// the prompt shown; a held touch dodges, otherwise the enemy attacks.
+
+#include "engine/Color.h"
+#include "engine/Routine.h"
+#include "framework/GameSystemWithScreen.h"
+#include "framework/IIniting.h"
+#include "framework/IUpdating.h"
+#include "game/level/GameUI.h"
+
+namespace ironroad {
+
+class UvorotAttackEnemySystem : public Vantrel::GameSystemWithScreen<GameUI>,
+                                public Vantrel::IIniting,
+                                public Vantrel::IUpdating {
+    IRONROAD_CLASS(UvorotAttackEnemySystem, Vantrel::GameSystemWithScreen<GameUI>)
+public:
+    static void bind(engine::ClassBuilder<UvorotAttackEnemySystem>& c);
+
+    void OnInit() override {}
+    void OnUpdate() override;
+    /// Opens a window for the enemy whose root is `other`.
+    void ChangeTriggerCar(engine::SceneObject& other);
+    void UvorotAttack();
+
+    bool windowOpen() const { return isUvorot; }
+    bool windowPending() const { return static_cast<bool>(enumerator); }
+
+private:
+    engine::Routine timeUvorot(engine::Ref<engine::SceneObject> enemy);
+    engine::Routine timeEffectUvorot();
+    void setPromptVisible(bool visible);
+
+    bool isUvorot = false;
+    engine::RoutineHandle enumerator;
+    engine::Color colorUronImage{1, 0, 0, 1};
+};
+
+} // namespace ironroad

@@ -1,0 +1,94 @@
+#include "game/level/CharacterSpawnSystem.h"
+
+#include "engine/World.h"
+#include "engine/anim/Animator.h"
+#include "engine/input/Input.h"
+#include "framework/Bootstrap.h"
+#include "game/level/CameraControllsSystem.h"
+#include "game/level/ControllLevelInfinityDistanceSystem.h"
+#include "game/level/MovementCarPlayerSystem.h"
+#include "game/level/MovementEmpitySystem.h"
+#include "game/level/SpawnCharactersSignal.h"
+#include "game/level/SpawnPointComponent.h"
+
+namespace ironroad {
+
+using Vantrel::Bootstrap;
+
+void CharacterSpawnSystem::bind(engine::ClassBuilder<CharacterSpawnSystem>& c) {
+    c.field("PrefabPlayer", &CharacterSpawnSystem::PrefabPlayer);
+    c.field("PrefabEnemyLiitle", &CharacterSpawnSystem::PrefabEnemyLiitle);
+    c.field("PrefabEnemy", &CharacterSpawnSystem::PrefabEnemy);
+    c.field("controllerLevelDistance", &CharacterSpawnSystem::controllerLevelDistance);
+    c.field("isSpawn", &CharacterSpawnSystem::isSpawn);
+}
+
+void CharacterSpawnSystem::OnInit() {
+    SpawnPlayer();
+    auto* road = Bootstrap::GetSystem<ControllLevelInfinityDistanceSystem>();
+    controllerLevelDistance = engine::Ref<ControllLevelInfinityDistanceSystem>(road);
+    if (road) road->OnInit();
+}
+
+void CharacterSpawnSystem::SpawnPlayer() {
+    if (!game || !PrefabPlayer) return;
+    for (SpawnPointComponent* point : world().findAll<SpawnPointComponent>()) {
+        if (point->tagObject != "Player") continue;
+        engine::Transform& at = point->transform();
+        game->CarPlayer = world().spawn(*PrefabPlayer, at.position(), at.rotation()).ref();
+    }
+    engine::SceneObject* truck = game->CarPlayer.get();
+    auto* cameras = Bootstrap::GetSystem<CameraControllsSystem>();
+    if (!cameras || !truck) return;
+    cameras->OnInit();
+    cameras->SetTargetCamera(0, *truck);
+}
+
+void CharacterSpawnSystem::OnUpdate() {
+    if (auto* truck = Bootstrap::GetSystem<MovementCarPlayerSystem>()) truck->OnUpdate();
+    const engine::Input* input = world().module<engine::Input>();
+    if (input && input->pointerWentDown()) {
+        SpawnEnemy(true, nullptr);
+        Bootstrap::ChangeGameState(Vantrel::EGamestate::Game);
+    }
+}
+
+void CharacterSpawnSystem::SpawnEnemy(bool isMainEnemy, engine::SceneObject* Point) {
+    if (!isSpawn || !game) return;
+    auto record = std::make_shared<Vantrel::Enemy>();
+
+    const engine::Template* tmpl = nullptr;
+    engine::Transform* anchor = nullptr;
+    if (isMainEnemy) {
+        engine::SceneObject* truck = game->CarPlayer.get();
+        if (!truck) return;
+        tmpl = PrefabEnemy.get();
+        anchor = &transform();
+        anchor->setPosition(truck->transform().position() + engine::Vec3(0, 7, -100));
+    } else {
+        if (!Point) return;
+        tmpl = PrefabEnemyLiitle.get();
+        anchor = &Point->transform();
+        anchor->setPosition(anchor->position() + engine::Vec3(0, 3, 0));
+        anchor->setRotation(engine::Quat(1, 0, 0, 0));
+    }
+    if (!tmpl) return;
+
+    engine::SceneObject& copy = world().spawn(*tmpl, anchor->position(), anchor->rotation());
+    record->EnemyObject = copy.ref();
+    record->animator = engine::Ref<engine::Animator>(copy.findInChildren<engine::Animator>());
+    record->isMainEnemy = isMainEnemy;
+    game->AddEnemy(record);
+
+    if (auto* movement = Bootstrap::GetSystem<MovementEmpitySystem>()) movement->OnInit();
+    world().signals().get<SpawnCharactersSignal>().dispatch(copy);
+    startRoutine(timeActiveSpawnEnemy());
+}
+
+engine::Routine CharacterSpawnSystem::timeActiveSpawnEnemy() {
+    isSpawn = false;
+    co_await engine::seconds(1.0);
+    isSpawn = true;
+}
+
+} // namespace ironroad

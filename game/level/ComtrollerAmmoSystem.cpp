@@ -1,0 +1,104 @@
+#include "game/level/ComtrollerAmmoSystem.h"
+
+#include "engine/World.h"
+#include "engine/input/Input.h"
+#include "engine/physics/PhysicsModule.h"
+#include "engine/physics/RigidBody.h"
+#include "framework/Bootstrap.h"
+#include "game/level/CameraControllsSystem.h"
+
+#include <algorithm>
+
+namespace ironroad {
+
+namespace {
+constexpr float kAimDistance = 100;
+constexpr float kTurnRate = 15;        // slerp factor per second of game time
+constexpr float kBulletForce = 400000; // times the frame time, one continuous-force step
+constexpr double kShotInterval = 0.15;
+
+// The rotation a template's root was authored with.
+engine::Quat authoredRotation(const engine::Template& t) {
+    const auto& j = t.json();
+    if (j.is_object() && j.contains("rotation") && j["rotation"].is_array() && j["rotation"].size() == 3) {
+        const auto& r = j["rotation"];
+        if (r[0].is_number() && r[1].is_number() && r[2].is_number())
+            return engine::fromEuler({r[0].get<float>(), r[1].get<float>(), r[2].get<float>()});
+    }
+    return engine::Quat(1, 0, 0, 0);
+}
+} // namespace
+
+void ComtrollerAmmoSystem::bind(engine::ClassBuilder<ComtrollerAmmoSystem>& c) {
+    c.field("cameraMain", &ComtrollerAmmoSystem::cameraMain);
+    c.field("Player", &ComtrollerAmmoSystem::Player);
+    c.field("PrefabBullet", &ComtrollerAmmoSystem::PrefabBullet);
+    c.field("animator", &ComtrollerAmmoSystem::animator);
+    c.field("effectAmmo", &ComtrollerAmmoSystem::effectAmmo);
+    c.field("isShootPlayer", &ComtrollerAmmoSystem::isShootPlayer);
+}
+
+void ComtrollerAmmoSystem::OnInit() {
+    if (auto* cameras = Vantrel::Bootstrap::GetSystem<CameraControllsSystem>()) cameras->UpdateCameras(true, 1);
+    cameraMain = engine::Ref<engine::Camera>(engine::Camera::main());
+    engine::SceneObject* player = world().findObjectWithTag("Player");
+    Player = player ? player->ref() : engine::Ref<engine::SceneObject>();
+    animator = engine::Ref<engine::Animator>(player ? player->findInChildren<engine::Animator>() : nullptr);
+    effectAmmo = engine::Ref<engine::ParticleBurst>(player ? player->findInChildren<engine::ParticleBurst>() : nullptr);
+}
+
+void ComtrollerAmmoSystem::OnUpdate() {
+    const engine::Input* input = world().module<engine::Input>();
+    if (!input) return;
+    if (isShootPlayer) {
+        if (input->pointerHeld()) aimAtPointer();
+        if (input->pointerWentDown()) {
+            startRoutine(Shoot());
+            UpdateAnimation(1);
+        }
+    }
+    if (input->pointerWentUp()) UpdateAnimation(0);
+}
+
+void ComtrollerAmmoSystem::aimAtPointer() {
+    engine::SceneObject* player = Player.get();
+    engine::Camera* camera = cameraMain.get();
+    auto* physics = world().module<engine::PhysicsModule>();
+    const engine::Input* input = world().module<engine::Input>();
+    if (!player || !camera || !physics || !input) return;
+
+    const engine::Ray ray = camera->screenPointToRay(input->pointerPosition());
+    engine::RaycastHit hit;
+    if (!physics->raycast(ray.origin, ray.direction, kAimDistance, physics->defaultRaycastMask(), hit)) return;
+
+    engine::Transform& t = player->transform();
+    const engine::Vec3 p = t.position();
+    const engine::Vec3 d(hit.point.x - p.x, 0, hit.point.z - p.z);
+    const engine::Quat target = glm::dot(d, d) > 0 ? engine::lookRotation(glm::normalize(d), engine::kUp) : engine::Quat(1, 0, 0, 0);
+    const float factor = std::min(world().time().delta() * kTurnRate, 1.0f);
+    t.setRotation(glm::normalize(glm::slerp(t.rotation(), target, factor)));
+}
+
+void ComtrollerAmmoSystem::UpdateAnimation(int animKey) {
+    if (engine::Animator* a = animator.get()) a->setInteger("animType", animKey);
+}
+
+engine::Routine ComtrollerAmmoSystem::Shoot() {
+    for (;;) {
+        const engine::Input* input = world().module<engine::Input>();
+        if (!input || !input->pointerHeld()) co_return;
+        engine::SceneObject* player = Player.get();
+        engine::Transform* muzzle = player ? player->transform().find("SpawnBullet") : nullptr;
+        if (!muzzle || !PrefabBullet) co_return;
+
+        engine::SceneObject& bullet = world().spawn(*PrefabBullet, muzzle->position(), authoredRotation(*PrefabBullet));
+        if (auto* body = bullet.find<engine::RigidBody>())
+            body->addForce(muzzle->forward() * kBulletForce * world().time().delta());
+        if (engine::ParticleBurst* flash = effectAmmo.get()) flash->Play();
+
+        co_await engine::seconds(kShotInterval);
+        co_await engine::nextFrame();
+    }
+}
+
+} // namespace ironroad

@@ -1,0 +1,31 @@
+#pragma once
+// A level layout's enemy settings: the main enemy's and the little enemies' health, and whether
+// the main enemy lobs shells. Hands them to each enemy as it spawns.
+
+#include "engine/Component.h"
+#include "engine/SignalHub.h"
+
+namespace ironroad {
+
+class LevelDATACompoent : public engine::Component {
+    IRONROAD_CLASS(LevelDATACompoent, engine::Component)
+public:
+    static void bind(engine::ClassBuilder<LevelDATACompoent>& c);
+
+    /// Listener of SpawnCharactersSignal: sets the new enemy's health.
+    void SpawnEnemysChange(engine::SceneObject& character);
+
+    float healthMainEnemy = 100;
+    bool isSpawnLittleEnemy = false;
+    float healthLittleEnemy = 30;
+    int countEnemys = 0;
+
+protected:
+    void onFirstRun() override;
+    void onDestroyed() override;
+
+private:
+    engine::ListenerId listener_;
+};
+
+} // namespace ironroad

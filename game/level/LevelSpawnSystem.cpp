@@ -1,0 +1,35 @@
+#include "game/level/LevelSpawnSystem.h"
+
+#include "analytics/GAComponent.h"
+#include "engine/Random.h"
+#include "engine/World.h"
+
+#include <string>
+
+namespace ironroad {
+
+void LevelSpawnSystem::bind(engine::ClassBuilder<LevelSpawnSystem>& c) {
+    c.field("PrefabLevel", &LevelSpawnSystem::PrefabLevel);
+    c.field("level", &LevelSpawnSystem::level);
+}
+
+void LevelSpawnSystem::OnInit() {
+    const int n = static_cast<int>(PrefabLevel.size());
+    if (n == 0 || !player || !game) return;  // a configuration fault that --validate reports
+    const int L = player->Level;
+    level = L >= n ? engine::sharedRandom().range(0, n) : L;
+    const auto& layout = PrefabLevel[static_cast<std::size_t>(level)];
+    if (!layout) return;
+
+    engine::SceneObject& copy = world().spawn(*layout, transform().position(), engine::Quat(1, 0, 0, 0));
+    game->Level = copy.ref();
+
+    if (auto* ga = world().findFirst<GAComponent>()) ga->Events(GAProgressionStatus::Start, L);
+    if (screen && screen->levelText) screen->levelText->text = "Level " + std::to_string(static_cast<long long>(L) + 1);
+}
+
+void LevelSpawnSystem::AddLevelVictory() {
+    if (player) player->Level += 1;
+}
+
+} // namespace ironroad

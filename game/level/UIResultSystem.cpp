@@ -1,0 +1,15 @@
+#include "game/level/UIResultSystem.h"
+
+#include "analytics/GAComponent.h"
+#include "engine/World.h"
+
+namespace ironroad {
+
+void UIResultSystem::OnInit() {
+    if (!game || !player) return;
+    if (FinishjUI* result = screen.get()) result->UpdateScreen(game->isVictory);
+    if (auto* ga = world().findFirst<GAComponent>())
+        ga->Events(game->isVictory ? GAProgressionStatus::Complete : GAProgressionStatus::Fail, player->Level);
+}
+
+} // namespace ironroad
