@@ -175,6 +175,29 @@ TEST_F(RendererPixelTest, TintMultipliesTheMaterialColourAndHiddenRenderersDrawN
     EXPECT_PRED2(rendertest::near, centre(), expected(0, 1, 0)) << "shown again";
 }
 
+TEST_F(RendererPixelTest, TexturedQuadShowsItsPictureUprightAndUnmirrored) {
+    useTarget(32, 32);
+    addCamera({0, 0, -3});
+    auto picture = std::make_shared<Texture>(2, 2);
+    picture->setPixel(0, 0, {1, 0, 0, 1});  // top-left red
+    picture->setPixel(1, 0, {0, 1, 0, 1});  // top-right green
+    picture->setPixel(0, 1, {0, 0, 1, 1});  // bottom-left blue
+    picture->setPixel(1, 1, {1, 1, 1, 1});  // bottom-right white
+    picture->setFilter(FilterMode::Point);
+    auto m = std::make_shared<Material>();
+    m->texture = picture;
+    m->lit = false;
+    MeshRenderer& r = addBox({0, 0, 0}, {1, 1, 1, 1}, "Poster");
+    r.mesh = PrimitiveMesh::Quad;
+    r.material = m;
+    r.transform().setLocalScale({1.5f, 1.5f, 1});
+    draw();
+    EXPECT_PRED2(rendertest::near, at(12, 12), expected(1, 0, 0)) << at(12, 12);
+    EXPECT_PRED2(rendertest::near, at(20, 12), expected(0, 1, 0)) << at(20, 12);
+    EXPECT_PRED2(rendertest::near, at(12, 20), expected(0, 0, 1)) << at(12, 20);
+    EXPECT_PRED2(rendertest::near, at(20, 20), expected(1, 1, 1)) << at(20, 20);
+}
+
 TEST_F(RendererPixelTest, ParticlesShowWhilePlayingAndVanishAfterTheirLife) {
     useTarget(32, 32);
     addCamera({0, 0, -6});
