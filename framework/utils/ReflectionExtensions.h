@@ -8,6 +8,7 @@
 // member found wins. A name found nowhere throws ReflectionError naming the class and member.
 
 #include "engine/ClassRegistry.h"
+#include "framework/utils/ReflectionError.h"
 
 #include <any>
 #include <functional>
@@ -20,11 +21,6 @@
 #include <vector>
 
 namespace Vantrel {
-
-class ReflectionError : public std::runtime_error {
-public:
-    explicit ReflectionError(const std::string& message) : std::runtime_error(message) {}
-};
 
 class ReflectionExtensions {
 public:
