@@ -357,7 +357,8 @@ void Renderer::drawItems() {
 void Renderer::renderScene(World& world, const View* view) {
     stats_ = {};
     if (!GlState::alive(context_)) {
-        log::error("renderer: its OpenGL context is gone; nothing drawn");
+        if (!contextLossReported_) log::error("renderer: its OpenGL context is gone; nothing is drawn from now on");
+        contextLossReported_ = true;
         return;
     }
     const int width = RenderTarget::currentWidth(), height = RenderTarget::currentHeight();

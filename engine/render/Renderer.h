@@ -116,6 +116,7 @@ private:
     RenderTarget* target_ = nullptr;
     Stats stats_;
     std::uint64_t context_ = 0;
+    bool contextLossReported_ = false;
 };
 
 } // namespace engine

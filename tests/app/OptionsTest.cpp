@@ -1,0 +1,92 @@
+// The command line's defaults and forms that the end-to-end runs do not show.
+
+#include "app/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+using ironroad::Options;
+
+namespace {
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(Options, DefaultsMatchTheDocumentedOnes) {
+    auto r = Options::parse(std::vector<std::string>{});
+    ASSERT_TRUE(r.ok()) << r.error;
+    const Options& o = r.options;
+    EXPECT_FALSE(o.headless);
+    EXPECT_EQ(o.width, 540);
+    EXPECT_EQ(o.height, 960);
+    EXPECT_FALSE(o.frames);
+    EXPECT_FALSE(o.dt);
+    EXPECT_EQ(o.scene, 0);
+    EXPECT_EQ(o.assetsDir, std::filesystem::path(IRONROAD_DEFAULT_ASSETS));
+    EXPECT_FALSE(o.wantsScreenshot());
+}
+
+TEST(Options, DataFolderFollowsXdgDataHomeThenHome) {
+    {
+        ScopedEnv xdg("XDG_DATA_HOME", "/srv/xdg");
+        EXPECT_EQ(Options::parse(std::vector<std::string>{}).options.dataDir, std::filesystem::path("/srv/xdg/ironroad"));
+    }
+    {
+        ScopedEnv xdg("XDG_DATA_HOME", "");
+        ScopedEnv home("HOME", "/home/player");
+        EXPECT_EQ(Options::parse(std::vector<std::string>{}).options.dataDir,
+                  std::filesystem::path("/home/player/.local/share/ironroad"));
+    }
+    EXPECT_EQ(Options::parse({"--data-dir", "/tmp/d"}).options.dataDir, std::filesystem::path("/tmp/d"));
+}
+
+TEST(Options, ValuesAfterEqualsAndLaterRepeatsWin) {
+    auto r = Options::parse({"--frames=10", "--size=320x480", "--frames", "12", "--dt=0.02", "--seed", "18446744073709551615"});
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(*r.options.frames, 12u);
+    EXPECT_EQ(r.options.width, 320);
+    EXPECT_EQ(r.options.height, 480);
+    EXPECT_DOUBLE_EQ(*r.options.dt, 0.02);
+    EXPECT_EQ(*r.options.seed, 18446744073709551615ull);
+}
+
+TEST(Options, ScreenshotFrameDefaultsToTheLastFrameElseTheFirst) {
+    EXPECT_EQ(Options::parse({"--screenshot", "a.png", "--frames", "30"}).options.screenshotFrame, 30u);
+    EXPECT_EQ(Options::parse({"--screenshot", "a.png"}).options.screenshotFrame, 1u);
+    EXPECT_EQ(Options::parse({"--screenshot", "a.png", "--screenshot-frame", "4"}).options.screenshotFrame, 4u);
+}
+
+TEST(Options, HelpNamesEveryOptionOnce) {
+    std::string help = Options::helpText();
+    for (const char* option : {"--headless ", "--size ", "--frames ", "--dt ", "--seed ", "--assets ", "--scene ", "--data-dir ",
+                               "--input ", "--autoplay ", "--screenshot ", "--screenshot-frame ", "--log ", "--analytics-url ",
+                               "--validate ", "--bench ", "--help "}) {
+        std::size_t first = help.find(std::string("  ") + option);
+        ASSERT_NE(first, std::string::npos) << option;
+        EXPECT_EQ(help.find(std::string("  ") + option, first + 1), std::string::npos) << option << " listed twice";
+    }
+}
+
+} // namespace
