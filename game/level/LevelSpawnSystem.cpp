@@ -17,7 +17,8 @@ void LevelSpawnSystem::OnInit() {
     const int n = static_cast<int>(PrefabLevel.size());
     if (n == 0 || !player || !game) return;  // a configuration fault that --validate reports
     const int L = player->Level;
-    level = L >= n ? engine::sharedRandom().range(0, n) : L;
+    // A negative stored index (a hand-edited record) is treated like one past the last layout.
+    level = (L >= n || L < 0) ? engine::sharedRandom().range(0, n) : L;
     const auto& layout = PrefabLevel[static_cast<std::size_t>(level)];
     if (!layout) return;
 
