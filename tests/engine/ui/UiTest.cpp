@@ -33,10 +33,14 @@ public:
         c.method("RestartGame", &UiClickTarget::RestartGame);
         c.method("Add", &UiClickTarget::Add);
         c.method("Fail", &UiClickTarget::Fail);
+        c.method("Reload", &UiClickTarget::Reload);
     }
     void RestartGame() { ++restarts; }
     void Add(int n) { added += n; }
     void Fail() { throw std::runtime_error("no scene 0"); }
+    // Replaces the whole scene, this button and target included, in the middle of the click.
+    void Reload() { world().loadScene(nextScene, "reloaded.json"); }
+    static inline json nextScene;
     int restarts = 0;
     int added = 0;
 };
@@ -215,6 +219,19 @@ TEST_F(UiTest, FaultyButtonCallsAreLoggedWithTheButtonsPath) {
     tap({100, 350});
     EXPECT_TRUE(tw->log().contains("Button 'Canvas/Throws': UiClickTarget.Fail failed: no scene 0"));
     EXPECT_EQ(listened, 1);  // a failing method does not take the listeners down with it
+}
+
+TEST_F(UiTest, ClickThatReplacesTheSceneIsSafe) {
+    load({button("Reload", {100, 100}, {500, 300}, {{"method", "Reload"}})});
+    int listened = 0;
+    widget<Button>("Canvas/Reload")->addListener([&] { ++listened; });
+    UiClickTarget::nextScene = {{"objects", {{{"name", "Fresh"}}}}};
+    tap(kInside);
+    EXPECT_EQ(listened, 1);
+    EXPECT_NE(world->findObject("Fresh"), nullptr);
+    EXPECT_EQ(world->findObject("Canvas"), nullptr);
+    EXPECT_EQ(ui->pressedButton(), nullptr);
+    frame();
 }
 
 TEST_F(UiTest, ButtonRejectsAMalformedArgumentAtLoad) {
