@@ -16,12 +16,12 @@ inline std::vector<std::string>& journal() {
 }
 
 /// Writes "<label>:<step>" for each step. `label` defaults to the object's name.
-class Probe : public engine::Component {
-    IRONROAD_CLASS(Probe, engine::Component)
+class CoreProbe : public engine::Component {
+    IRONROAD_CLASS(CoreProbe, engine::Component)
 public:
-    static void bind(engine::ClassBuilder<Probe>& c) {
-        c.field("label", &Probe::label);
-        c.field("recordFrames", &Probe::recordFrames);
+    static void bind(engine::ClassBuilder<CoreProbe>& c) {
+        c.field("label", &CoreProbe::label);
+        c.field("recordFrames", &CoreProbe::recordFrames);
     }
     std::string label;
     bool recordFrames = true;
@@ -47,25 +47,25 @@ protected:
 };
 
 /// The same steps at run order -10 and 50, to see the run order at work.
-class EarlyProbe : public Probe {
-    IRONROAD_CLASS(EarlyProbe, Probe)
+class CoreEarlyProbe : public CoreProbe {
+    IRONROAD_CLASS(CoreEarlyProbe, CoreProbe)
 public:
-    static void bind(engine::ClassBuilder<EarlyProbe>& c) { c.runOrder(-10); }
+    static void bind(engine::ClassBuilder<CoreEarlyProbe>& c) { c.runOrder(-10); }
 };
 
-class LateProbe : public Probe {
-    IRONROAD_CLASS(LateProbe, Probe)
+class CoreLateProbe : public CoreProbe {
+    IRONROAD_CLASS(CoreLateProbe, CoreProbe)
 public:
-    static void bind(engine::ClassBuilder<LateProbe>& c) { c.runOrder(50); }
+    static void bind(engine::ClassBuilder<CoreLateProbe>& c) { c.runOrder(50); }
 };
 
 /// A component with one field of each authorable kind, references included.
 enum class Mood { Calm = 1, Angry = 5 };
 
-class Holder : public engine::Component {
-    IRONROAD_CLASS(Holder, engine::Component)
+class CoreHolder : public engine::Component {
+    IRONROAD_CLASS(CoreHolder, engine::Component)
 public:
-    static void bind(engine::ClassBuilder<Holder>& c);
+    static void bind(engine::ClassBuilder<CoreHolder>& c);
     int count = 0;
     float speed = 0;
     std::string text;
@@ -74,7 +74,7 @@ public:
     engine::Vec3 offset{0, 0, 0};
     std::vector<int> numbers;
     engine::Ref<engine::SceneObject> target;
-    engine::Ref<Probe> probe;
+    engine::Ref<CoreProbe> probe;
     std::shared_ptr<const engine::Template> prefab;
 
 private:
@@ -83,34 +83,34 @@ public:
     int secretValue() const { return secret; }
 };
 
-inline void Holder::bind(engine::ClassBuilder<Holder>& c) {
+inline void CoreHolder::bind(engine::ClassBuilder<CoreHolder>& c) {
     engine::registerEnum<Mood>("Mood", {{"Calm", Mood::Calm}, {"Angry", Mood::Angry}});
-    c.field("count", &Holder::count);
-    c.field("speed", &Holder::speed);
-    c.field("text", &Holder::text);
-    c.field("flag", &Holder::flag);
-    c.field("mood", &Holder::mood);
-    c.field("offset", &Holder::offset);
-    c.field("numbers", &Holder::numbers);
-    c.field("target", &Holder::target);
-    c.field("probe", &Holder::probe);
-    c.field("prefab", &Holder::prefab);
-    c.field("secret", &Holder::secret, engine::Access::Private);
+    c.field("count", &CoreHolder::count);
+    c.field("speed", &CoreHolder::speed);
+    c.field("text", &CoreHolder::text);
+    c.field("flag", &CoreHolder::flag);
+    c.field("mood", &CoreHolder::mood);
+    c.field("offset", &CoreHolder::offset);
+    c.field("numbers", &CoreHolder::numbers);
+    c.field("target", &CoreHolder::target);
+    c.field("probe", &CoreHolder::probe);
+    c.field("prefab", &CoreHolder::prefab);
+    c.field("secret", &CoreHolder::secret, engine::Access::Private);
 }
 
 /// Abstract: must not be placed by data.
-class AbstractPart : public engine::Component {
-    IRONROAD_CLASS(AbstractPart, engine::Component)
+class CoreAbstractPart : public engine::Component {
+    IRONROAD_CLASS(CoreAbstractPart, engine::Component)
 public:
     virtual void act() = 0;
 };
 
 inline void registerFixtures() {
-    Probe::staticClass();
-    EarlyProbe::staticClass();
-    LateProbe::staticClass();
-    Holder::staticClass();
-    AbstractPart::staticClass();
+    CoreProbe::staticClass();
+    CoreEarlyProbe::staticClass();
+    CoreLateProbe::staticClass();
+    CoreHolder::staticClass();
+    CoreAbstractPart::staticClass();
 }
 
 } // namespace coretest

@@ -6,7 +6,7 @@
 
 using namespace engine;
 using coretest::journal;
-using coretest::Probe;
+using coretest::CoreProbe;
 
 namespace {
 
@@ -26,9 +26,9 @@ protected:
 
 TEST_F(Lifecycle, SceneStartRunsAllCreationStepsThenFirstRunsInRunOrder) {
     t.loadInline(R"({"objects": [
-        {"name": "A", "components": [{"class": "LateProbe", "recordFrames": false}, {"class": "Probe", "recordFrames": false}]},
-        {"name": "B", "components": [{"class": "EarlyProbe", "recordFrames": false}]},
-        {"name": "C", "components": [{"class": "Probe", "recordFrames": false}]}
+        {"name": "A", "components": [{"class": "CoreLateProbe", "recordFrames": false}, {"class": "CoreProbe", "recordFrames": false}]},
+        {"name": "B", "components": [{"class": "CoreEarlyProbe", "recordFrames": false}]},
+        {"name": "C", "components": [{"class": "CoreProbe", "recordFrames": false}]}
     ]})");
     // Creation happens at the load, before any frame; equal run orders keep file order.
     EXPECT_EQ(take(), (std::vector<std::string>{"B:created", "B:enabled", "A:created", "A:enabled", "C:created",
@@ -38,7 +38,7 @@ TEST_F(Lifecycle, SceneStartRunsAllCreationStepsThenFirstRunsInRunOrder) {
 }
 
 TEST_F(Lifecycle, FirstRunPrecedesFrameAndPhysicsStepsComeOnlyAfterIt) {
-    t.loadInline(R"({"objects": [{"name": "A", "components": [{"class": "Probe"}]}]})");
+    t.loadInline(R"({"objects": [{"name": "A", "components": [{"class": "CoreProbe"}]}]})");
     take();
     t.step(1, 0.02);
     // The physics pass of frame 1 comes before the first runs, so it skips the new component.
@@ -52,9 +52,9 @@ TEST_F(Lifecycle, FirstRunPrecedesFrameAndPhysicsStepsComeOnlyAfterIt) {
 }
 
 TEST_F(Lifecycle, LongFramesAreClampedAndPhysicsCatchesUpAtMostAQuarterSecond) {
-    t.loadInline(R"({"objects": [{"name": "A", "components": [{"class": "Probe", "recordFrames": false}]}]})");
+    t.loadInline(R"({"objects": [{"name": "A", "components": [{"class": "CoreProbe", "recordFrames": false}]}]})");
     t.step();
-    auto& p = t.component<Probe>("A");
+    auto& p = t.component<CoreProbe>("A");
     int before = p.physicsSteps;
     t.step(1, 3.0);
     EXPECT_FLOAT_EQ(t->time().realDelta(), 0.25f);
@@ -63,10 +63,10 @@ TEST_F(Lifecycle, LongFramesAreClampedAndPhysicsCatchesUpAtMostAQuarterSecond) {
 
 TEST_F(Lifecycle, InactiveObjectsAreCreatedWhenFirstActivated) {
     t.loadInline(R"({"objects": [{"name": "Root", "active": false, "children": [
-        {"name": "Kid", "components": [{"class": "Probe", "recordFrames": false}]}]}]})");
+        {"name": "Kid", "components": [{"class": "CoreProbe", "recordFrames": false}]}]}]})");
     t.step(2);
     EXPECT_TRUE(take().empty());
-    Probe& kid = t.component<Probe>("Root/Kid");
+    CoreProbe& kid = t.component<CoreProbe>("Root/Kid");
     EXPECT_FALSE(kid.created());
     t.object("Root").setActive(true);
     EXPECT_EQ(take(), (std::vector<std::string>{"Kid:created", "Kid:enabled"}));
@@ -82,7 +82,7 @@ TEST_F(Lifecycle, InactiveObjectsAreCreatedWhenFirstActivated) {
 
 TEST_F(Lifecycle, ComponentAddedAtRunTimeIsCreatedAtOnceAndRunsNextFrame) {
     t.loadInline(R"({"objects": [{"name": "A"}]})");
-    auto& p = t.object("A").add<Probe>();
+    auto& p = t.object("A").add<CoreProbe>();
     p.recordFrames = false;
     EXPECT_EQ(take(), (std::vector<std::string>{"A:created", "A:enabled"}));
     t.step();
@@ -90,11 +90,11 @@ TEST_F(Lifecycle, ComponentAddedAtRunTimeIsCreatedAtOnceAndRunsNextFrame) {
 }
 
 TEST_F(Lifecycle, DestroyIsDeferredToTheEndOfTheFrameAndRefsReadNullAfterwards) {
-    t.loadInline(R"({"objects": [{"name": "A", "components": [{"class": "Probe", "recordFrames": false}],
-                                  "children": [{"name": "Kid", "components": [{"class": "Probe", "recordFrames": false}]}]}]})");
+    t.loadInline(R"({"objects": [{"name": "A", "components": [{"class": "CoreProbe", "recordFrames": false}],
+                                  "children": [{"name": "Kid", "components": [{"class": "CoreProbe", "recordFrames": false}]}]}]})");
     t.step();
     Ref<SceneObject> a = t.object("A").ref();
-    Ref<Probe> kid = t.component<Probe>("A/Kid").ref<Probe>();
+    Ref<CoreProbe> kid = t.component<CoreProbe>("A/Kid").ref<CoreProbe>();
     take();
     t->destroy(t.object("A"));
     EXPECT_TRUE(a.alive());
@@ -120,20 +120,20 @@ TEST_F(Lifecycle, DelayedDestroyWaitsGameTime) {
 }
 
 TEST_F(Lifecycle, DestroyingOneComponentKeepsTheObject) {
-    t.loadInline(R"({"objects": [{"name": "A", "components": [{"class": "Probe", "recordFrames": false}]}]})");
-    Ref<Probe> p = t.component<Probe>("A").ref<Probe>();
+    t.loadInline(R"({"objects": [{"name": "A", "components": [{"class": "CoreProbe", "recordFrames": false}]}]})");
+    Ref<CoreProbe> p = t.component<CoreProbe>("A").ref<CoreProbe>();
     take();
     t->destroy(*p);
     t.step();
     EXPECT_FALSE(p.alive());
     EXPECT_NE(t->findObject("A"), nullptr);
-    EXPECT_EQ(t.object("A").find<Probe>(), nullptr);
+    EXPECT_EQ(t.object("A").find<CoreProbe>(), nullptr);
     EXPECT_EQ(take(), (std::vector<std::string>{"A:first", "A:disabled", "A:destroyed"}));
 }
 
 TEST_F(Lifecycle, KeptObjectsSurviveSceneLoads) {
-    t.loadInline(R"({"objects": [{"name": "Keep", "components": [{"class": "Probe", "recordFrames": false}]},
-                                  {"name": "Drop", "components": [{"class": "Probe", "recordFrames": false}]}]})");
+    t.loadInline(R"({"objects": [{"name": "Keep", "components": [{"class": "CoreProbe", "recordFrames": false}]},
+                                  {"name": "Drop", "components": [{"class": "CoreProbe", "recordFrames": false}]}]})");
     t.step();
     t->keepAcrossLoads(t.object("Keep"));
     Ref<SceneObject> keep = t.object("Keep").ref();
@@ -152,8 +152,8 @@ TEST_F(Lifecycle, KeptObjectsSurviveSceneLoads) {
 }
 
 TEST_F(Lifecycle, RequestedSceneLoadHappensAtTheEndOfTheFrame) {
-    t.writeJson("scenes/a.json", nlohmann::json::parse(R"({"objects": [{"name": "First", "components": [{"class": "Probe"}]}]})"));
-    t.writeJson("scenes/b.json", nlohmann::json::parse(R"({"objects": [{"name": "Second", "components": [{"class": "Probe"}]}]})"));
+    t.writeJson("scenes/a.json", nlohmann::json::parse(R"({"objects": [{"name": "First", "components": [{"class": "CoreProbe"}]}]})"));
+    t.writeJson("scenes/b.json", nlohmann::json::parse(R"({"objects": [{"name": "Second", "components": [{"class": "CoreProbe"}]}]})"));
     t.writeSceneList({"scenes/a.json", "scenes/b.json"});
     t->loadScene(0);
     EXPECT_EQ(t->sceneIndex(), 0);

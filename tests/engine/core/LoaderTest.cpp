@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 using namespace engine;
-using coretest::Holder;
-using coretest::Probe;
+using coretest::CoreHolder;
+using coretest::CoreProbe;
 
 namespace {
 
@@ -14,9 +14,9 @@ class Loader : public ::testing::Test {
 protected:
     void SetUp() override {
         coretest::registerFixtures();
-        t.writeFile("templates/box.json", R"({"name": "Box", "position": [1, 2, 3], "components": [{"class": "Probe"}],
+        t.writeFile("templates/box.json", R"({"name": "Box", "position": [1, 2, 3], "components": [{"class": "CoreProbe"}],
                                               "children": [{"name": "Lid", "components": [
-                                                  {"class": "Holder", "target": {"ref": ""}, "probe": {"ref": "Box"}}]}]})");
+                                                  {"class": "CoreHolder", "target": {"ref": ""}, "probe": {"ref": "Box"}}]}]})");
         t.writeFile("layers.json", R"({"layers": ["Default", "TransparentFX", "Enemy"]})");
     }
     TestWorld t;
@@ -25,17 +25,17 @@ protected:
 TEST_F(Loader, ReadsEveryKindOfAuthoredValue) {
     t.loadInline(R"({"objects": [
         {"name": "Root", "tag": "Player", "layer": "Enemy", "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": 2,
-         "components": [{"class": "Holder", "count": 3, "speed": 2.5, "text": "hi", "flag": true, "mood": "Angry",
+         "components": [{"class": "CoreHolder", "count": 3, "speed": 2.5, "text": "hi", "flag": true, "mood": "Angry",
                          "offset": [1, 0, -1], "numbers": [4, 5], "target": {"ref": "Root/Kid"},
-                         "probe": {"ref": "Root/Kid", "component": "Probe"}, "prefab": {"template": "templates/box.json"},
+                         "probe": {"ref": "Root/Kid", "component": "CoreProbe"}, "prefab": {"template": "templates/box.json"},
                          "secret": 7}],
-         "children": [{"name": "Kid", "layer": 2, "active": false, "components": [{"class": "Probe", "enabled": false}]}]}]})");
+         "children": [{"name": "Kid", "layer": 2, "active": false, "components": [{"class": "CoreProbe", "enabled": false}]}]}]})");
     SceneObject& root = t.object("Root");
     EXPECT_EQ(root.tag(), "Player");
     EXPECT_EQ(root.layer(), 2);
     EXPECT_FLOAT_EQ(root.transform().localScale().y, 2);
     EXPECT_NEAR(root.transform().localEuler().y, 90, 1e-3);
-    Holder& h = t.component<Holder>("Root");
+    CoreHolder& h = t.component<CoreHolder>("Root");
     EXPECT_EQ(h.count, 3);
     EXPECT_FLOAT_EQ(h.speed, 2.5f);
     EXPECT_EQ(h.text, "hi");
@@ -46,9 +46,9 @@ TEST_F(Loader, ReadsEveryKindOfAuthoredValue) {
     EXPECT_EQ(h.secretValue(), 7);
     SceneObject& kid = t.object("Root/Kid");
     EXPECT_EQ(h.target.get(), &kid);
-    EXPECT_EQ(h.probe.get(), kid.find<Probe>());
+    EXPECT_EQ(h.probe.get(), kid.find<CoreProbe>());
     EXPECT_FALSE(kid.activeSelf());
-    EXPECT_FALSE(kid.find<Probe>()->enabled());
+    EXPECT_FALSE(kid.find<CoreProbe>()->enabled());
     ASSERT_NE(h.prefab, nullptr);
     EXPECT_EQ(h.prefab->name(), "Box");
 }
@@ -63,10 +63,10 @@ TEST_F(Loader, PlacesTemplatesWithOverridesAndResolvesTheirReferencesInside) {
     EXPECT_EQ(crate.transform().position(), Vec3(5, 0, 0));
     SceneObject& box = t.object("Level/Box");
     EXPECT_EQ(box.transform().position(), Vec3(1, 2, 3));
-    Holder& lid = t.component<Holder>("Level/Box/Lid");
+    CoreHolder& lid = t.component<CoreHolder>("Level/Box/Lid");
     EXPECT_EQ(lid.target.get(), &box);  // "" names the template root
-    EXPECT_EQ(lid.probe.get(), box.find<Probe>());
-    EXPECT_EQ(t.component<Holder>("Level/Crate/Lid").target.get(), &crate);
+    EXPECT_EQ(lid.probe.get(), box.find<CoreProbe>());
+    EXPECT_EQ(t.component<CoreHolder>("Level/Crate/Lid").target.get(), &crate);
 }
 
 TEST_F(Loader, ResourcesAreLoadedByNameThroughTheirClass) {
@@ -88,44 +88,44 @@ struct BadCase {
 };
 
 TEST_F(Loader, BadFilesFailWithOneLineNamingFileObjectAndFieldAndLeaveTheSceneAsItWas) {
-    t.writeFile("templates/broken.json", R"({"name": "B", "components": [{"class": "Probe", "label": 5}]})");
+    t.writeFile("templates/broken.json", R"({"name": "B", "components": [{"class": "CoreProbe", "label": 5}]})");
     t.writeFile("templates/self.json", R"({"name": "S", "children": [{"template": "templates/self.json"}]})");
     const BadCase cases[] = {
         {"invalid JSON", "{\"objects\": [", {"bad.json", "valid JSON"}},
         {"no object list", R"({"things": []})", {"bad.json", "field 'objects'", "an array of objects"}},
         {"unknown class", R"({"objects": [{"name": "A", "components": [{"class": "Nope"}]}]})",
          {"bad.json", "object 'A'", "components[0].class", "unknown 'Nope'"}},
-        {"abstract class", R"({"objects": [{"name": "A", "components": [{"class": "AbstractPart"}]}]})",
+        {"abstract class", R"({"objects": [{"name": "A", "components": [{"class": "CoreAbstractPart"}]}]})",
          {"object 'A'", "abstract"}},
-        {"unknown field", R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"class": "Holder", "cuont": 1}]}]}]})",
-         {"object 'A/B'", "field 'Holder.cuont'", "a field of Holder", "count"}},
-        {"wrong value type", R"({"objects": [{"name": "A", "components": [{"class": "Holder", "count": "three"}]}]})",
-         {"field 'Holder.count'", "a whole number"}},
-        {"not a whole number", R"({"objects": [{"name": "A", "components": [{"class": "Holder", "count": 2.5}]}]})",
-         {"field 'Holder.count'", "a whole number"}},
-        {"bad array element", R"({"objects": [{"name": "A", "components": [{"class": "Holder", "numbers": [1, "x"]}]}]})",
-         {"field 'Holder.numbers[1]'", "a whole number"}},
-        {"unknown enum name", R"({"objects": [{"name": "A", "components": [{"class": "Holder", "mood": "Sad"}]}]})",
-         {"field 'Holder.mood'", "Calm, Angry"}},
-        {"dangling reference", R"({"objects": [{"name": "A", "components": [{"class": "Holder", "target": {"ref": "A/Ghost"}}]}]})",
-         {"object 'A'", "field 'Holder.target'", "nothing at 'A/Ghost'"}},
-        {"reference to a missing component", R"({"objects": [{"name": "A", "components": [{"class": "Holder", "probe": {"ref": "A"}}]}]})",
-         {"field 'Holder.probe'", "a Probe on 'A'"}},
+        {"unknown field", R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"class": "CoreHolder", "cuont": 1}]}]}]})",
+         {"object 'A/B'", "field 'CoreHolder.cuont'", "a field of CoreHolder", "count"}},
+        {"wrong value type", R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "count": "three"}]}]})",
+         {"field 'CoreHolder.count'", "a whole number"}},
+        {"not a whole number", R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "count": 2.5}]}]})",
+         {"field 'CoreHolder.count'", "a whole number"}},
+        {"bad array element", R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "numbers": [1, "x"]}]}]})",
+         {"field 'CoreHolder.numbers[1]'", "a whole number"}},
+        {"unknown enum name", R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "mood": "Sad"}]}]})",
+         {"field 'CoreHolder.mood'", "Calm, Angry"}},
+        {"dangling reference", R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "target": {"ref": "A/Ghost"}}]}]})",
+         {"object 'A'", "field 'CoreHolder.target'", "nothing at 'A/Ghost'"}},
+        {"reference to a missing component", R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "probe": {"ref": "A"}}]}]})",
+         {"field 'CoreHolder.probe'", "a CoreProbe on 'A'"}},
         {"bad vector", R"({"objects": [{"name": "A", "position": [1, 2]}]})", {"object 'A'", "field 'position'", "3 numbers"}},
         {"unknown object key", R"({"objects": [{"name": "A", "postion": [1, 2, 3]}]})", {"field 'postion'", "one of name"}},
         {"unknown layer name", R"({"objects": [{"name": "A", "layer": "Water"}]})", {"field 'layer'", "unknown 'Water'"}},
         {"layer out of range", R"({"objects": [{"name": "A", "layer": 40}]})", {"field 'layer'", "from 0 to 31"}},
         {"missing template", R"({"objects": [{"template": "templates/none.json"}]})", {"bad.json", "templates/none.json", "not found"}},
         {"fault inside a template", R"({"objects": [{"template": "templates/broken.json"}]})",
-         {"templates/broken.json", "object 'B'", "field 'Probe.label'", "a string"}},
+         {"templates/broken.json", "object 'B'", "field 'CoreProbe.label'", "a string"}},
         {"template field naming a broken template",
-         R"({"objects": [{"name": "A", "components": [{"class": "Holder", "prefab": {"template": "templates/broken.json"}}]}]})",
-         {"templates/broken.json", "field 'Probe.label'"}},
+         R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "prefab": {"template": "templates/broken.json"}}]}]})",
+         {"templates/broken.json", "field 'CoreProbe.label'"}},
         {"template placing itself", R"({"objects": [{"template": "templates/self.json"}]})", {"templates/self.json", "does not place itself"}},
-        {"missing resource", R"({"objects": [{"name": "A", "components": [{"class": "Holder", "prefab": {"resource": "X"}}]}]})",
-         {"field 'Holder.prefab'", "a template"}},
+        {"missing resource", R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "prefab": {"resource": "X"}}]}]})",
+         {"field 'CoreHolder.prefab'", "a template"}},
     };
-    t.loadInline(R"({"objects": [{"name": "Old", "components": [{"class": "Probe"}]}]})");
+    t.loadInline(R"({"objects": [{"name": "Old", "components": [{"class": "CoreProbe"}]}]})");
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.what);
         t.writeFile("bad.json", c.scene);
@@ -148,7 +148,7 @@ TEST_F(Loader, BadFilesFailWithOneLineNamingFileObjectAndFieldAndLeaveTheSceneAs
 TEST_F(Loader, CheckSceneIsADryRun) {
     t.loadInline(R"({"objects": [{"name": "Old"}]})");
     coretest::journal().clear();
-    t->checkScene(nlohmann::json::parse(R"({"objects": [{"name": "New", "components": [{"class": "Probe"}]}]})"), "check.json");
+    t->checkScene(nlohmann::json::parse(R"({"objects": [{"name": "New", "components": [{"class": "CoreProbe"}]}]})"), "check.json");
     EXPECT_TRUE(coretest::journal().empty());
     EXPECT_EQ(t->findObject("New"), nullptr);
     EXPECT_THROW(t->checkScene(nlohmann::json::parse(R"({"objects": [{"components": [{"class": "Nope"}]}]})"), "check.json"),

@@ -11,8 +11,8 @@ using namespace engine;
 namespace {
 
 /// Runs a scripted routine and notes the frame of each resumption.
-class Runner : public Component {
-    IRONROAD_CLASS(Runner, Component)
+class CoreRunner : public Component {
+    IRONROAD_CLASS(CoreRunner, Component)
 public:
     std::vector<std::uint64_t> marks;
     std::vector<double> times;
@@ -52,13 +52,13 @@ public:
 class Routines : public ::testing::Test {
 protected:
     void SetUp() override {
-        Runner::staticClass();
-        t.loadInline(R"({"objects": [{"name": "R", "components": [{"class": "Runner"}]}]})");
+        CoreRunner::staticClass();
+        t.loadInline(R"({"objects": [{"name": "R", "components": [{"class": "CoreRunner"}]}]})");
         t.step();  // frame 1
-        r = &t.component<Runner>("R");
+        r = &t.component<CoreRunner>("R");
     }
     TestWorld t;
-    Runner* r = nullptr;
+    CoreRunner* r = nullptr;
 };
 
 TEST_F(Routines, RunAtOnceUpToTheFirstWaitAndResumeInTheFirstFrameWhoseElapsedTimeReachesTheWait) {
@@ -82,7 +82,7 @@ TEST_F(Routines, NextFrameResumesEachFollowingFrame) {
 TEST_F(Routines, RealWaitsIgnoreTheTimeScaleAndGameWaitsFollowIt) {
     t->time().setScale(0.5f);
     r->startRoutine(r->waitGame(0.2));  // 0.2 game seconds = 20 frames of 0.02 s at half speed
-    Runner& other = t->createObject("O").add<Runner>();
+    CoreRunner& other = t->createObject("O").add<CoreRunner>();
     other.startRoutine(other.waitReal(0.2));  // 10 frames
     t.step(10);
     EXPECT_EQ(other.marks.size(), 2u);
@@ -113,7 +113,7 @@ TEST_F(Routines, AnExceptionEndsTheRoutineWithOneErrorLine) {
     t.step(2);
     EXPECT_EQ(t->routineCount(), 0u);
     EXPECT_EQ(t.log().count("boom"), 1u);
-    EXPECT_TRUE(t.log().contains("Runner on 'R'"));
+    EXPECT_TRUE(t.log().contains("CoreRunner on 'R'"));
 }
 
 TEST(Continuations, AfterFrameRunsAfterThePerFrameStepsAndRealDelaysWaitRealTime) {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 using namespace engine;
-using coretest::Holder;
-using coretest::Probe;
+using coretest::CoreHolder;
+using coretest::CoreProbe;
 
 namespace {
 
@@ -21,15 +21,15 @@ protected:
 
 TEST_F(Spawn, LiveCopyCarriesFieldValuesAndRemapsReferencesIntoTheCopy) {
     t.loadInline(R"({"objects": [
-        {"name": "Outside", "components": [{"class": "Probe", "recordFrames": false}]},
-        {"name": "Tank", "tag": "Enemy", "layer": 3, "components": [{"class": "Holder", "count": 1,
+        {"name": "Outside", "components": [{"class": "CoreProbe", "recordFrames": false}]},
+        {"name": "Tank", "tag": "Enemy", "layer": 3, "components": [{"class": "CoreHolder", "count": 1,
             "target": {"ref": "Tank/Turret"}, "probe": {"ref": "Outside"}}],
          "children": [{"name": "Turret", "position": [0, 1, 0], "components": [
-                {"class": "Probe", "label": "turret", "recordFrames": false},
-                {"class": "Holder", "target": {"ref": "Tank"}, "probe": {"ref": "Tank/Turret"}}]},
+                {"class": "CoreProbe", "label": "turret", "recordFrames": false},
+                {"class": "CoreHolder", "target": {"ref": "Tank"}, "probe": {"ref": "Tank/Turret"}}]},
             {"name": "Hidden", "active": false}]}]})");
     SceneObject& tank = t.object("Tank");
-    Holder& h = t.component<Holder>("Tank");
+    CoreHolder& h = t.component<CoreHolder>("Tank");
     h.count = 42;         // run-time values are what gets copied
     h.numbers = {1, 2};
     t.step();
@@ -47,22 +47,22 @@ TEST_F(Spawn, LiveCopyCarriesFieldValuesAndRemapsReferencesIntoTheCopy) {
     // The child keeps its local place under the turned copy.
     EXPECT_NEAR(turret.transform().position().y, 1, 1e-5);
 
-    Holder& ch = *copy.find<Holder>();
+    CoreHolder& ch = *copy.find<CoreHolder>();
     EXPECT_EQ(ch.count, 42);
     EXPECT_EQ(ch.numbers, (std::vector<int>{1, 2}));
     EXPECT_EQ(ch.target.get(), &turret);                           // inside: remapped
-    EXPECT_EQ(ch.probe.get(), t.object("Outside").find<Probe>());  // outside: kept
-    Holder& th = *turret.find<Holder>();
+    EXPECT_EQ(ch.probe.get(), t.object("Outside").find<CoreProbe>());  // outside: kept
+    CoreHolder& th = *turret.find<CoreHolder>();
     EXPECT_EQ(th.target.get(), &copy);
-    EXPECT_EQ(th.probe.get(), turret.find<Probe>());
-    EXPECT_EQ(turret.find<Probe>()->label, "turret");
+    EXPECT_EQ(th.probe.get(), turret.find<CoreProbe>());
+    EXPECT_EQ(turret.find<CoreProbe>()->label, "turret");
     // The copy is created at once; the original is untouched.
     EXPECT_EQ(coretest::journal(), (std::vector<std::string>{"turret:created", "turret:enabled"}));
     EXPECT_EQ(h.target.get(), &t.object("Tank/Turret"));
 }
 
 TEST_F(Spawn, TemplateCopiesArePlacedAndCreated) {
-    t.writeFile("templates/shot.json", R"({"name": "Shot", "position": [0, 9, 0], "components": [{"class": "Probe"}]})");
+    t.writeFile("templates/shot.json", R"({"name": "Shot", "position": [0, 9, 0], "components": [{"class": "CoreProbe"}]})");
     auto tmpl = t->assets().loadTemplate("templates/shot.json");
     SceneObject& parent = t->createObject("Parent");
     parent.transform().setPosition({0, 0, 5});
@@ -73,7 +73,7 @@ TEST_F(Spawn, TemplateCopiesArePlacedAndCreated) {
     EXPECT_EQ(b.transform().position(), Vec3(0, 9, 0));
     EXPECT_EQ(coretest::journal(), (std::vector<std::string>{"Shot:created", "Shot:enabled", "Shot:created", "Shot:enabled"}));
     t.step();
-    EXPECT_EQ(a.find<Probe>()->frames, 1);
+    EXPECT_EQ(a.find<CoreProbe>()->frames, 1);
 }
 
 } // namespace

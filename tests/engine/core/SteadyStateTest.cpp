@@ -42,8 +42,8 @@ namespace {
 
 using namespace engine;
 
-class Ticker : public Component {
-    IRONROAD_CLASS(Ticker, Component)
+class CoreTicker : public Component {
+    IRONROAD_CLASS(CoreTicker, Component)
 public:
     int ticks = 0;
 
@@ -64,13 +64,13 @@ private:
 TEST(SteadyState, FramesAllocateNothingOnceWarm) {
     if (!IRONROAD_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
     coretest::registerFixtures();
-    Ticker::staticClass();
+    CoreTicker::staticClass();
     TestWorld t;
     nlohmann::json objects = nlohmann::json::array();
     for (int i = 0; i < 50; ++i)
         objects.push_back({{"name", "O" + std::to_string(i)},
-                           {"components", {{{"class", "Probe"}, {"recordFrames", false}}, {{"class", "Ticker"}}}},
-                           {"children", {{{"name", "Kid"}, {"components", {{{"class", "LateProbe"}, {"recordFrames", false}}}}}}}});
+                           {"components", {{{"class", "CoreProbe"}, {"recordFrames", false}}, {{"class", "CoreTicker"}}}},
+                           {"children", {{{"name", "Kid"}, {"components", {{{"class", "CoreLateProbe"}, {"recordFrames", false}}}}}}}});
     t.loadInline(nlohmann::json{{"objects", objects}});
     t.step(20);
     allocations = 0;
@@ -78,7 +78,7 @@ TEST(SteadyState, FramesAllocateNothingOnceWarm) {
     t.step(100);
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
-    EXPECT_GT(t.component<Ticker>("O3").ticks, 10);
+    EXPECT_GT(t.component<CoreTicker>("O3").ticks, 10);
 }
 
 TEST(LogSinks, FileSinkWritesTheBareMessageAndConsoleLinesCarryTheLevel) {

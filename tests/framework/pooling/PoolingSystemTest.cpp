@@ -15,15 +15,15 @@ using Vantrel::PoolingSystem;
 namespace {
 
 /// Marks a pooled copy; the pool hands it out by class.
-class Shell : public Component {
-    IRONROAD_CLASS(Shell, Component)
+class PoolShell : public Component {
+    IRONROAD_CLASS(PoolShell, Component)
 public:
-    static void bind(ClassBuilder<Shell>& c) { c.field("power", &Shell::power); }
+    static void bind(ClassBuilder<PoolShell>& c) { c.field("power", &PoolShell::power); }
     int power = 1;
 };
 
-class Spark : public Component {
-    IRONROAD_CLASS(Spark, Component)
+class PoolSpark : public Component {
+    IRONROAD_CLASS(PoolSpark, Component)
 };
 
 class Pooling : public ::testing::Test {
@@ -32,10 +32,10 @@ protected:
         Vantrel::Bootstrap::ResetRegistry();
         PoolingSystem::Reset();
         Vantrel::registerPoolingAndUtilityTypes();
-        Shell::staticClass();
-        Spark::staticClass();
-        t.writeFile("templates/shell.json", R"({"name": "Shell", "position": [0, 5, 0], "components": [{"class": "Shell"}, {"class": "Spark"}]})");
-        t.writeFile("templates/other_shell.json", R"({"name": "Shell", "components": [{"class": "Spark"}]})");
+        PoolShell::staticClass();
+        PoolSpark::staticClass();
+        t.writeFile("templates/shell.json", R"({"name": "Shell", "position": [0, 5, 0], "components": [{"class": "PoolShell"}, {"class": "PoolSpark"}]})");
+        t.writeFile("templates/other_shell.json", R"({"name": "Shell", "components": [{"class": "PoolSpark"}]})");
         t.writeFile("templates/flash.json", R"({"name": "Flash"})");
         t.writeSceneList({"scenes/main.json"});
         t.writeFile("scenes/main.json", R"({"objects": [{"name": "Level"}]})");
@@ -107,10 +107,10 @@ TEST_F(Pooling, FreeCopiesAreHandedOutOldestReturnedFirst) {
 
 TEST_F(Pooling, ComponentsAreHandedOutByTheClassesTheDescriptionLists) {
     auto d = data(shell, 1);
-    d->components = {&Shell::staticClass(), &Spark::staticClass()};
+    d->components = {&PoolShell::staticClass(), &PoolSpark::staticClass()};
     PoolingSystem::InitPool(d);
-    Shell* s = nullptr;
-    Spark* k = nullptr;
+    PoolShell* s = nullptr;
+    PoolSpark* k = nullptr;
     PoolingSystem::GetComponent(*shell, s, k);
     ASSERT_NE(s, nullptr);
     ASSERT_NE(k, nullptr);
@@ -120,7 +120,7 @@ TEST_F(Pooling, ComponentsAreHandedOutByTheClassesTheDescriptionLists) {
 
 TEST_F(Pooling, ErrorsNameWhatWasAskedAndChangeNothing) {
     auto d = data(shell, 2);
-    d->components = {&Spark::staticClass()};
+    d->components = {&PoolSpark::staticClass()};
     PoolingSystem::InitPool(d);
     try {
         PoolingSystem::GetObject(*flash);
@@ -128,7 +128,7 @@ TEST_F(Pooling, ErrorsNameWhatWasAskedAndChangeNothing) {
     } catch (const PoolingError& e) {
         EXPECT_NE(std::string(e.what()).find("'Flash'"), std::string::npos);
     }
-    Shell* s = nullptr;
+    PoolShell* s = nullptr;
     try {
         PoolingSystem::GetComponent(*shell, s);
         ADD_FAILURE();
@@ -146,7 +146,7 @@ TEST_F(Pooling, ErrorsNameWhatWasAskedAndChangeNothing) {
     EXPECT_EQ(PoolingSystem::FreeCount("Shell"), 2u);
 
     auto twice = data(flash, 1);
-    twice->components = {&Spark::staticClass(), &Spark::staticClass()};
+    twice->components = {&PoolSpark::staticClass(), &PoolSpark::staticClass()};
     EXPECT_THROW(PoolingSystem::InitPool(twice), PoolingError);
     EXPECT_EQ(PoolingSystem::dataDictionary.count("Flash"), 0u);
 }
@@ -156,9 +156,9 @@ TEST_F(Pooling, TwoDescriptionsWithTheSameTemplateNameMakeOnePoolFromTheFirst) {
     auto first = data(shell, 3);
     PoolingSystem::Init({first, data(other, 5)}, 0);
     EXPECT_EQ(PoolingSystem::dataDictionary.size(), 1u);
-    EXPECT_EQ(PoolingSystem::dataDictionary["Shell"], first);
+    EXPECT_EQ(PoolingSystem::dataDictionary["PoolShell"], first);
     EXPECT_EQ(PoolingSystem::FreeCount("Shell"), 3u);
-    EXPECT_NE(PoolingSystem::GetObject(*shell).find<Shell>(), nullptr);
+    EXPECT_NE(PoolingSystem::GetObject(*shell).find<PoolShell>(), nullptr);
 }
 
 TEST_F(Pooling, TimedReturnsWaitRealTimeAlsoInSlowMotion) {
@@ -217,7 +217,7 @@ TEST_F(Pooling, ClearKeepsSurvivingPoolsWithAllCopiesFreeAndForgetsTheOthers) {
 
 TEST_F(Pooling, InstallerLoadsThePoolAssetsOfItsFolderWhenPoolingIsOn) {
     t.writeFile("resources/Pooling/Shells.json",
-                R"({"class": "Pool", "capacity": 3, "prefab": {"template": "templates/shell.json"}, "cachedComponents": ["Shell"]})");
+                R"({"class": "Pool", "capacity": 3, "prefab": {"template": "templates/shell.json"}, "cachedComponents": ["PoolShell"]})");
     t.writeFile("resources/Pooling/Flashes.json", R"({"class": "Pool", "prefab": {"template": "templates/flash.json"}})");
     t.loadInline(R"({"objects": [{"name": "Pools", "components": [{"class": "PoolInstaller", "usePooling": true, "baseCapacity": 4}]},
                                   {"name": "Off", "components": [{"class": "PoolInstaller", "loadingPath": "Nowhere"}]}]})");
@@ -225,13 +225,13 @@ TEST_F(Pooling, InstallerLoadsThePoolAssetsOfItsFolderWhenPoolingIsOn) {
     EXPECT_EQ(PoolingSystem::baseCapacity, 4);
     EXPECT_EQ(PoolingSystem::FreeCount("Shell"), 3u);
     EXPECT_EQ(PoolingSystem::FreeCount("Flash"), 4u);
-    Shell* s = nullptr;
+    PoolShell* s = nullptr;
     PoolingSystem::GetComponent(*shell, s);
     EXPECT_NE(s, nullptr);
 
     auto pool = t->assets().loadResource<Vantrel::Pool>("Pooling/Shells");
     Vantrel::PoolAuthoring::GetComponents(*pool);
-    EXPECT_EQ(pool->cachedComponents, (std::vector<const ClassInfo*>{&Shell::staticClass(), &Spark::staticClass()}));
+    EXPECT_EQ(pool->cachedComponents, (std::vector<const ClassInfo*>{&PoolShell::staticClass(), &PoolSpark::staticClass()}));
 }
 
 } // namespace

@@ -116,11 +116,11 @@ TEST(CommandProcessorTest, UndoTakesBackTheOldestCommand) {
 
 // --- components ---------------------------------------------------------------------------------
 
-class Music : public Singleton<Music> {
-    IRONROAD_CLASS(Music, Singleton<Music>)
+class SoloMusic : public Singleton<SoloMusic> {
+    IRONROAD_CLASS(SoloMusic, Singleton<SoloMusic>)
 };
-class Hub : public DontDestroySingleton<Hub> {
-    IRONROAD_CLASS(Hub, DontDestroySingleton<Hub>)
+class KeptHub : public DontDestroySingleton<KeptHub> {
+    IRONROAD_CLASS(KeptHub, DontDestroySingleton<KeptHub>)
 };
 
 enum class Color3 { Red = 1, Green = 2 };
@@ -130,8 +130,8 @@ protected:
     void SetUp() override {
         registerEngineTypes();
         registerPoolingAndUtilityTypes();
-        Music::staticClass();
-        Hub::staticClass();
+        SoloMusic::staticClass();
+        KeptHub::staticClass();
         registerEnum<Color3>("Color3", {{"Red", Color3::Red}, {"Green", Color3::Green}});
         Screen::setSize(1080, 2340);
     }
@@ -140,22 +140,22 @@ protected:
 };
 
 TEST_F(Utilities, SingletonsRegisterTheFirstLiveInstance) {
-    t.loadInline(R"({"objects": [{"name": "M1", "components": [{"class": "Music"}]}, {"name": "M2", "components": [{"class": "Music"}]},
-                                  {"name": "H1", "components": [{"class": "Hub"}]}]})");
-    EXPECT_EQ(Music::Instance(), t.object("M1").find<Music>());
-    EXPECT_EQ(Hub::Instance(), t.object("H1").find<Hub>());
+    t.loadInline(R"({"objects": [{"name": "M1", "components": [{"class": "SoloMusic"}]}, {"name": "M2", "components": [{"class": "SoloMusic"}]},
+                                  {"name": "H1", "components": [{"class": "KeptHub"}]}]})");
+    EXPECT_EQ(SoloMusic::Instance(), t.object("M1").find<SoloMusic>());
+    EXPECT_EQ(KeptHub::Instance(), t.object("H1").find<KeptHub>());
     t->destroy(t.object("M1"));
     t.step();
-    EXPECT_EQ(Music::Instance(), nullptr);
-    t.object("M2").add<Music>();
-    EXPECT_EQ(Music::Instance(), t.object("M2").components().back().get());
+    EXPECT_EQ(SoloMusic::Instance(), nullptr);
+    t.object("M2").add<SoloMusic>();
+    EXPECT_EQ(SoloMusic::Instance(), t.object("M2").components().back().get());
 
-    // A reload brings a second Hub: its object goes, the first one stays and is kept.
-    t.loadInline(R"({"objects": [{"name": "H2", "components": [{"class": "Hub"}]}]})");
+    // A reload brings a second KeptHub: its object goes, the first one stays and is kept.
+    t.loadInline(R"({"objects": [{"name": "H2", "components": [{"class": "KeptHub"}]}]})");
     t.step();
     EXPECT_EQ(t->findObject("H2"), nullptr);
     ASSERT_NE(t->findObject("H1"), nullptr);
-    EXPECT_EQ(Hub::Instance(), t.object("H1").find<Hub>());
+    EXPECT_EQ(KeptHub::Instance(), t.object("H1").find<KeptHub>());
     t->clear();
 }
 
@@ -222,13 +222,13 @@ TEST_F(Utilities, CollisionListener2DRaisesItsEventsForSubscribers) {
 
 // --- members by name --------------------------------------------------------------------------
 
-class Gadget : public Component {
-    IRONROAD_CLASS(Gadget, Component)
+class ReflGadget : public Component {
+    IRONROAD_CLASS(ReflGadget, Component)
 public:
-    static void bind(ClassBuilder<Gadget>& c) {
-        c.field("speed", &Gadget::speed);
-        c.field("hidden", &Gadget::hidden, Access::Private);
-        c.method("Boost", &Gadget::Boost);
+    static void bind(ClassBuilder<ReflGadget>& c) {
+        c.field("speed", &ReflGadget::speed);
+        c.field("hidden", &ReflGadget::hidden, Access::Private);
+        c.method("Boost", &ReflGadget::Boost);
     }
     float speed = 2;
     void Boost(int by) { speed += static_cast<float>(by); }
@@ -236,23 +236,23 @@ public:
 private:
     int hidden = 7;
 };
-class Gizmo : public Gadget {
-    IRONROAD_CLASS(Gizmo, Gadget)
+class ReflGizmo : public ReflGadget {
+    IRONROAD_CLASS(ReflGizmo, ReflGadget)
 };
 
 TEST(ReflectionExtensionsTest, FindsMembersUpTheClassChainAndReportsUnknownNames) {
-    const ClassInfo& gizmo = Gizmo::staticClass();
-    ReflectionExtensions::AddStaticField(Gadget::staticClass(), {"count", [] { return std::any(3); }});
-    ReflectionExtensions::AddProperty(Gadget::staticClass(), {"Doubled", false, [](const Object* self) {
-                                                                  return std::any(static_cast<const Gadget*>(self)->speed * 2);
+    const ClassInfo& gizmo = ReflGizmo::staticClass();
+    ReflectionExtensions::AddStaticField(ReflGadget::staticClass(), {"count", [] { return std::any(3); }});
+    ReflectionExtensions::AddProperty(ReflGadget::staticClass(), {"Doubled", false, [](const Object* self) {
+                                                                  return std::any(static_cast<const ReflGadget*>(self)->speed * 2);
                                                               }});
-    ReflectionExtensions::AddStaticMethod(Gadget::staticClass(), {"Sum", [](std::span<const std::any> p) {
+    ReflectionExtensions::AddStaticMethod(ReflGadget::staticClass(), {"Sum", [](std::span<const std::any> p) {
                                                                       return std::any(std::any_cast<int>(p[0]) + std::any_cast<int>(p[1]));
                                                                   }});
 
     auto made = ReflectionExtensions::CreateInstance(gizmo, std::span<const std::any>{});
     ASSERT_NE(made, nullptr);
-    Gizmo& g = static_cast<Gizmo&>(*made);
+    ReflGizmo& g = static_cast<ReflGizmo&>(*made);
     EXPECT_TRUE(ReflectionExtensions::GetFieldRecursive(gizmo, "hidden", false));  // private, on the base
     EXPECT_FALSE(ReflectionExtensions::GetFieldRecursive(gizmo, "hidden", true));
     EXPECT_EQ(std::any_cast<int>(ReflectionExtensions::FetchField(g, "hidden")), 7);
