@@ -17,7 +17,7 @@
 namespace ironroad::testing {
 
 class GameFixture : public ::testing::Test {
-protected:
+public:
     void SetUp() override;
     void TearDown() override;
 

@@ -6,6 +6,8 @@
 #include "engine/anim/Animator.h"
 #include "engine/ui/Text.h"
 #include "game/combat/BulletTriigerComponent.h"
+#include "game/combat/HealthEmpity.h"
+#include "game/level/MovementEmpitySystem.h"
 #include "game/level/CharacterSpawnSystem.h"
 #include "game/level/ComtrollerAmmoSystem.h"
 #include "game/level/ControllLevelInfinityDistanceSystem.h"
