@@ -40,15 +40,18 @@ Collider::ShapeDesc HeightfieldCollider::shapeDesc() const {
 float HeightfieldCollider::sample(int column, int row) const {
     column = std::clamp(column, 0, columns - 1);
     row = std::clamp(row, 0, rows - 1);
-    return heights[std::size_t(row) * std::size_t(columns) + std::size_t(column)] * size.y;
+    return heights[std::size_t(row) * std::size_t(columns) + std::size_t(column)] * worldSize().y;
 }
+
+Vec3 HeightfieldCollider::worldSize() const { return size * glm::abs(transform().lossyScale()); }
 
 float HeightfieldCollider::sampleHeight(float worldX, float worldZ) const {
     const Vec3 origin = transform().position();
-    if (!valid() || !(size.x > 0) || !(size.z > 0)) return origin.y;
+    const Vec3 extent = worldSize();
+    if (!valid() || !(extent.x > 0) || !(extent.z > 0)) return origin.y;
     // Grid coordinates, clamped to the grid (outside it the nearest edge is sampled).
-    float gx = std::clamp((worldX - origin.x) / size.x, 0.0f, 1.0f) * float(columns - 1);
-    float gz = std::clamp((worldZ - origin.z) / size.z, 0.0f, 1.0f) * float(rows - 1);
+    float gx = std::clamp((worldX - origin.x) / extent.x, 0.0f, 1.0f) * float(columns - 1);
+    float gz = std::clamp((worldZ - origin.z) / extent.z, 0.0f, 1.0f) * float(rows - 1);
     int c0 = std::min(int(gx), columns - 2), r0 = std::min(int(gz), rows - 2);
     float fx = gx - float(c0), fz = gz - float(r0);
     // The same two triangles per cell as Bullet's surface: split along the diagonal from
@@ -60,14 +63,15 @@ float HeightfieldCollider::sampleHeight(float worldX, float worldZ) const {
 }
 
 Vec3 HeightfieldCollider::sampleNormal(float worldX, float worldZ) const {
-    if (!valid() || !(size.x > 0) || !(size.z > 0)) return Vec3(0, 1, 0);
+    const Vec3 extent = worldSize();
+    if (!valid() || !(extent.x > 0) || !(extent.z > 0)) return Vec3(0, 1, 0);
     const Vec3 origin = transform().position();
-    float cellX = size.x / float(columns - 1), cellZ = size.z / float(rows - 1);
-    float x = std::clamp(worldX, origin.x, origin.x + size.x);
-    float z = std::clamp(worldZ, origin.z, origin.z + size.z);
+    float cellX = extent.x / float(columns - 1), cellZ = extent.z / float(rows - 1);
+    float x = std::clamp(worldX, origin.x, origin.x + extent.x);
+    float z = std::clamp(worldZ, origin.z, origin.z + extent.z);
     // Central differences over one cell, kept inside the grid.
-    float x0 = std::max(origin.x, x - cellX * 0.5f), x1 = std::min(origin.x + size.x, x + cellX * 0.5f);
-    float z0 = std::max(origin.z, z - cellZ * 0.5f), z1 = std::min(origin.z + size.z, z + cellZ * 0.5f);
+    float x0 = std::max(origin.x, x - cellX * 0.5f), x1 = std::min(origin.x + extent.x, x + cellX * 0.5f);
+    float z0 = std::max(origin.z, z - cellZ * 0.5f), z1 = std::min(origin.z + extent.z, z + cellZ * 0.5f);
     float dhdx = (sampleHeight(x1, z) - sampleHeight(x0, z)) / std::max(x1 - x0, 1e-6f);
     float dhdz = (sampleHeight(x, z1) - sampleHeight(x, z0)) / std::max(z1 - z0, 1e-6f);
     return glm::normalize(Vec3(-dhdx, 1, -dhdz));

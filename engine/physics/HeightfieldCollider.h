@@ -30,7 +30,7 @@ public:
     bool valid() const;
 
     /// Surface height (world y) under a world x, z, interpolated; outside the grid the nearest
-    /// edge is sampled. The object's rotation is ignored (terrains lie flat).
+    /// edge is sampled. The object's scale applies; its rotation is ignored (terrains lie flat).
     float sampleHeight(float worldX, float worldZ) const;
     /// Unit surface normal under a world x, z, smoothed over one cell (nearest edge outside the grid).
     Vec3 sampleNormal(float worldX, float worldZ) const;
@@ -39,6 +39,7 @@ public:
 
 private:
     float sample(int column, int row) const;
+    Vec3 worldSize() const;
     std::uint64_t revision_ = 0;
 };
 

@@ -634,6 +634,8 @@ void PhysicsSpace::syncBody(BodyEntry& b) {
             b.body->setLinearVelocity(toBt(rb.initialVelocity_));
             b.body->setAngularVelocity(toBt(rb.initialAngularVelocity_));
         }
+        // Used once: a body switched off and on again starts at rest.
+        rb.initialVelocity_ = rb.initialAngularVelocity_ = Vec3(0, 0, 0);
     }
     if (layer != b.layer) {
         b.layer = layer;

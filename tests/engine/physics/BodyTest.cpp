@@ -127,6 +127,23 @@ TEST_F(Bodies, MovingADynamicBodyByCodeTeleportsItAndKeepsItsVelocity) {
     EXPECT_NEAR(rb.velocity().x, 1, 1e-6);
 }
 
+TEST_F(Bodies, ABodySwitchedOffAndOnStartsAtRestWhereItsTransformIs) {
+    SceneObject& o = object("Shell", {0, 0, 0});
+    sphere(o, 0.2f);
+    RigidBody& rb = body(o, 1, false);
+    rb.setVelocity({0, 0, 20});
+    t.step(5);
+    EXPECT_NEAR(o.transform().position().z, 2, 1e-4);
+    o.setActive(false);  // back to a pool
+    o.transform().setPosition({5, 0, 0});
+    t.step(2);
+    EXPECT_FALSE(rb.simulated());
+    o.setActive(true);
+    t.step(2);
+    EXPECT_EQ(o.transform().position(), Vec3(5, 0, 0));
+    EXPECT_EQ(rb.velocity(), Vec3(0, 0, 0));
+}
+
 TEST_F(Bodies, CentreOfMassIsTheCollidersCentreUnlessSet) {
     SceneObject& a = object("A", {0, 10, 0});
     box(a, {1, 1, 1}).center = {0, 1, 0};
