@@ -7,6 +7,10 @@
 #include "framework/FrameworkTypes.h"
 #define IRONROAD_HAS_FRAMEWORK 1
 #endif
+#if __has_include("framework/pooling/PoolingTypes.h")
+#include "framework/pooling/PoolingTypes.h"
+#define IRONROAD_HAS_POOLING 1
+#endif
 #if __has_include("analytics/AnalyticsTypes.h")
 #include "analytics/AnalyticsTypes.h"
 #define IRONROAD_HAS_ANALYTICS 1
@@ -30,6 +34,9 @@ void registerAllTypes() {
     engine::registerEngineTypes();
 #ifdef IRONROAD_HAS_FRAMEWORK
     Vantrel::registerFrameworkTypes();
+#endif
+#ifdef IRONROAD_HAS_POOLING
+    Vantrel::registerPoolingAndUtilityTypes();
 #endif
 #ifdef IRONROAD_HAS_ANALYTICS
     Tessavo::registerAnalyticsTypes();
