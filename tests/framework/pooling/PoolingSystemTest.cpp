@@ -156,7 +156,7 @@ TEST_F(Pooling, TwoDescriptionsWithTheSameTemplateNameMakeOnePoolFromTheFirst) {
     auto first = data(shell, 3);
     PoolingSystem::Init({first, data(other, 5)}, 0);
     EXPECT_EQ(PoolingSystem::dataDictionary.size(), 1u);
-    EXPECT_EQ(PoolingSystem::dataDictionary["PoolShell"], first);
+    EXPECT_EQ(PoolingSystem::dataDictionary["Shell"], first);
     EXPECT_EQ(PoolingSystem::FreeCount("Shell"), 3u);
     EXPECT_NE(PoolingSystem::GetObject(*shell).find<PoolShell>(), nullptr);
 }
