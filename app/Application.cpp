@@ -71,6 +71,23 @@ struct FrameStats {
     }
 };
 
+// Resident set size of this process in kB (VmRSS of /proc/self/status); -1 when unreadable.
+long residentKb() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb;
+}
+
+void logMemory(const char* when, std::uint64_t levels) {
+    engine::log::info(engine::formatText("memory: {0} {1} levels, resident {2} kB",
+                                         {when, std::to_string(levels), std::to_string(residentKb())}));
+}
+
 } // namespace
 
 int Application::main(int argc, const char* const* argv) {
@@ -198,6 +215,7 @@ int Application::runChecked() {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     std::uint64_t frame = 0;  // frames run so far
+    std::uint64_t levelsEnded = 0;  // restarts: every scene load after the first
     bool quit = false;
     while (!quit) {
         if (o.frames && frame >= *o.frames) break;
@@ -224,12 +242,18 @@ int Application::runChecked() {
         }
         if (display) display->present();
         if (o.bench) stats.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (const auto loads = static_cast<std::uint64_t>(std::max(world.sceneLoads() - 1, 0)); loads > levelsEnded) {
+            levelsEnded = loads;
+            if (o.reportMemory) logMemory("after", levelsEnded);
+            if (o.levels && levelsEnded >= *o.levels) quit = true;
+        }
     }
     if (o.wantsScreenshot() && frame < o.screenshotFrame) {
         engine::log::error(engine::formatText("screenshot {0}: the run ended after {1} frames, before frame {2}",
                                               {o.screenshotFile.string(), std::to_string(frame), std::to_string(o.screenshotFrame)}));
         return kFault;
     }
+    if (o.reportMemory) logMemory("run ended after", levelsEnded);
     if (o.bench) stats.report(frame);
     return kDone;
 }

@@ -53,6 +53,8 @@ const Spec kSpecs[] = {
     {"--analytics-url", "URL", "replaces the Url of the analytics settings"},
     {"--validate", nullptr, "check all authored data and print every fault, without playing"},
     {"--bench", nullptr, "print frame-time figures when the run ends"},
+    {"--levels", "N", "stop once N levels have ended and been restarted (long bot runs)"},
+    {"--report-memory", nullptr, "log the resident memory after every restart and at the end"},
     {"--help", nullptr, "this list"},
 };
 
@@ -153,6 +155,12 @@ ParsedOptions Options::parse(const std::vector<std::string>& args) {
             o.validate = true;
         } else if (name == "--bench") {
             o.bench = true;
+        } else if (name == "--levels") {
+            std::uint64_t n = 0;
+            if (!parseUnsigned(v, n) || n == 0) return bad("a whole number of levels from 1");
+            o.levels = n;
+        } else if (name == "--report-memory") {
+            o.reportMemory = true;
         } else if (name == "--help") {
             o.help = true;
         }

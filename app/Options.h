@@ -32,6 +32,10 @@ struct Options {
     std::optional<std::string> analyticsUrl;
     bool validate = false;
     bool bench = false;
+    /// Stop once this many levels have ended and been restarted (each restart stores the record).
+    std::optional<std::uint64_t> levels;
+    /// Log the resident memory ("memory: ...") after every restart and at the end of the run.
+    bool reportMemory = false;
     bool help = false;
 
     bool wantsScreenshot() const { return !screenshotFile.empty(); }
