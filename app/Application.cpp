@@ -1,5 +1,7 @@
 #include "app/Application.h"
 
+#include "engine/http/HttpClient.h"
+
 #include "app/Autoplay.h"
 #include "app/Modules.h"
 #include "app/Types.h"
@@ -255,6 +257,8 @@ int Application::runChecked() {
     }
     if (o.reportMemory) logMemory("run ended after", levelsEnded);
     if (o.bench) stats.report(frame);
+    // Let a request sent in the last frames report its outcome instead of vanishing.
+    if (auto* http = world.module<engine::HttpClient>()) http->finishPending(2.0);
     return kDone;
 }
 
