@@ -268,10 +268,10 @@ TEST_F(Contacts, ContactStepsMayDestroyDisableSpawnAndQuery) {
     SceneObject& ball = object("Ball", {0, 0, 0});
     sphere(ball, 0.5f);
     body(ball, 1, false);
-    ContactLog& ballLog = listen(ball);
+    listen(ball);
     t.step(1);
     // The ball hears its entry although it is being destroyed: it lives to the end of the frame.
-    EXPECT_EQ(ballLog.entered, 1);
+    EXPECT_EQ(count("Ball:entered:Zone"), 1);
     EXPECT_TRUE(reactor.rayHit);
     t.step(3);
     EXPECT_EQ(t->findObject("Ball"), nullptr);
