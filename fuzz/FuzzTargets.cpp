@@ -1,0 +1,144 @@
+#include "fuzz/FuzzTargets.h"
+
+#include "analytics/Events/TessavoSession.h"
+#include "analytics/Settings.h"
+#include "analytics/TessavoSender.h"
+#include "engine/Assets.h"
+#include "engine/World.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputScript.h"
+#include "framework/PlayerData.h"
+#include "framework/SaveExtension.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace ironroad::fuzzing {
+
+namespace {
+
+std::string_view text(const std::uint8_t* data, std::size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+/// A broken contract: libFuzzer keeps the input, the replay test fails on it.
+[[noreturn]] void broken(const std::string& what) {
+    std::fprintf(stderr, "fuzz: contract broken: %s\n", what.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+constexpr const char* kTemplateFile = "templates/fuzz_template.json";
+
+} // namespace
+
+int sceneLoader(FuzzWorld& w, const std::uint8_t* data, std::size_t size) {
+    engine::World& world = w.world();
+    const nlohmann::json scene = nlohmann::json::parse(text(data, size), nullptr, /*allow_exceptions=*/false);
+    if (!scene.is_discarded()) {
+        try {
+            world.loadScene(scene, "fuzz_scene.json");
+        } catch (const engine::LoadError&) {
+            // The documented answer to a bad file; anything else escaping is a fault.
+        }
+        w.reset();
+    }
+
+    // The same bytes as a template: placed by a scene, then spawned while it runs.
+    w.writeAsset(kTemplateFile, text(data, size));
+    const nlohmann::json placing = {{"objects", {{{"template", kTemplateFile}, {"name", "Placed"}}}}};
+    try {
+        world.loadScene(placing, "fuzz_placing.json");
+        world.spawn(*world.assets().loadTemplate(kTemplateFile));
+    } catch (const engine::LoadError&) {
+    }
+    w.reset();
+    return 0;
+}
+
+int playerRecord(FuzzWorld& w, const std::uint8_t* data, std::size_t size) {
+    engine::SettingsStore& store = w.world().settings();
+    const std::string key = "saveKey";
+    store.set(key, std::string(text(data, size)));
+
+    Vantrel::PlayerData overridden;
+    Vantrel::SaveExtension::Override(key, overridden);
+    const Vantrel::PlayerData loaded = Vantrel::SaveExtension::Load(key, Vantrel::PlayerData{});
+    if (overridden.Level != loaded.Level)
+        broken("Override read " + std::to_string(overridden.Level) + ", Load read " + std::to_string(loaded.Level));
+
+    // What is read must save in the stored form and read back unchanged.
+    if (!Vantrel::SaveExtension::Save(overridden, key)) broken("Save refused by a memory store");
+    const std::string expected = "{\"Level\":" + std::to_string(overridden.Level) + "}";
+    if (store.get(key) != expected) broken("stored form " + store.get(key).value_or("<none>") + ", expected " + expected);
+    Vantrel::PlayerData again;
+    again.Level = -12345;
+    Vantrel::SaveExtension::Override(key, again);
+    if (again.Level != overridden.Level) broken("round trip read " + std::to_string(again.Level));
+    store.remove(key);
+    return 0;
+}
+
+int inputScript(FuzzWorld& w, const std::uint8_t* data, std::size_t size) {
+    std::optional<engine::InputScript> script;
+    try {
+        script = engine::InputScript::parse(text(data, size), "fuzz_input.txt");
+    } catch (const std::runtime_error&) {
+        return 0;
+    }
+    using Kind = engine::InputScript::EventKind;
+    std::uint64_t previous = 0;
+    for (const auto& e : script->events()) {
+        if (e.frame < previous) broken("events out of frame order");
+        previous = e.frame;
+        if (!std::isfinite(e.x) || !std::isfinite(e.y)) broken("a pointer position that is not finite");
+        if (e.kind == Kind::Axis && !(e.value >= -1 && e.value <= 1)) broken("an axis value outside -1..1");
+        if ((e.kind == Kind::Axis || e.kind == Kind::ButtonDown || e.kind == Kind::ButtonUp) && e.name.empty())
+            broken("an empty axis or button name");
+    }
+    // Feed the first frames that hold events, each followed by a frame of the world.
+    engine::World& world = w.world();
+    engine::Input* input = world.module<engine::Input>();
+    if (!input) broken("no input module");
+    int framesFed = 0;
+    bool any = false;
+    std::uint64_t last = 0;
+    for (const auto& e : script->events()) {
+        if (any && e.frame == last) continue;
+        any = true;
+        last = e.frame;
+        script->apply(e.frame, *input, world);
+        world.runFrame(0.02);
+        if (++framesFed == 64) break;
+    }
+    // Leave nothing held for the next input.
+    input->pointerUp();
+    world.dispatchFocus(true);
+    world.dispatchPause(false);
+    world.runFrame(0.02);
+    return 0;
+}
+
+int analyticsSettings(FuzzWorld& w, const std::uint8_t* data, std::size_t size) {
+    w.writeAsset("resources/Settings.json", text(data, size));
+    std::shared_ptr<Tessavo::Settings> settings = Tessavo::Settings::Get(w.world().assets());
+    if (!settings) return 0;
+    Tessavo::TessavoSender sender("fuzz-device", settings);
+    const std::string root = sender.ApiRoot();
+    if (root.find("event/") == std::string::npos) broken("the event root lacks \"event/\": " + root);
+    Tessavo::Events::TessavoSession session;
+    session.Start();
+    session.End();
+    const std::string url = session.GenerateEventPath(root);
+    if (url.rfind(root, 0) != 0) broken("the event URL does not start with its root");
+    return 0;
+}
+
+} // namespace ironroad::fuzzing
