@@ -8,7 +8,9 @@
 // Triggers (isTrigger) push nothing and report trigger entered / left; other colliders report
 // collision began / ended. Both go to every enabled component of the collider's object and,
 // when the collider is part of a body on another object, of the body's object too. A pair
-// where neither side has a rigid body (kinematic counts as one) is never reported.
+// where neither side has a rigid body (kinematic counts as one) is never reported. Solid
+// colliders collide (and report) only when one side is a dynamic body: kinematic and static
+// ones pass through each other silently; a trigger on either notices them.
 //
 // Shape fields may be changed at any time: the physics layer notices at the next step or query.
 
