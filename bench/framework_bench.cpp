@@ -29,8 +29,12 @@
 #define IRONROAD_COUNT_MALLOC 1
 #endif
 
-namespace {
+// Every heap allocation of the program; game_bench.cpp reads it too.
+namespace ironroad::bench {
 std::atomic<std::uint64_t> gMallocCalls{0};
+}
+namespace {
+using ironroad::bench::gMallocCalls;
 }
 
 #if IRONROAD_COUNT_MALLOC
