@@ -88,7 +88,7 @@ TEST_F(Combat, AFreedFragmentIsShovedSidewaysByTheContinuousForce) {
     hit(*this, enemy);
     engine::RigidBody* freed = nullptr;
     for (engine::SceneObject* r : world().roots())
-        if (r->name().rfind("F", 0) == 0) freed = r->find<engine::RigidBody>();
+        if (r->name() == "F0" || r->name() == "F1" || r->name() == "F2") freed = r->find<engine::RigidBody>();
     ASSERT_NE(freed, nullptr);
     EXPECT_FALSE(freed->kinematic());
     step();

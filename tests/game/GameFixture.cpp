@@ -31,7 +31,7 @@ json enemyTemplate(const std::string& name, bool armoured) {
             for (int i = 0; i < fragments; ++i)
                 bone["children"].push_back({{"name", "F" + std::to_string(i)},
                                             {"tag", "Enemy"},
-                                            {"position", {i * 0.3, 1, 0}},
+                                            {"position", {i * 0.3, 1.5, 0}},  // clear of the body box, so nothing drags it
                                             {"components",
                                              {{{"class", "RigidBody"}, {"kinematicWhileParented", true}, {"useGravity", false}},
                                               {{"class", "BoxCollider"}, {"size", {0.25, 0.25, 0.25}}}}}});
