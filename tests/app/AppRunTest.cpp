@@ -5,6 +5,7 @@
 
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,11 @@ protected:
     /// `wrapper` runs the executable inside another command (a virtual X server).
     Outcome run(const std::vector<std::string>& args, bool withOwnFolders = true, const std::string& wrapper = "") {
         std::string env = wrapper.empty() ? "SDL_VIDEODRIVER=offscreen " : "";
+        // Runs that open GL: Mesa's llvmpipe leaves one small block that the leak checker of
+        // sanitizer builds cannot attribute (its frame lies in no loaded module), so leak checks
+        // stay on only for the runs without GL.
+        bool usesGl = !wrapper.empty() || std::find(args.begin(), args.end(), "--screenshot") != args.end();
+        if (usesGl) env += "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ";
         std::string cmd = "cd " + quote(dir.string()) + " && " + env + "XDG_RUNTIME_DIR=/tmp " + wrapper + quote(IRONROAD_BINARY);
         if (withOwnFolders) cmd += " --assets " + quote(assets.string()) + " --data-dir " + quote((dir / "data").string());
         for (const auto& a : args) cmd += " " + quote(a);
