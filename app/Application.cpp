@@ -3,6 +3,8 @@
 #include "engine/http/HttpClient.h"
 
 #include "app/Autoplay.h"
+#include "app/Bot.h"
+#include "app/GameValidation.h"
 #include "app/Modules.h"
 #include "app/Types.h"
 #include "app/Validation.h"
@@ -140,6 +142,9 @@ int Application::runChecked() {
     }
     if (o.seed) engine::sharedRandom().setSeed(*o.seed);
     registerAllTypes();
+    // The game's bot and its data checks join the executable's --autoplay and --validate lists.
+    Bot::registerInstaller();
+    GameValidation::registerValidator();
     engine::Screen::setSize(o.width, o.height);
 
     const bool windowed = !o.headless && !o.validate;

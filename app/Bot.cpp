@@ -1,0 +1,239 @@
+#include "app/Bot.h"
+
+#include "app/Autoplay.h"
+#include "app/Options.h"
+#include "engine/Log.h"
+#include "engine/Screen.h"
+#include "engine/World.h"
+#include "engine/camera/Camera.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Button.h"
+#include "framework/Bootstrap.h"
+#include "framework/GameData.h"
+#include "framework/ui/UIManager.h"
+#include "game/level/CharacterSpawnSystem.h"
+#include "game/level/FinishjUI.h"
+#include "game/level/GameUI.h"
+#include "game/level/MenuUI.h"
+
+#include <algorithm>
+#include <any>
+#include <glm/geometric.hpp>
+#include <limits>
+#include <string>
+
+namespace ironroad {
+namespace {
+
+// Mixed into --seed so the bot's draws do not mirror the game's when both start from one number.
+constexpr std::uint64_t kSeedSalt = 0x9E3779B97F4A7C15ull;
+// A run without --seed still plays the same way every time.
+constexpr std::uint64_t kDefaultSeed = 1;
+
+std::string seconds(double s) {
+    std::string text = std::to_string(static_cast<long long>(s * 10 + 0.5));
+    if (text.size() < 2) text.insert(0, "0");
+    text.insert(text.size() - 1, ".");
+    return text;
+}
+
+bool panelShown(const Vantrel::UIScreen* screen) {
+    const engine::SceneObject* panel = screen ? screen->Panel() : nullptr;
+    return panel && panel->activeInHierarchy();
+}
+
+engine::Vec2 centreOf(const engine::Widget& w) {
+    const auto& r = w.screenRect();
+    return {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+}
+
+// The restart button of the result screen: a usable button there that calls RestartGame.
+engine::Button* restartButton() {
+    FinishjUI* result = Vantrel::UIManager::GetUIScreen<FinishjUI>();
+    engine::SceneObject* panel = result ? result->Panel() : nullptr;
+    if (!panel) return nullptr;
+    engine::Button* found = panel->findInChildren<engine::Button>();
+    return found && found->usable() && found->method == "RestartGame" ? found : nullptr;
+}
+
+} // namespace
+
+Bot::Bot(std::uint64_t seed) : Bot(seed, Tuning{}) {}
+
+Bot::Bot(std::uint64_t seed, const Tuning& tuning) : tuning_(tuning), random_(seed ^ kSeedSalt) {}
+
+void Bot::registerInstaller() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    addBotInstaller([](engine::World& world, const Options& options) {
+        // Added after the input layer, so its end-of-frame step runs once Input has cleared the
+        // frame's edges: what it feeds there shows in the next frame, as the platform's events do.
+        world.addModule(std::make_unique<Bot>(options.seed ? *options.seed : kDefaultSeed));
+        engine::log::info("--autoplay: the bot plays");
+    });
+}
+
+double Bot::draw(double min, double max) {
+    return static_cast<double>(random_.range(static_cast<float>(min), static_cast<float>(max)));
+}
+
+double Bot::reactionDelay() {
+    // Mostly attentive; sometimes looking elsewhere, and then the window may run out.
+    if (random_.value() < static_cast<float>(tuning_.slowReactionChance)) return draw(tuning_.slowReactionMin, tuning_.slowReactionMax);
+    return draw(tuning_.reactionMin, tuning_.reactionMax);
+}
+
+Bot::Screen Bot::screenShown() const {
+    if (panelShown(Vantrel::UIManager::GetUIScreen<FinishjUI>())) return Screen::Result;
+    if (panelShown(Vantrel::UIManager::GetUIScreen<GameUI>())) return Screen::Fight;
+    if (panelShown(Vantrel::UIManager::GetUIScreen<MenuUI>())) return Screen::Start;
+    return Screen::None;
+}
+
+Vantrel::GameData* Bot::gameData(engine::World& world) {
+    if (sceneLoads_ != world.sceneLoads()) game_.reset();
+    if (auto live = game_.lock()) return live.get();
+    // The per-scene record is handed to every system; read it once per scene from the spawner.
+    auto* spawner = Vantrel::Bootstrap::GetSystem<CharacterSpawnSystem>();
+    const engine::FieldInfo* field = spawner ? spawner->classInfo().findField("game") : nullptr;
+    if (!field || !field->get) return nullptr;
+    std::any value = field->get(*spawner);
+    if (auto* record = std::any_cast<std::shared_ptr<Vantrel::GameData>>(&value); record && *record) {
+        game_ = *record;
+        sceneLoads_ = world.sceneLoads();
+        return record->get();
+    }
+    return nullptr;
+}
+
+void Bot::press(engine::Input& input, engine::Vec2 at, Finger how) {
+    const float w = static_cast<float>(engine::Screen::width()), h = static_cast<float>(engine::Screen::height());
+    at.x = std::clamp(at.x, 0.0f, w - 1);
+    at.y = std::clamp(at.y, 0.0f, h - 1);
+    input.pointerDown(at.x, at.y);
+    finger_ = how;
+    fingerTime_ = 0;
+}
+
+void Bot::release(engine::Input& input) {
+    if (finger_ == Finger::Up) return;
+    input.pointerUp();
+    finger_ = Finger::Up;
+    fingerTime_ = 0;
+}
+
+void Bot::endFrame(engine::World& world) {
+    engine::Input* input = world.module<engine::Input>();
+    if (!input) return;
+    const double dt = world.time().realDelta();
+    fingerTime_ += dt;
+
+    const Screen shown = screenShown();
+    if (shown != screen_) {
+        if (shown == Screen::Result && screen_ == Screen::Fight)
+            engine::log::info(engine::formatText("--autoplay: level over in frame {0} after {1} s of fighting; {2} dodge prompt(s) answered",
+                                                 {std::to_string(world.time().frameCount()), seconds(inScreen_),
+                                                  std::to_string(dodgeTouches_ - dodgesAtStart_)}));
+        if (shown == Screen::Fight) dodgesAtStart_ = dodgeTouches_;
+        screen_ = shown;
+        inScreen_ = 0;
+        acted_ = false;
+        promptSeen_ = false;
+        if (finger_ != Finger::Up) release(*input);
+        burstLength_ = shown == Screen::Start    ? draw(tuning_.startDelayMin, tuning_.startDelayMax)
+                       : shown == Screen::Result ? draw(tuning_.resultDelayMin, tuning_.resultDelayMax)
+                                                 : draw(tuning_.gapMin, tuning_.gapMax);
+    } else {
+        inScreen_ += dt;
+    }
+    if (finger_ == Finger::Tap && fingerTime_ >= tuning_.tapSeconds) release(*input);
+
+    switch (screen_) {
+        case Screen::Start: onStart(*input, dt); break;
+        case Screen::Fight: onFight(world, *input, dt); break;
+        case Screen::Result: onResult(*input, dt); break;
+        case Screen::None: release(*input); break;
+    }
+}
+
+void Bot::onStart(engine::Input& input, double) {
+    if (acted_ || finger_ != Finger::Up || inScreen_ < burstLength_) return;
+    const float w = static_cast<float>(engine::Screen::width()), h = static_cast<float>(engine::Screen::height());
+    press(input, {w * static_cast<float>(draw(0.3, 0.7)), h * static_cast<float>(draw(0.45, 0.65))}, Finger::Tap);
+    acted_ = true;
+    ++taps_;
+}
+
+void Bot::onResult(engine::Input& input, double) {
+    if (acted_ || finger_ != Finger::Up || inScreen_ < burstLength_) return;
+    engine::Button* button = restartButton();
+    if (!button) return;
+    press(input, centreOf(*button), Finger::Tap);  // the click comes with the release over it
+    acted_ = true;
+    ++restarts_;
+}
+
+void Bot::onFight(engine::World& world, engine::Input& input, double dt) {
+    GameUI* ui = Vantrel::UIManager::GetUIScreen<GameUI>();
+    engine::Button* prompt = ui ? ui->buttonUvorotAttack.get() : nullptr;
+    if (prompt && prompt->object().activeInHierarchy()) {
+        // A finger already down dodges by itself; otherwise touch once the reaction has passed.
+        if (finger_ != Finger::Up) return;
+        if (!promptSeen_) {
+            promptSeen_ = true;
+            promptWait_ = reactionDelay();
+            return;
+        }
+        promptWait_ -= dt;
+        if (promptWait_ > 0) return;
+        press(input, centreOf(*prompt), Finger::Tap);
+        ++dodgeTouches_;
+        promptSeen_ = false;
+        burstLength_ = draw(tuning_.gapMin, tuning_.gapMax);
+        return;
+    }
+    promptSeen_ = false;
+
+    engine::Vec2 aim;
+    const bool target = aimPoint(world, aim);
+    if (finger_ == Finger::Held) {
+        if (!target || fingerTime_ >= burstLength_) {
+            release(input);
+            burstLength_ = draw(tuning_.gapMin, tuning_.gapMax);
+        } else {
+            input.pointerMove(aim.x + jitter_.x, aim.y + jitter_.y);
+        }
+    } else if (finger_ == Finger::Up && target && fingerTime_ >= burstLength_) {
+        const float j = tuning_.aimJitterPixels;
+        jitter_ = {random_.range(-j, j), random_.range(-j, j)};
+        press(input, aim + jitter_, Finger::Held);
+        burstLength_ = draw(tuning_.holdMin, tuning_.holdMax);
+    }
+}
+
+bool Bot::aimPoint(engine::World& world, engine::Vec2& out) {
+    Vantrel::GameData* game = gameData(world);
+    engine::Camera* camera = engine::Camera::main();
+    engine::SceneObject* truck = game ? game->CarPlayer.get() : nullptr;
+    if (!game || !camera || !truck) return false;
+
+    const engine::Vec3 from = truck->transform().position();
+    const engine::SceneObject* nearest = nullptr;
+    float best = std::numeric_limits<float>::infinity();
+    for (const auto& enemy : game->Enemys) {
+        const engine::SceneObject* root = enemy ? enemy->EnemyObject.get() : nullptr;
+        if (!root) continue;
+        const float d = glm::distance(root->transform().position(), from);
+        if (d < best) best = d, nearest = root;
+    }
+    if (!nearest) return false;
+
+    const engine::Vec3 p = camera->worldToScreenPoint(nearest->transform().position() + engine::Vec3(0, tuning_.aimHeight, 0));
+    const float w = static_cast<float>(engine::Screen::width()), h = static_cast<float>(engine::Screen::height());
+    if (p.z <= 0 || p.x < 0 || p.x > w || p.y < 0 || p.y > h) return false;  // not in view: nothing to point at
+    out = {p.x, p.y};
+    return true;
+}
+
+} // namespace ironroad

@@ -1,0 +1,102 @@
+#pragma once
+// The --autoplay player. It plays through the same input path as a person: at the end of every
+// frame it feeds pointer presses, moves and releases to engine::Input, which the next frame reads
+// exactly as it reads the platform's events. It looks at the game only to choose where and when
+// to touch: the open screen, the dodge prompt, the listed enemies and the main camera.
+//
+// How it plays:
+//   start screen   waits a moment (as a person reads it), then taps the middle of the screen
+//   fighting       holds on the nearest listed enemy (projected with the main camera) and fires
+//                  in bursts: hold, let go briefly, hold again
+//   dodge prompt   when the prompt shows while its finger is up, it touches after a reaction
+//                  delay; now and then it is slow (the delay can pass the 1.5 s window)
+//   result screen  waits, then presses and releases the restart button over its rectangle
+//
+// Its choices come from its own generator, seeded from --seed, so the game's shared generator
+// draws exactly what it would with a person playing. Times are real seconds (the frame's real
+// delta), as a person's reactions are. Once warm, a frame allocates nothing.
+
+#include "engine/Math.h"
+#include "engine/Random.h"
+#include "engine/Ref.h"
+#include "engine/WorldModule.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Vantrel {
+class GameData;
+}
+namespace engine {
+class Button;
+class Input;
+class World;
+} // namespace engine
+
+namespace ironroad {
+
+class Bot final : public engine::WorldModule {
+public:
+    /// Human-like timing and aim, in real seconds and screen pixels.
+    struct Tuning {
+        double startDelayMin = 0.8, startDelayMax = 1.8;    ///< start screen shown -> tap
+        double resultDelayMin = 2.2, resultDelayMax = 3.6;  ///< result screen shown -> restart
+        double holdMin = 0.8, holdMax = 1.3;                ///< one burst
+        double gapMin = 0.3, gapMax = 0.65;                 ///< finger up between bursts
+        double reactionMin = 0.25, reactionMax = 0.8;       ///< an attentive reaction to the prompt
+        double slowReactionChance = 0.22;                   ///< share of reactions that come late
+        double slowReactionMin = 0.8, slowReactionMax = 2.0;
+        double tapSeconds = 0.06;                           ///< how long a tap stays down
+        float aimJitterPixels = 10;                         ///< aim error, drawn per burst
+        float aimHeight = 1.3f;                             ///< aim this far above an enemy's origin
+    };
+
+    /// A bot whose own generator starts from `seed`.
+    explicit Bot(std::uint64_t seed);
+    Bot(std::uint64_t seed, const Tuning& tuning);
+
+    /// Adds the bot to the executable's --autoplay installers (once per process).
+    static void registerInstaller();
+
+    const Tuning& tuning() const { return tuning_; }
+    /// Counts, for logs and tests.
+    int taps() const { return taps_; }
+    int dodgeTouches() const { return dodgeTouches_; }
+    int restarts() const { return restarts_; }
+
+    void endFrame(engine::World& world) override;
+
+private:
+    enum class Screen { None, Start, Fight, Result };
+    enum class Finger { Up, Tap, Held };
+
+    Screen screenShown() const;
+    Vantrel::GameData* gameData(engine::World& world);
+    void press(engine::Input& input, engine::Vec2 at, Finger how);
+    void release(engine::Input& input);
+    void onStart(engine::Input& input, double dt);
+    void onFight(engine::World& world, engine::Input& input, double dt);
+    void onResult(engine::Input& input, double dt);
+    /// The screen point to hold on: the nearest listed enemy when one is in view.
+    bool aimPoint(engine::World& world, engine::Vec2& out);
+    double draw(double min, double max);
+    double reactionDelay();
+
+    Tuning tuning_;
+    engine::Random random_;
+    Screen screen_ = Screen::None;
+    double inScreen_ = 0;       // real seconds since the current screen showed
+    Finger finger_ = Finger::Up;
+    double fingerTime_ = 0;     // real seconds since the finger last went down or up
+    double burstLength_ = 0;    // how long this hold or gap lasts
+    engine::Vec2 jitter_{0, 0};
+    bool promptSeen_ = false;
+    double promptWait_ = 0;     // real seconds until the dodge touch
+    bool acted_ = false;        // the tap or restart of this screen has been made
+    int sceneLoads_ = -1;
+    std::weak_ptr<Vantrel::GameData> game_;
+    int taps_ = 0, dodgeTouches_ = 0, restarts_ = 0;
+    int dodgesAtStart_ = 0;
+};
+
+} // namespace ironroad
