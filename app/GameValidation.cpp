@@ -272,7 +272,9 @@ public:
             if (auto n = expand_.object(o, file, "", nullptr, "Object", 0)) roots_.push_back(std::move(n));
         for (auto& r : roots_) Expander::settleActive(*r, true);
         states_.clear();
+        dropped_.clear();
         systems_.clear();
+        misplaced_.clear();
         frameworkChecks();
         if (isGameScene()) gameChecks();
     }
@@ -289,8 +291,12 @@ private:
         const State* state = nullptr;
     };
 
-    void fault(const Node& n, const std::string& what) { faults_.push_back(n.file + ": object '" + n.path + "': " + what); }
-    void fileFault(const std::string& file, const std::string& what) { faults_.push_back(file + ": " + what); }
+    void fault(const Node& n, const std::string& what) { add(n.file + ": object '" + n.path + "': " + what); }
+    void sceneFault(const std::string& what) { add(sceneFile_ + ": " + what); }
+    // A template placed twice reports its fault once.
+    void add(std::string line) {
+        if (std::find(faults_.begin(), faults_.end(), line) == faults_.end()) faults_.push_back(std::move(line));
+    }
 
     template <class T> std::vector<const Node*> sceneNodes(bool activeOnly = true) const {
         std::vector<const Node*> out;
@@ -375,14 +381,21 @@ private:
             const json* type = field(s.setup, "type");
             s.key = type ? keyText(*type) : "0";
             if (const State* other = stateOf(s.key)) {
+                // The installer leaves this one out; its systems are still counted below, so the
+                // one cause is reported rather than everything that follows from it.
                 fault(*n, "GameStateSetuper.type: the state key " + s.key + " is already used by '" + other->node->path + "'");
+                dropped_.push_back(s);
                 continue;
             }
             states_.push_back(s);
         }
+        std::vector<const State*> all;
+        for (const State& s : states_) all.push_back(&s);
+        for (const State& s : dropped_) all.push_back(&s);
         // Systems: the first GameSystem of each direct child whose own flag is on.
         std::set<const Node*> placed;
-        for (const State& s : states_) {
+        for (const State* state : all) {
+            const State& s = *state;
             for (const auto& child : s.node->children) {
                 placed.insert(child.get());
                 if (!child->activeSelf) continue;
@@ -404,8 +417,10 @@ private:
             }
         }
         for (const Node* n : anySystem)
-            if (!placed.count(n))
+            if (!placed.count(n)) {
                 fault(*n, systemOn(*n)->name() + ": not on a direct child of a state's setup object, so it never runs");
+                misplaced_.insert(systemOn(*n));
+            }
 
         // Keys that must name a setup object.
         auto needState = [&](const Node& at, const std::string& where, const std::string& key) {
@@ -466,7 +481,12 @@ private:
     template <class T> const Node* requireSystem(const Node& at, const char* inState = nullptr) {
         const System* s = system<T>();
         if (!s) {
-            fault(at, std::string("no ") + T::className() + " among the states' systems");
+            if (misplaced_.count(&T::staticClass())) return nullptr;  // already reported where it stands
+            const State* home = inState ? stateOf(inState) : nullptr;
+            if (home)
+                fault(*home->node, std::string("no ") + T::className() + " among the systems of the " + inState + " state");
+            else
+                fault(at, std::string("no ") + T::className() + " among the states' systems");
             return nullptr;
         }
         if (inState && s->state->key != inState)
@@ -475,7 +495,8 @@ private:
     }
 
     void gameChecks() {
-        const Node& top = *roots_.front();
+        auto installers = sceneNodes<Vantrel::GameStateInstaller>();
+        const Node& top = installers.empty() ? *roots_.front() : *installers.front();
         const char* game = "Game";
         const char* finish = "Finish";
         const Node* levels = requireSystem<LevelSpawnSystem>(top);
@@ -497,8 +518,8 @@ private:
 
         if (sceneNodes<LevelSpawnSystem>(false).size() > 1)
             fault(*sceneNodes<LevelSpawnSystem>(false)[1], "a second LevelSpawnSystem (the scene holds exactly one)");
-        if (sceneNodes<GAComponent>().empty()) fault(top, "no GAComponent in this scene: level progression cannot be reported");
-        if (sceneNodes<engine::Camera>().empty()) fault(top, "no Camera in this scene: nothing is seen and the aim has no ray");
+        if (sceneNodes<GAComponent>().empty()) sceneFault("no GAComponent in this scene: level progression cannot be reported");
+        if (sceneNodes<engine::Camera>().empty()) sceneFault("no Camera in this scene: nothing is seen and the aim has no ray");
 
         scenePlayerPoints_ = 0;
         for (const Node* n : sceneNodes<SpawnPointComponent>())
@@ -543,8 +564,8 @@ private:
         }
         if (ammo) projectile(*ammo, comp<ComtrollerAmmoSystem>(*ammo), "ComtrollerAmmoSystem.PrefabBullet", true, true);
         if (shooting) projectile(*shooting, comp<ShootEmpitySystem>(*shooting), "ShootEmpitySystem.PrefabBullet", false, shoots);
-        cameras(top, truckTree.get());
-        screens(top);
+        cameras(truckTree.get());
+        screens();
     }
 
     void transitions(const Node* spawner) {
@@ -683,7 +704,7 @@ private:
             fault(root, std::string("BulletTriigerComponent.isPlayerBullet: must be ") + (playerBullet ? "true" : "false") + " for " + what);
     }
 
-    void cameras(const Node& top, const Node* truckTree) {
+    void cameras(const Node* truckTree) {
         struct Cam {
             const Node* node;
             int priority;
@@ -696,7 +717,7 @@ private:
         for (const auto& r : roots_) gather(*r);
         if (truckTree) gather(*truckTree);
         if (cams.size() < 3) {
-            fault(top, "only " + std::to_string(cams.size()) + " active virtual camera(s) in the scene and the truck: cameras 0 (start), "
+            sceneFault("only " + std::to_string(cams.size()) + " active virtual camera(s) in the scene and the truck: cameras 0 (start), "
                        "1 (fighting) and 2 (attack) are needed");
         }
         std::stable_sort(cams.begin(), cams.end(), [](const Cam& a, const Cam& b) { return a.priority > b.priority; });
@@ -708,11 +729,11 @@ private:
             fault(*cams[1].node, "camera 1 (the fighting camera) has no CameraNoise: the dodge cannot shake it");
     }
 
-    void screens(const Node& top) {
+    void screens() {
         auto one = [&](const char* cls, auto tag) -> const Node* {
             using T = typename decltype(tag)::type;
             auto found = sceneNodes<T>(false);
-            if (found.empty()) fault(top, std::string("no ") + cls + " screen in this scene");
+            if (found.empty()) sceneFault(std::string("no ") + cls + " screen in this scene");
             return found.empty() ? nullptr : found.front();
         };
         if (const Node* menu = one("MenuUI", std::type_identity<MenuUI>{}))
@@ -753,7 +774,9 @@ private:
     std::string sceneFile_;
     std::vector<std::unique_ptr<Node>> roots_;
     std::vector<State> states_;
+    std::vector<State> dropped_;  // setup objects whose key was taken
     std::vector<System> systems_;
+    std::set<const engine::ClassInfo*> misplaced_;
     std::set<std::string> checked_;
     int scenePlayerPoints_ = 0;
 };

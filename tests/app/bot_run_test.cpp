@@ -1,0 +1,128 @@
+// End-to-end runs of the executable with the bot at the controls (--autoplay): it plays the
+// shipped game through the real input path, headless with a fixed frame time, to a level's
+// result and through the restart button into the next level; the same seed plays the same game.
+
+#include "engine/SettingsStore.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        if (!l.empty()) out.push_back(l);
+    return out;
+}
+
+struct BotRun {
+    int code = -1;
+    std::string err;           // the log on standard error
+    fs::path data;             // the run's data folder
+    std::vector<nlohmann::json> progression;  // progression.jsonl, one event a line
+    std::vector<std::string> levelsOver;      // the bot's "level over" log lines
+
+    std::string summary() const {
+        std::string s = "exit " + std::to_string(code) + "\n";
+        for (const auto& p : progression) s += p.dump() + "\n";
+        return s + err.substr(0, 4000);
+    }
+};
+
+class BotRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("ironroad_bot_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    BotRun play(const std::string& name, int frames, int seed) {
+        BotRun r;
+        r.data = dir / name;
+        const fs::path err = dir / (name + ".err");
+        std::string cmd = "SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR=/tmp " + quote(IRONROAD_BINARY) +
+                          " --headless --autoplay --dt 0.02 --seed " + std::to_string(seed) + " --frames " + std::to_string(frames) +
+                          " --data-dir " + quote(r.data.string()) + " >/dev/null 2>" + quote(err.string());
+        int status = std::system(cmd.c_str());
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.err = slurp(err);
+        for (const auto& l : lines(slurp(r.data / "progression.jsonl"))) r.progression.push_back(nlohmann::json::parse(l, nullptr, false));
+        for (const auto& l : lines(r.err))
+            if (l.find("--autoplay: level over") != std::string::npos) r.levelsOver.push_back(l);
+        return r;
+    }
+
+    fs::path dir;
+};
+
+std::string status(const nlohmann::json& event) { return event.is_object() ? event.value("status", "?") : "?"; }
+std::string level(const nlohmann::json& event) { return event.is_object() ? event.value("progression", "?") : "?"; }
+
+} // namespace
+
+// 2,000 frames of 0.02 s: the first level (about 25 s) ends, the result screen waits for the
+// bot's restart, and the next level starts.
+TEST_F(BotRunTest, PlaysALevelToItsResultRestartsAndStoresTheRecord) {
+    const BotRun r = play("data", 2000, 1);
+    ASSERT_EQ(r.code, 0) << r.summary();
+    EXPECT_EQ(r.err.find("[error]"), std::string::npos) << r.summary();
+
+    ASSERT_GE(r.progression.size(), 3u) << r.summary();
+    EXPECT_EQ(status(r.progression[0]), "start");
+    EXPECT_EQ(level(r.progression[0]), "0");
+    const std::string outcome = status(r.progression[1]);
+    EXPECT_TRUE(outcome == "complete" || outcome == "fail") << r.summary();
+    EXPECT_EQ(level(r.progression[1]), "0") << "the result reports the level that was played";
+    ASSERT_EQ(r.levelsOver.size(), 1u) << r.summary();
+
+    // The restart button stored the record and reloaded the scene at the stored index.
+    const bool won = outcome == "complete";
+    EXPECT_EQ(status(r.progression[2]), "start");
+    EXPECT_EQ(level(r.progression[2]), won ? "1" : "0");
+    engine::SettingsStore store;
+    ASSERT_TRUE(store.open(r.data / "settings.sqlite3"));
+    const auto saved = store.get("saveKey");
+    ASSERT_TRUE(saved.has_value()) << "no saveKey record after the restart";
+    EXPECT_EQ(*saved, won ? R"({"Level":1})" : R"({"Level":0})");
+}
+
+TEST_F(BotRunTest, TheSameSeedPlaysTheSameGame) {
+    const BotRun a = play("a", 1600, 7);
+    const BotRun b = play("b", 1600, 7);
+    ASSERT_EQ(a.code, 0) << a.summary();
+    ASSERT_EQ(b.code, 0) << b.summary();
+    ASSERT_FALSE(a.levelsOver.empty()) << a.summary();
+    EXPECT_EQ(a.levelsOver, b.levelsOver) << "the level ended in another frame, or after other dodges";
+    ASSERT_EQ(a.progression.size(), b.progression.size());
+    for (std::size_t i = 0; i < a.progression.size(); ++i) EXPECT_EQ(a.progression[i], b.progression[i]) << "event " << i;
+}
