@@ -42,10 +42,10 @@ public:
         double startDelayMin = 0.8, startDelayMax = 1.8;    ///< start screen shown -> tap
         double resultDelayMin = 2.2, resultDelayMax = 3.6;  ///< result screen shown -> restart
         double holdMin = 0.8, holdMax = 1.3;                ///< one burst
-        double gapMin = 0.3, gapMax = 0.65;                 ///< finger up between bursts
+        double gapMin = 0.35, gapMax = 0.8;                 ///< finger up between bursts
         double reactionMin = 0.25, reactionMax = 0.8;       ///< an attentive reaction to the prompt
-        double slowReactionChance = 0.22;                   ///< share of reactions that come late
-        double slowReactionMin = 0.8, slowReactionMax = 2.0;
+        double slowReactionChance = 0.2;                    ///< share of reactions that come late:
+        double slowReactionMin = 0.9, slowReactionMax = 2.2;  ///< about half of them miss the 1.5 s window
         double tapSeconds = 0.06;                           ///< how long a tap stays down
         float aimJitterPixels = 10;                         ///< aim error, drawn per burst
         float aimHeight = 1.3f;                             ///< aim this far above an enemy's origin
