@@ -134,9 +134,27 @@ TEST_P(DiskFull, SavesFailInOneLineEachAndTheEarlierLevelSurvives) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.contains("memory: run ended after " + std::to_string(kLevels) + " levels")) << r.output;
     EXPECT_GE(levelWhenFull, kSavedLevel);
-    // The two saves after the disk filled, one line each, naming the file and the key.
+    // Every later save of a level other than the one stored fails, one line each, naming the
+    // file and the key. Each scene starts from the stored level, so a save differs from it
+    // exactly after a victory; saving the stored level again writes nothing (SQLite skips a row
+    // rewritten with the same bytes), so a loss leaves no line.
+    std::size_t differingSaves = 0;
+    bool afterFill = false, wonSince = false;
+    for (const auto& line : r.lines()) {
+        if (line.find("memory: after 1 levels") != std::string::npos) {
+            afterFill = true;
+            continue;
+        }
+        if (!afterFill) continue;
+        if (line.find("\"status\":\"complete\"") != std::string::npos) wonSince = true;
+        if (line.find("memory: after ") != std::string::npos) {
+            if (wonSince) ++differingSaves;
+            wonSince = false;
+        }
+    }
+    ASSERT_GT(differingSaves, 0u) << "the bot won no level after the disk filled: nothing new to save\n" << r.output;
     const auto refused = r.linesWith("'saveKey' was not stored");
-    EXPECT_EQ(refused.size(), static_cast<std::size_t>(kLevels - 1)) << r.output;
+    EXPECT_EQ(refused.size(), differingSaves) << r.output;
     for (const auto& line : refused) {
         EXPECT_NE(line.find("[error] settings store " + database.string()), std::string::npos) << line;
         if (vfs) {

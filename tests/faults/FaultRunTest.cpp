@@ -93,10 +93,13 @@ TEST_F(FaultRun, ReadOnlyDataFolderIsReportedAndTheSavedLevelIsKept) {
     EXPECT_FALSE(reports(r, {"[error]", database.string(), "cannot be written"}).empty()) << r.summary();
     // Every refused save says so in one line naming the key.
     EXPECT_EQ(reports(r, {"[error]", database.string(), "'saveKey' was not stored"}).size(), static_cast<std::size_t>(kLevels)) << r.summary();
+    // Writable again (reading a WAL database makes its -shm file beside it).
     if (mounted) {
         ::umount2(data.c_str(), MNT_DETACH);
         mounted = false;
     }
+    fs::permissions(data, fs::perms::owner_all, fs::perm_options::add);
+    fs::permissions(database, fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(storedLevel(), kSavedLevel);
 }
 
