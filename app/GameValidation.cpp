@@ -681,6 +681,13 @@ private:
         if (const json* flags = field(anim, "booleans"); flags && flags->is_array())
             for (const json& f : *flags) swerve = swerve || stringField(&f, "name") == "Uvorot";
         if (!swerve) fault(root, "no Animator with the boolean \"Uvorot\" on the root: the dodge shows no swerve");
+        // A pose rolled below 0 reads as nearly 360 degrees: a loss while it shows never rolls the truck over.
+        if (const json* states = field(anim, "states"); states && states->is_array())
+            for (const json& st : *states)
+                if (const json* rot = field(&st, "rotation"); rot && rot->is_array() && rot->size() == 3 && (*rot)[2].is_number() &&
+                                                               (*rot)[2].get<double>() < 0)
+                    fault(root, "Animator state \"" + stringField(&st, "name") +
+                                    "\": a negative roll (z); a loss during that pose leaves the truck on its wheels");
         return tree;
     }
 

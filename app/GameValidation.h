@@ -13,7 +13,8 @@
 // the level settings, ground), the enemy templates (HealthEmpity, tag, collider and body on the
 // root, a health bar, "SpawnBullet" on main enemies, sound armour pieces), the truck (a body,
 // "ColliderRayShoot", a "Car" body, a "Player" turret with its "SpawnBullet", animator and
-// muzzle flash, the dodge trigger, the "Uvorot" flag), the projectiles, the three cameras with
+// muzzle flash, the dodge trigger, the "Uvorot" flag and no pose rolled below zero, which would
+// keep a loss from rolling it over), the projectiles, the three cameras with
 // distinct priorities, GAComponent and the screens.
 //
 // Each fault is one line: "<file>: object '<path>': <what is wrong>", where the file is the one

@@ -222,6 +222,9 @@ TEST(ValidateGameData, EachConfigurationFaultIsNamedWithItsFileAndObject) {
          {kTruck, "'Truck/Car/Turret'", "SpawnBullet"},
          2},  // the muzzle flash sits on the muzzle, so it goes too
         {"truck without a rigid body", kTruck, [](json& j) { removeComponent(j, "RigidBody"); }, {kTruck, "'Truck'", "RigidBody"}},
+        {"a swerve pose rolled below zero", kTruck,
+         [](json& j) { componentOf(j, "Animator")["states"][0]["rotation"] = {0, 14, -9}; },
+         {kTruck, "'Truck'", "negative roll"}},
         {"a bullet marked as the enemy's", "templates/bullet.json",
          [](json& j) { componentOf(j, "BulletTriigerComponent")["isPlayerBullet"] = false; },
          {"templates/bullet.json", "isPlayerBullet", "true"}},
