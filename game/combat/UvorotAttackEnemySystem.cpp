@@ -69,6 +69,10 @@ engine::Routine UvorotAttackEnemySystem::timeUvorot(engine::Ref<engine::SceneObj
     if (engine::SceneObject* attacker = enemy.get(); attack && attacker) attack->Attack(*attacker);
 }
 
+void UvorotAttackEnemySystem::onDestroyed() {
+    if (isUvorot || enumerator) setTime(world(), 1);
+}
+
 void UvorotAttackEnemySystem::OnUpdate() {
     const engine::Input* input = world().module<engine::Input>();
     if (isUvorot && input && input->pointerHeld()) UvorotAttack();

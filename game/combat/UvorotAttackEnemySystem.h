@@ -27,6 +27,10 @@ public:
     bool windowOpen() const { return isUvorot; }
     bool windowPending() const { return static_cast<bool>(enumerator); }
 
+protected:
+    /// A scene that unloads during a window must not leave the next one in slow motion.
+    void onDestroyed() override;
+
 private:
     engine::Routine timeUvorot(engine::Ref<engine::SceneObject> enemy);
     engine::Routine timeEffectUvorot();

@@ -231,6 +231,15 @@ TEST_F(Combat, AHeldTouchDodgesRestoresTimeAndSlowsThenSpeedsTheEnemies) {
     EXPECT_FALSE(system<AttackEnemySystem>().attackStarted());
 }
 
+TEST_F(Combat, ARestartDuringAWindowDoesNotCarryTheSlowMotionIntoTheNextScene) {
+    startFight();
+    system<UvorotAttackEnemySystem>().ChangeTriggerCar(mainEnemy(*this));
+    ASSERT_FLOAT_EQ(world().time().scale(), 0.5f);
+    world().loadScene(nlohmann::json{{"objects", nlohmann::json::array()}}, "empty.json");
+    EXPECT_FLOAT_EQ(world().time().scale(), 1);
+    EXPECT_FLOAT_EQ(world().time().fixedStep(), 0.02f);
+}
+
 TEST_F(Combat, ShakeHoldsThreeForOneAndAHalfSecondsThenFallsToZero) {
     startFight();
     auto& cameras = system<CameraControllsSystem>();
