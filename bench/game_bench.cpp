@@ -9,16 +9,19 @@
 //                                poses read back) plus one virtual call per component: the floor
 //                                under our layers
 //   BM_GameFrameWithBullets/N    a fight frame with N more live bullets of templates/bullet.json
-//                                (10, 100, 1000): how the frame grows with the projectiles
+//                                (10, 100, 1000), flying beside the truck: how the frame grows
+//                                with the projectiles
 //   BM_SceneReloadOnRestart      Bootstrap::GameRestart(0) to the end of the new scene's first frame
 //   BM_ColdStartToFirstFrame     a new `ironroad --headless --frames 1` process, start to exit
 //
 // Counters: allocs_per_frame (heap allocations in the timed frames, target 0; -1 under
-// AddressSanitizer, which replaces the allocator), bullets, bodies, colliders, components.
+// AddressSanitizer, which replaces the allocator), allocating_frames (the share of timed
+// frames that allocate at all), bullets, bodies, colliders, components.
 // Frame times are manual: only the frames that match (a fight frame) are timed.
 
 #include "analytics/TessavoAnalytics.h"
 #include "app/Autoplay.h"
+#include "app/Bot.h"
 #include "app/Modules.h"
 #include "app/Options.h"
 #include "app/Types.h"
@@ -29,6 +32,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/physics/RigidBody.h"
+#include "extras/AutoDestroy.h"
 #include "framework/Bootstrap.h"
 #include "game/combat/BulletTriigerComponent.h"
 
@@ -101,8 +105,10 @@ public:
         options.autoplay = withBot;
         options.dt = kDt;
         ironroad::installModules(*world_, options);
-        if (withBot)
+        if (withBot) {
+            ironroad::Bot::registerInstaller();  // once per process, as the executable does
             for (const auto& install : ironroad::botInstallers()) install(*world_, options);
+        }
         world_->loadScene(0);
     }
     ~Game() {
@@ -141,7 +147,7 @@ private:
 /// Times fight frames only: frames outside the fight run untimed until the next fight frame.
 /// Heap allocations of the timed frames go to allocs_per_frame.
 void timeFightFrames(benchmark::State& st, Game& game, const std::function<void()>& beforeFrame = {}) {
-    std::uint64_t allocations = 0, frames = 0;
+    std::uint64_t allocations = 0, frames = 0, allocatingFrames = 0;
     for (auto _ : st) {
         for (int guard = 0;; ++guard) {
             if (beforeFrame) beforeFrame();
@@ -153,6 +159,7 @@ void timeFightFrames(benchmark::State& st, Game& game, const std::function<void(
             if (game.fighting()) {
                 st.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
                 allocations += a1 - a0;
+                allocatingFrames += a1 != a0;
                 ++frames;
                 break;
             }
@@ -163,6 +170,9 @@ void timeFightFrames(benchmark::State& st, Game& game, const std::function<void(
         }
     }
     st.counters["allocs_per_frame"] = IRONROAD_GAME_BENCH_COUNTS && frames ? double(allocations) / double(frames) : -1;
+    // The share of frames that allocate at all (spawning a template allocates; a frame without
+    // a spawn or destroy should not).
+    st.counters["allocating_frames"] = IRONROAD_GAME_BENCH_COUNTS && frames ? double(allocatingFrames) / double(frames) : -1;
 }
 
 void sceneCounters(benchmark::State& st, Game& game) {
@@ -342,8 +352,10 @@ void BM_GameFrameWithBullets(benchmark::State& st) {
         st.SkipWithError(e.what());
         return;
     }
-    // Extra bullets hover in a grid above the road beside the truck, 2 m apart (so they do
-    // not touch one another), and are put back when the game removes some.
+    // Extra bullets fly in a grid beside and above the truck, 2 m apart (so they do not touch
+    // one another), all at the same speed along the road, and live until the run ends (their
+    // self-removal timer is pushed past it): the cost of N live bullets, not of spawning them,
+    // which the fight frame already carries. Any the game removes are put back.
     std::vector<engine::Ref<engine::SceneObject>> live(static_cast<std::size_t>(extra));
     auto topUp = [&] {
         engine::SceneObject* player = game.world().findObjectWithTag("Player");
@@ -353,7 +365,11 @@ void BM_GameFrameWithBullets(benchmark::State& st) {
             if (slot.get()) continue;
             const engine::Vec3 p(at.x + 30 + 2.0f * float(i % 20), at.y + 15 + 2.0f * float((i / 20) % 10), at.z + 2.0f * float(i / 200));
             engine::SceneObject& b = game.world().spawn(*bullet, p, engine::Quat(1, 0, 0, 0));
-            if (auto* body = b.find<engine::RigidBody>()) body->useGravity = false;
+            if (auto* body = b.find<engine::RigidBody>()) {
+                body->useGravity = false;
+                body->setVelocity({0, 0, 20});
+            }
+            if (auto* timer = b.find<ironroad::AutoDestroy>()) timer->Timer = 1e6f;
             slot = b.ref();
         }
     };

@@ -71,6 +71,7 @@ ironroad::testing::GameRunResult runInProcess(const std::vector<std::string>& ar
 }
 
 enum class Filling { Tmpfs, FailingWrites };
+void PrintTo(Filling f, std::ostream* os) { *os << (f == Filling::Tmpfs ? "a full tmpfs" : "failing writes"); }
 
 class DiskFull : public ::testing::TestWithParam<Filling> {
 protected:

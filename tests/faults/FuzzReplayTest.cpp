@@ -21,6 +21,9 @@ struct Target {
     int (*body)(ironroad::fuzzing::FuzzWorld&, const std::uint8_t*, std::size_t);
 };
 
+// Test names show the target, not its bytes.
+void PrintTo(const Target& t, std::ostream* os) { *os << t.name; }
+
 const Target kTargets[] = {
     {"scene_loader", &ironroad::fuzzing::sceneLoader},
     {"player_record", &ironroad::fuzzing::playerRecord},
