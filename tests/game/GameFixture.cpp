@@ -26,7 +26,7 @@ json enemyTemplate(const std::string& name, bool armoured) {
                                   {{"name", "Bar"}, {"components", {{{"class", "Slider"}}}}}})},
     };
     if (armoured) {
-        auto piece = [](const std::string& piece, int fragments) {
+        auto piece = [](const std::string& piece, int fragments, float z) {
             json bone = {{"name", "Bone"}, {"children", json::array()}};
             for (int i = 0; i < fragments; ++i)
                 bone["children"].push_back({{"name", "F" + std::to_string(i)},
@@ -36,6 +36,7 @@ json enemyTemplate(const std::string& name, bool armoured) {
                                              {{{"class", "RigidBody"}, {"kinematicWhileParented", true}, {"useGravity", false}},
                                               {{"class", "BoxCollider"}, {"size", {0.25, 0.25, 0.25}}}}}});
             return json{{"name", piece},
+                        {"position", {0, 0, z}},  // the two plates do not overlap
                         {"components",
                          {{{"class", "DataBronyaComponent"},
                            {"ParrentBone", {{"ref", piece + "/Bone"}}},
@@ -43,8 +44,8 @@ json enemyTemplate(const std::string& name, bool armoured) {
                           {{"class", "HealthBronyaComponent"}}}},
                         {"children", {bone}}};
         };
-        root["children"].push_back(piece("Armour1", 3));
-        root["children"].push_back(piece("Armour2", 2));
+        root["children"].push_back(piece("Armour1", 3, -1));
+        root["children"].push_back(piece("Armour2", 2, 1));
     }
     return root;
 }
