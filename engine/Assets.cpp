@@ -115,7 +115,7 @@ const nlohmann::json& Assets::json(const std::string& relative) {
     nlohmann::json parsed;
     try {
         parsed = nlohmann::json::parse(text.str());
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {  // parse_error, and out_of_range for a number past double
         std::string what = e.what();
         if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos) what = what.substr(close + 2);
         std::replace(what.begin(), what.end(), '\n', ' ');

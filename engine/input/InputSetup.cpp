@@ -158,7 +158,7 @@ InputSetup InputSetup::load(const std::filesystem::path& file) {
     json root;
     try {
         root = json::parse(text.str());
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // parse_error, and out_of_range for a number past double
         throw LoadError(file.string(), "", "", std::string("valid JSON (") + e.what() + ")");
     }
     return parse(root, file.string());
