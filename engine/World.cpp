@@ -769,30 +769,25 @@ void World::runFrame(double realDelta) {
     if (loadFailure) std::rethrow_exception(loadFailure);
 }
 
-void World::dispatchFocus(bool focused) {
-    Impl& d = *impl_;
-    d.mergeFresh();
-    ++d.iterating;
-    for (std::size_t i = 0; i < d.steppers.size(); ++i) {
-        Component& c = *d.steppers[i];
+template <class Call>
+void World::Impl::dispatchToLive(const char* stepName, Call&& call) {
+    mergeFresh();
+    ++iterating;
+    for (std::size_t i = 0; i < steppers.size(); ++i) {
+        Component& c = *steppers[i];
         if (!c.wasLive_) continue;
-        IRONROAD_GUARDED_STEP(c, "focus step", ComponentSteps::focusChanged(c, focused));
+        IRONROAD_GUARDED_STEP(c, stepName, call(c));
     }
-    --d.iterating;
-    if (d.frameDepth == 0) d.compact();
+    --iterating;
+    if (frameDepth == 0) compact();
+}
+
+void World::dispatchFocus(bool focused) {
+    impl_->dispatchToLive("focus step", [focused](Component& c) { ComponentSteps::focusChanged(c, focused); });
 }
 
 void World::dispatchPause(bool paused) {
-    Impl& d = *impl_;
-    d.mergeFresh();
-    ++d.iterating;
-    for (std::size_t i = 0; i < d.steppers.size(); ++i) {
-        Component& c = *d.steppers[i];
-        if (!c.wasLive_) continue;
-        IRONROAD_GUARDED_STEP(c, "pause step", ComponentSteps::pauseChanged(c, paused));
-    }
-    --d.iterating;
-    if (d.frameDepth == 0) d.compact();
+    impl_->dispatchToLive("pause step", [paused](Component& c) { ComponentSteps::pauseChanged(c, paused); });
 }
 
 // --- routines -------------------------------------------------------------------------------

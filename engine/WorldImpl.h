@@ -79,6 +79,8 @@ struct World::Impl {
     /// Reports enabled / disabled when the component's live state changed.
     void refreshLive(Component& c);
     void mergeFresh();
+    /// Hands an application event to every live component, each guarded like a frame step.
+    template <class Call> void dispatchToLive(const char* stepName, Call&& call);
     void compact();
     void collectComponents(SceneObject& root, std::vector<std::shared_ptr<Component>>& out, bool activeOnly);
 
