@@ -1,6 +1,7 @@
 // End-to-end runs of the built executable: the command line, exit codes, headless runs, scene
 // faults, validation and screenshots.
 
+#include "app/ShellText.h"
 #include <gtest/gtest.h>
 
 #include <stb_image.h>
@@ -32,18 +33,9 @@ struct Outcome {
     }
 };
 
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using ironroad::apptest::quote;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using ironroad::apptest::slurp;
 
 class AppRunTest : public ::testing::Test {
 protected:

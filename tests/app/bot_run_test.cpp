@@ -2,6 +2,7 @@
 // shipped game through the real input path, headless with a fixed frame time, to a level's
 // result and through the restart button into the next level; the same seed plays the same game.
 
+#include "app/ShellText.h"
 #include "engine/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -21,18 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using ironroad::apptest::quote;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using ironroad::apptest::slurp;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;

@@ -1,6 +1,7 @@
 // --validate on the game's own data: the shipped assets have no fault, and a copy of them with
 // one configuration fault per case names that fault with its file and object.
 
+#include "app/ShellText.h"
 #include "app/GameValidation.h"
 #include "app/Types.h"
 #include "engine/Assets.h"
@@ -25,18 +26,9 @@ using json = nlohmann::json;
 
 namespace {
 
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using ironroad::apptest::quote;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using ironroad::apptest::slurp;
 
 /// The object at "A/B/C" of a scene ({"objects": [...]}) or a template (one object, the path
 /// starting below its root); throws when absent so a stale case fails loudly.
