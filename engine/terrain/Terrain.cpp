@@ -146,15 +146,32 @@ void Terrain::generate() {
 
 Vec3 Terrain::corner() const { return transform().position(); }
 
-float Terrain::interpolatedHeight(float u, float v) const {
+namespace {
+// The grid cell under (u, v) in 0..1 (clamped; non-finite reads as 0) and the position in it.
+struct GridCell {
+    int x0, z0;
+    float tx, tz;
+};
+
+GridCell gridCell(float u, float v, int res) {
     u = std::isfinite(u) ? std::clamp(u, 0.0f, 1.0f) : 0.0f;
     v = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
-    float gx = u * static_cast<float>(res_ - 1), gz = v * static_cast<float>(res_ - 1);
-    int x0 = std::min(static_cast<int>(gx), res_ - 2), z0 = std::min(static_cast<int>(gz), res_ - 2);
-    float tx = gx - static_cast<float>(x0), tz = gz - static_cast<float>(z0);
-    float a = at(x0, z0), b = at(x0 + 1, z0), c = at(x0, z0 + 1), d = at(x0 + 1, z0 + 1);
-    float near = a + (b - a) * tx, far = c + (d - c) * tx;
-    return near + (far - near) * tz;
+    float gx = u * static_cast<float>(res - 1), gz = v * static_cast<float>(res - 1);
+    int x0 = std::min(static_cast<int>(gx), res - 2), z0 = std::min(static_cast<int>(gz), res - 2);
+    return {x0, z0, gx - static_cast<float>(x0), gz - static_cast<float>(z0)};
+}
+
+// Bilinear blend of a value sampled at the cell's four corners.
+template <class Sample>
+auto bilinear(const GridCell& g, Sample&& sample) {
+    auto a = sample(g.x0, g.z0), b = sample(g.x0 + 1, g.z0), c = sample(g.x0, g.z0 + 1), d = sample(g.x0 + 1, g.z0 + 1);
+    auto near = a + (b - a) * g.tx, far = c + (d - c) * g.tx;
+    return near + (far - near) * g.tz;
+}
+} // namespace
+
+float Terrain::interpolatedHeight(float u, float v) const {
+    return bilinear(gridCell(u, v, res_), [this](int x, int z) { return at(x, z); });
 }
 
 Vec3 Terrain::gridNormal(int x, int z) const {
@@ -167,14 +184,7 @@ Vec3 Terrain::gridNormal(int x, int z) const {
 }
 
 Vec3 Terrain::interpolatedNormal(float u, float v) const {
-    u = std::isfinite(u) ? std::clamp(u, 0.0f, 1.0f) : 0.0f;
-    v = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
-    float gx = u * static_cast<float>(res_ - 1), gz = v * static_cast<float>(res_ - 1);
-    int x0 = std::min(static_cast<int>(gx), res_ - 2), z0 = std::min(static_cast<int>(gz), res_ - 2);
-    float tx = gx - static_cast<float>(x0), tz = gz - static_cast<float>(z0);
-    Vec3 a = gridNormal(x0, z0), b = gridNormal(x0 + 1, z0), c = gridNormal(x0, z0 + 1), d = gridNormal(x0 + 1, z0 + 1);
-    Vec3 near = a + (b - a) * tx, far = c + (d - c) * tx;
-    return glm::normalize(near + (far - near) * tz);
+    return glm::normalize(bilinear(gridCell(u, v, res_), [this](int x, int z) { return gridNormal(x, z); }));
 }
 
 float Terrain::sampleHeight(const Vec3& worldPos) const {
