@@ -16,17 +16,6 @@ constexpr float kAimDistance = 100;
 constexpr float kTurnRate = 15;        // slerp factor per second of game time
 constexpr float kBulletForce = 400000; // times the frame time, one continuous-force step
 constexpr double kShotInterval = 0.15;
-
-// The rotation a template's root was authored with.
-engine::Quat authoredRotation(const engine::Template& t) {
-    const auto& j = t.json();
-    if (j.is_object() && j.contains("rotation") && j["rotation"].is_array() && j["rotation"].size() == 3) {
-        const auto& r = j["rotation"];
-        if (r[0].is_number() && r[1].is_number() && r[2].is_number())
-            return engine::fromEuler({r[0].get<float>(), r[1].get<float>(), r[2].get<float>()});
-    }
-    return engine::Quat(1, 0, 0, 0);
-}
 } // namespace
 
 void ComtrollerAmmoSystem::bind(engine::ClassBuilder<ComtrollerAmmoSystem>& c) {
@@ -91,7 +80,7 @@ engine::Routine ComtrollerAmmoSystem::Shoot() {
         engine::Transform* muzzle = player ? player->transform().find("SpawnBullet") : nullptr;
         if (!muzzle || !PrefabBullet) co_return;
 
-        engine::SceneObject& bullet = world().spawn(*PrefabBullet, muzzle->position(), authoredRotation(*PrefabBullet));
+        engine::SceneObject& bullet = world().spawn(*PrefabBullet, muzzle->position(), PrefabBullet->rotation());
         if (auto* body = bullet.find<engine::RigidBody>())
             body->addForce(muzzle->forward() * kBulletForce * world().time().delta());
         if (engine::ParticleBurst* flash = effectAmmo.get()) flash->Play();
