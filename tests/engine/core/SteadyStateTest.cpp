@@ -3,7 +3,7 @@
 #include "CoreFixtures.h"
 
 #include "engine/Log.h"
-#include "engine/testing/TestWorld.h"
+#include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
 
