@@ -10,7 +10,7 @@
 
 // clang-format off
 EM_JS(char*, ironroad_query_string, (), {
-    var query = (typeof location == "object" && location.search) ? location.search.replace(/^\?/, "") : "";
+    var query = (typeof location == "object" && location.search) ? location.search.substring(1) : "";
     var bytes = lengthBytesUTF8(query) + 1;
     var text = _malloc(bytes);
     stringToUTF8(query, text, bytes);

@@ -1,0 +1,29 @@
+# The browser page: game.js, game.wasm and game.data (the assets and the font, packed by
+# emscripten's file packager) beside our own index.html, all in IRONROAD_WEB_OUT.
+if(NOT IRONROAD_WEB_OUT)
+  set(IRONROAD_WEB_OUT "${CMAKE_BINARY_DIR}/page")
+endif()
+set(font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+if(NOT EXISTS "${font}")
+  message(FATAL_ERROR "${font} is missing (scripts/deps.sh installs fonts-dejavu-core)")
+endif()
+
+add_executable(ironroad "${CMAKE_SOURCE_DIR}/app/web/main.cpp")
+target_compile_options(ironroad PRIVATE ${IRONROAD_WARNINGS})
+target_link_libraries(ironroad PRIVATE ironroad_app)
+set_target_properties(ironroad PROPERTIES OUTPUT_NAME game SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${IRONROAD_WEB_OUT}")
+target_link_options(ironroad PRIVATE
+  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
+  -sFORCE_FILESYSTEM=1 -lidbfs.js
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/app/web/pre.js"
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
+  "SHELL:--preload-file ${font}@/assets/fonts/DejaVuSans.ttf")
+
+# The page is relinked when the data or the start-up script changes.
+file(GLOB_RECURSE asset_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
+set_property(TARGET ironroad APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/app/web/pre.js" ${asset_files})
+add_custom_command(OUTPUT "${IRONROAD_WEB_OUT}/index.html"
+  COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/app/web/index.html" "${IRONROAD_WEB_OUT}/index.html"
+  DEPENDS "${CMAKE_SOURCE_DIR}/app/web/index.html")
+add_custom_target(ironroad_page ALL DEPENDS "${IRONROAD_WEB_OUT}/index.html")
