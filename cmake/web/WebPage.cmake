@@ -15,7 +15,7 @@ set_target_properties(ironroad PROPERTIES OUTPUT_NAME game SUFFIX ".js" RUNTIME_
 target_link_options(ironroad PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
-  -sFORCE_FILESYSTEM=1 -lidbfs.js
+  -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXPORTED_RUNTIME_METHODS=ccall
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/app/web/pre.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   "SHELL:--preload-file ${font}@/assets/fonts/DejaVuSans.ttf")

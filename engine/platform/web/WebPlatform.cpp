@@ -51,24 +51,14 @@ void setPaused(bool paused) {
     if (World* world = World::currentOrNull()) world->dispatchPause(paused);
 }
 
-// A phone's page going to the background loses focus, then pauses; coming back it resumes,
-// then has focus again.
+// Hidden is the page's background (a phone's app switcher, another tab); focus is the window's.
 EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
-    if (event->hidden) {
-        log::info("page hidden");
-        setFocus(false);
-        setPaused(true);
-    } else {
-        log::info("page visible");
-        setPaused(false);
-        setFocus(true);
-    }
+    log::info(event->hidden ? "page hidden" : "page visible");
+    setPaused(event->hidden != 0);
     return EM_FALSE;
 }
 
 EM_BOOL onFocus(int type, const EmscriptenFocusEvent*, void*) {
-    // A hidden page keeps its pause until it is visible again, whatever focus does.
-    if (lifecycle().paused) return EM_FALSE;
     setFocus(type == EMSCRIPTEN_EVENT_FOCUS);
     return EM_FALSE;
 }
@@ -160,3 +150,14 @@ void runEnded(int exitCode) { ironroad_page_notify("ended", exitCode, ""); }
 void showFault(const std::string& text) { ironroad_page_notify("fault", 1, text.c_str()); }
 
 } // namespace engine::web
+
+// For tests that drive the page: the active root objects named `name` in the world being run
+// (spawned bullets, for one), through Module.ccall("ironroad_count_objects", ...).
+extern "C" EMSCRIPTEN_KEEPALIVE int ironroad_count_objects(const char* name) {
+    engine::World* world = engine::World::currentOrNull();
+    if (!world || !name) return -1;
+    int count = 0;
+    for (engine::SceneObject* root : world->roots())
+        if (root && root->name() == name && root->activeInHierarchy()) ++count;
+    return count;
+}

@@ -4,10 +4,10 @@
 //  - the page's query string, read as the command line (the app turns it into options);
 //  - the data folder, which the page keeps in IndexedDB: the page mounts it at dataDir() and
 //    loads it before the game starts, and writes it back after every change (see web/pre.js);
-//  - the page's lifecycle: hidden or blurred -> World::dispatchFocus(false) and (hidden)
-//    World::dispatchPause(true); visible again -> dispatchPause(false), dispatchFocus(true).
-//    These run at once from the browser's event, not in the next frame: a hidden page gets no
-//    animation frames, and the pause's analytics request must leave while the page still runs.
+//  - the page's lifecycle: hidden -> World::dispatchPause(true), visible -> (false); the
+//    window's blur -> World::dispatchFocus(false), focus -> (true). These run at once from the
+//    browser's event, not in the next frame: a hidden page gets no animation frames, and the
+//    pause's analytics request must leave while the page still runs.
 //  - SDL's events adapted to the page: pointer positions in drawable pixels (the canvas is
 //    drawn at the device's pixel ratio), SDL's own focus, visibility and quit events dropped.
 
