@@ -94,10 +94,16 @@ Module["preRun"].push(function () {
   };
   // A storage request that never answers must not keep the game from starting.
   setTimeout(function () { begin("no answer from IndexedDB in 5 s"); }, 5000);
-  try {
-    FS.syncfs(true, begin);
-  } catch (e) {
-    begin(e);
+  var db = null;
+  try { db = typeof indexedDB == "undefined" ? null : indexedDB; } catch (e) {}
+  if (!db) {
+    begin("this browser offers no IndexedDB");
+  } else {
+    try {
+      FS.syncfs(true, begin);
+    } catch (e) {
+      begin(e);
+    }
   }
   var leaving = function () { if (storage.timer) { clearTimeout(storage.timer); flush(); } };
   document.addEventListener("visibilitychange", function () { if (document.hidden) leaving(); });

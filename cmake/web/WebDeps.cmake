@@ -55,6 +55,7 @@ endforeach()
 
 # The shim folder must come before emscripten's own headers for <coroutine>.
 include_directories(BEFORE SYSTEM "${CMAKE_CURRENT_LIST_DIR}/include")
-add_compile_options(-fexceptions)
+# The shim brings the experimental coroutine names into std, which clang 14 warns about.
+add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions)
 add_compile_definitions(IRONROAD_GLES IRONROAD_SINGLE_THREAD)

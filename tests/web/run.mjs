@@ -180,17 +180,27 @@ try {
     resumed >= 0 ? lines[resumed] : "no start event");
   await bot.page.close();
 
-  // 3. A browser that refuses storage: the game plays on with a warning.
-  const refused = await browser.newPage();
-  refused.on("console", (m) => { lines.push(m.text()); if (m.type() === "error") consoleErrors.push(m.text()); });
-  refused.on("pageerror", (e) => consoleErrors.push("page error: " + e.message));
-  await refused.evaluateOnNewDocument(() => { Object.defineProperty(window, "indexedDB", { get() { return undefined; } }); });
-  await refused.setViewport(small);
-  const refusedStart = lines.length;
-  await refused.goto(siteUrl + `index.html?seed=1&analytics-url=${encodeURIComponent(collectorUrl)}`);
-  await refused.waitForFunction(() => window.ironroadTimes && window.ironroadTimes.firstFrame !== null, { timeout: 60000 });
-  check("without storage the game plays on with a warning", (await waitForLine(/\[warning\] storage:/, refusedStart, 1000)) >= 0);
-  await refused.close();
+  // 3. Browsers that refuse storage, as private modes do: the game plays on with a warning.
+  const refusals = {
+    "the database cannot be opened": () => {
+      IDBFactory.prototype.open = function () { throw new DOMException("storage is refused in this mode", "SecurityError"); };
+    },
+    "there is no IndexedDB": () => { Object.defineProperty(window, "indexedDB", { get() { return undefined; } }); },
+  };
+  for (const [what, refuse] of Object.entries(refusals)) {
+    const refused = await browser.newPage();
+    refused.on("console", (m) => { lines.push(m.text()); if (m.type() === "error") consoleErrors.push(m.text()); });
+    refused.on("pageerror", (e) => consoleErrors.push("page error: " + e.message));
+    await refused.evaluateOnNewDocument(refuse);
+    await refused.setViewport(small);
+    const refusedStart = lines.length;
+    await refused.goto(siteUrl + `index.html?seed=1&analytics-url=${encodeURIComponent(collectorUrl)}`);
+    const drawn = await refused.waitForFunction(() => window.ironroadTimes && window.ironroadTimes.firstFrame !== null, { timeout: 60000 })
+      .then(() => true, () => false);
+    const warned = await waitForLine(/\[warning\] storage:/, refusedStart, 1000);
+    check(`when ${what} the game plays on with a warning`, drawn && warned >= 0, warned >= 0 ? lines[warned] : "");
+    await refused.close();
+  }
 
   check("the console shows no error", consoleErrors.length === 0, consoleErrors.slice(0, 5).join(" | "));
 
