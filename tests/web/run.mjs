@@ -66,8 +66,8 @@ const browser = await puppeteer.launch({ executablePath: chromium, headless: tru
   protocolTimeout: 120000 });
 
 const phone = { width: 360, height: 640, deviceScaleFactor: 2, hasTouch: true, isMobile: true };
-async function openPage(query, viewport = phone) {
-  const page = await browser.newPage();
+async function openPage(query, viewport = phone, context = browser) {
+  const page = await context.newPage();
   page.on("console", (m) => {
     const text = m.text();
     lines.push(text);
@@ -136,7 +136,7 @@ try {
 
   await sleep(500);
   const idle = await countObjects(page, "Bullet");
-  await page.touchscreen.touchStart(180, 250);
+  await page.touchscreen.touchStart(180, 130);  // toward the chaser, ahead of the truck
   let most = 0;
   for (let i = 0; i < 15; ++i) {
     await sleep(100);
@@ -162,23 +162,40 @@ try {
   await page.bringToFront();
   check("a visible page resumes", (await waitForLine(/TessavoAnalytics -> ApplicationResumed/, beforeShow, 5000)) >= 0);
   await other.close();
+
+  // Fire on to the end of the level (a held touch also dodges), then restart from the result.
+  const beforeFight = lines.length;
+  await page.touchscreen.touchStart(180, 130);
+  const finished = await waitForLine(/State changed to Finish/, beforeFight, 150000);
+  await page.touchscreen.touchEnd();
+  const outcome = finished >= 0 ? await waitForLine(/progression event \{"status":"(complete|fail)"/, beforeFight, 2000) : -1;
+  check("a touch-played level ends in a result", finished >= 0 && outcome >= 0, outcome >= 0 ? lines[outcome] : "no result");
+  await sleep(1500);
+  const beforeRestart = lines.length;
+  await page.touchscreen.tap(180, 541);  // the result's button, low on the screen
+  check("a tap on the result's button starts the next round",
+    (await waitForLine(/progression event \{"status":"start"/, beforeRestart, 10000)) >= 0);
   await page.close();
 
   // 2. The bot plays to a victory on a small screen; the stored level survives a reload.
   const small = { width: 270, height: 480, deviceScaleFactor: 1, hasTouch: true, isMobile: true };
   const botStart = lines.length;
-  const bot = await openPage(`autoplay=1&seed=1&analytics-url=${encodeURIComponent(collectorUrl)}`, small);
-  const won = await waitForLine(/progression event \{"status":"complete","progression":"0"\}/, botStart, 240000);
-  const next = await waitForLine(/progression event \{"status":"start","progression":"1"\}/, botStart, 30000);
-  check("?autoplay=1 plays level 1 to a victory and starts level 2", won >= 0 && next >= 0);
+  // A context of its own: its storage starts empty, so the bot starts at the first level.
+  const botContext = await browser.createBrowserContext();
+  const bot = await openPage(`autoplay=1&seed=1&analytics-url=${encodeURIComponent(collectorUrl)}`, small, botContext);
+  const startLine = await waitForLine(/progression event \{"status":"start","progression":"\d+"\}/, botStart, 30000);
+  const level = startLine >= 0 ? Number(/"progression":"(\d+)"/.exec(lines[startLine])[1]) : -1;
+  const won = await waitForLine(new RegExp(`progression event \\{"status":"complete","progression":"${level}"\\}`), botStart, 240000);
+  const next = await waitForLine(new RegExp(`progression event \\{"status":"start","progression":"${level + 1}"\\}`), botStart, 30000);
+  check("?autoplay=1 plays a level to a victory and starts the next", level >= 0 && won >= 0 && next >= 0, `level index ${level}`);
   const stored = await bot.page.evaluate(() => Module.ironroadStorage.idle());
   check("the data folder is written to IndexedDB", stored === true);
   const reloadStart = lines.length;
   await bot.page.goto(siteUrl + `index.html?seed=1&analytics-url=${encodeURIComponent(collectorUrl)}`);
   const resumed = await waitForLine(/progression event \{"status":"start","progression":"(\d+)"\}/, reloadStart, 60000);
-  check("a reload starts the next level from IndexedDB", resumed >= 0 && /"progression":"[1-9]/.test(lines[resumed] || ""),
+  check("a reload starts the next level from IndexedDB", resumed >= 0 && lines[resumed].includes(`"progression":"${level + 1}"`),
     resumed >= 0 ? lines[resumed] : "no start event");
-  await bot.page.close();
+  await botContext.close();
 
   // 3. Browsers that refuse storage, as private modes do: the game plays on with a warning.
   const refusals = {
