@@ -16,7 +16,7 @@ bool SaveExtension::storeText(const std::string& id, const std::string& text) {
         engine::log::error(engine::formatText("SaveExtension: no world, '{0}' was not saved", {id}));
         return false;
     }
-    // The store logs its own failure with the SQLite text.
+    // The store logs with the SQLite text when its writes start failing, and keeps the value.
     return s->set(id, text);
 }
 

@@ -20,8 +20,9 @@ namespace Vantrel {
 
 class SaveExtension {
 public:
-    /// Stores the compact JSON text of `value` under `id`, replacing what was there. False (with
-    /// a log line) when there is no world or the store refused the write.
+    /// Stores the compact JSON text of `value` under `id`, replacing what was there. False when
+    /// there is no world (logged) or the file could not be written now: the store then keeps the
+    /// text in memory, so reads see it, and writes it with a later save.
     template <class T> static bool Save(const T& value, const std::string& id) {
         nlohmann::json j = value;
         return storeText(id, j.dump());
