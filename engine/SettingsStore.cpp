@@ -5,18 +5,30 @@
 #include <sqlite3.h>
 
 #include <map>
+#include <optional>
 #include <system_error>
 
 namespace engine {
 
 // Durability: WAL with synchronous=FULL. A commit is on disk when set() returns (about 0.3 ms,
 // and the game writes rarely), and a crash mid-write leaves the previous value intact.
+//
+// No busy wait once open: a write that meets another program's lock fails at once and stays
+// pending, so a frame that saves is never held up for the lock's length. Opening (before the
+// first frame) and the last try in close() may wait this long for a lock.
+namespace {
+constexpr int kOpenAndCloseWaitMs = 250;
+} // namespace
+
 struct SettingsStore::Impl {
     sqlite3* db = nullptr;
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* erase = nullptr;
     bool readOnly = false;
-    std::map<std::string, std::string> values;  // mirror of the table (or the only copy in memory)
+    std::map<std::string, std::string> values;  // the newest values: the table plus what is pending
+    // Changes not yet in the file, by key: the value to store, or nothing for a removal.
+    std::map<std::string, std::optional<std::string>> pending;
+    bool failing = false;  // the latest write failed (reported once, until one works again)
 
     void finalize() {
         if (upsert) sqlite3_finalize(upsert);
@@ -27,6 +39,47 @@ struct SettingsStore::Impl {
             if (rc != SQLITE_OK) log::warning(std::string("settings store: closing the database failed: ") + sqlite3_errstr(rc));
         }
         db = nullptr;
+    }
+
+    /// One upsert (or delete, for no value) committed; false with SQLite's text on failure.
+    bool write(const std::string& key, const std::optional<std::string>& value, std::string& why) {
+        sqlite3_stmt* st = value ? upsert : erase;
+        int rc = sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        if (rc == SQLITE_OK && value) rc = sqlite3_bind_text(st, 2, value->data(), static_cast<int>(value->size()), SQLITE_TRANSIENT);
+        if (rc == SQLITE_OK) rc = sqlite3_step(st);
+        if (rc != SQLITE_DONE) why = sqlite3_errmsg(db);
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        return rc == SQLITE_DONE;
+    }
+
+    /// Writes the pending changes until one fails (the others would meet the same lock or full
+    /// disk); true when none is left. Logs the change between failing and working only.
+    bool flush(const std::string& file) {
+        while (!pending.empty()) {
+            auto it = pending.begin();
+            std::string why;
+            if (!write(it->first, it->second, why)) {
+                if (!failing)
+                    log::error("settings store " + file + ": '" + it->first + "' was not " + (it->second ? "stored" : "removed") + " (" + why +
+                               "); the newest values are kept in memory and written by the next save that works");
+                failing = true;
+                return false;
+            }
+            pending.erase(it);
+        }
+        if (failing) log::info("settings store " + file + ": writing works again; every value kept in memory is stored");
+        failing = false;
+        return true;
+    }
+
+    /// A change refused by a read-only database: kept in memory for the run, reported once.
+    bool refuse(const std::string& file, const std::string& key, const char* what) {
+        if (!failing)
+            log::error("settings store " + file + ": '" + key + "' was not " + what +
+                       " (the database is read-only); changes are kept in memory for this run only");
+        failing = true;
+        return false;
     }
 };
 
@@ -73,8 +126,20 @@ SettingsStore::SettingsStore() : impl_(std::make_unique<Impl>()) {}
 SettingsStore::~SettingsStore() { close(); }
 
 void SettingsStore::close() {
-    impl_->finalize();
-    impl_->readOnly = false;
+    Impl& m = *impl_;
+    if (m.db && !m.readOnly && !m.pending.empty()) {
+        // The last chance for what the lock or the disk refused so far: wait a little for it.
+        sqlite3_busy_timeout(m.db, kOpenAndCloseWaitMs);
+        if (!m.flush(file_.string())) {
+            std::string keys;
+            for (const auto& [key, value] : m.pending) keys += (keys.empty() ? "'" : ", '") + key + "'";
+            log::error("settings store " + file_.string() + ": closed with changes that could not be written, lost: " + keys);
+        }
+    }
+    m.finalize();
+    m.readOnly = false;
+    m.pending.clear();
+    m.failing = false;
 }
 
 bool SettingsStore::isPersistent() const { return impl_->db != nullptr; }
@@ -163,7 +228,7 @@ bool SettingsStore::open(const std::filesystem::path& file) {
         return fallBack("cannot be opened (" + why + ")");
     }
     sqlite3_extended_result_codes(impl_->db, 1);
-    sqlite3_busy_timeout(impl_->db, 250);
+    sqlite3_busy_timeout(impl_->db, kOpenAndCloseWaitMs);
     if (sqlite3_db_readonly(impl_->db, "main") == 1) return openReadOnly("the file is read-only");
 
     // Garbage bytes fail here with "file is not a database"; damaged pages fail the check.
@@ -200,6 +265,7 @@ bool SettingsStore::open(const std::filesystem::path& file) {
                             -1, &impl_->upsert, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(impl_->db, "DELETE FROM settings WHERE key = ?1", -1, &impl_->erase, nullptr);
     if (rc != SQLITE_OK) return fallBack("cannot be set up (" + std::string(sqlite3_errmsg(impl_->db)) + ")");
+    sqlite3_busy_timeout(impl_->db, 0);
     return true;
 }
 
@@ -212,48 +278,29 @@ std::optional<std::string> SettingsStore::get(const std::string& key) const {
 bool SettingsStore::has(const std::string& key) const { return impl_->values.count(key) > 0; }
 
 bool SettingsStore::set(const std::string& key, const std::string& value) {
-    if (!impl_->db) {
-        impl_->values[key] = value;
-        return true;
-    }
-    if (impl_->readOnly || !impl_->upsert) {
-        log::error("settings store " + file_.string() + ": '" + key + "' was not stored (the database is read-only)");
-        return false;
-    }
-    sqlite3_stmt* st = impl_->upsert;
-    int rc = sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (rc == SQLITE_OK) rc = sqlite3_bind_text(st, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    if (rc == SQLITE_OK) rc = sqlite3_step(st);
-    const std::string why = rc == SQLITE_DONE ? std::string() : std::string(sqlite3_errmsg(impl_->db));
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
-    if (rc != SQLITE_DONE) {
-        log::error("settings store " + file_.string() + ": '" + key + "' was not stored (" + why + ")");
-        return false;
-    }
-    impl_->values[key] = value;
-    return true;
+    Impl& m = *impl_;
+    m.values[key] = value;
+    if (!m.db) return true;
+    if (m.readOnly || !m.upsert) return m.refuse(file_.string(), key, "stored");
+    m.pending[key] = value;
+    return m.flush(file_.string());
 }
 
 bool SettingsStore::remove(const std::string& key) {
-    if (!impl_->db) return impl_->values.erase(key) > 0;
-    if (impl_->readOnly || !impl_->erase) {
-        log::error("settings store " + file_.string() + ": '" + key + "' was not removed (the database is read-only)");
-        return false;
-    }
-    if (!impl_->values.count(key)) return false;
-    sqlite3_stmt* st = impl_->erase;
-    int rc = sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (rc == SQLITE_OK) rc = sqlite3_step(st);
-    const std::string why = rc == SQLITE_DONE ? std::string() : std::string(sqlite3_errmsg(impl_->db));
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
-    if (rc != SQLITE_DONE) {
-        log::error("settings store " + file_.string() + ": '" + key + "' was not removed (" + why + ")");
-        return false;
-    }
-    impl_->values.erase(key);
-    return true;
+    Impl& m = *impl_;
+    if (!m.values.erase(key)) return false;
+    if (!m.db) return true;
+    if (m.readOnly || !m.erase) return m.refuse(file_.string(), key, "removed");
+    m.pending[key] = std::nullopt;
+    return m.flush(file_.string());
 }
+
+bool SettingsStore::flush() {
+    Impl& m = *impl_;
+    if (!m.db || m.readOnly || m.pending.empty()) return m.pending.empty();
+    return m.flush(file_.string());
+}
+
+bool SettingsStore::hasPending() const { return !impl_->pending.empty(); }
 
 } // namespace engine
