@@ -167,106 +167,131 @@ bool isCorruption(int rc) {
 }
 } // namespace
 
-bool SettingsStore::open(const std::filesystem::path& file) {
-    close();
-    impl_->values.clear();
-    file_ = file;
-    const std::string name = file.string();
-    auto fallBack = [&](const std::string& why) {
-        impl_->finalize();
-        impl_->values.clear();
-        log::error("settings store " + name + " " + why + "; settings are kept in memory for this run and the file is left as it is");
+// The steps of opening, each returning false once the store has fallen back to memory (or,
+// for a file we may only read, once it has been opened read-only instead).
+class SettingsStore::Opener {
+public:
+    Opener(Impl& m, const std::filesystem::path& file) : m_(m), file_(file), name_(file.string()) {}
+
+    bool run() {
+        std::error_code ec;
+        existed_ = std::filesystem::exists(file_, ec);
+        if (file_.has_parent_path() && !existed_) {
+            std::filesystem::create_directories(file_.parent_path(), ec);
+            if (ec) return fallBack("cannot be created (" + ec.message() + ")");
+        }
+        int rc = sqlite3_open_v2(name_.c_str(), &m_.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK) return cannotWrite("cannot be opened", errorText(m_.db, rc));
+        sqlite3_extended_result_codes(m_.db, 1);
+        sqlite3_busy_timeout(m_.db, kOpenAndCloseWaitMs);
+        if (sqlite3_db_readonly(m_.db, "main") == 1) return openReadOnly("the file is read-only");
+        if (!checkIntegrity()) return false;
+        if (!setUpTable()) return false;
+        std::string why;
+        if (loadAll(why) != SQLITE_OK) return fallBack("is unreadable (" + why + ")");
+        if (!prepareWrites()) return false;
+        sqlite3_busy_timeout(m_.db, 0);
+        return true;
+    }
+
+private:
+    bool fallBack(const std::string& why) {
+        m_.finalize();
+        m_.values.clear();
+        log::error("settings store " + name_ + " " + why + "; settings are kept in memory for this run and the file is left as it is");
         return false;
-    };
-    // Reads every row; rc of the failing call (SQLITE_OK when all went well) and its message.
-    auto loadAll = [&](std::string& why) {
+    }
+
+    /// A step that needs write access failed: an existing file is still read as it stands.
+    bool cannotWrite(const std::string& what, const std::string& why) {
+        if (existed_) return openReadOnly(why);
+        return fallBack(what + " (" + why + ")");
+    }
+
+    /// Reads every row; rc of the failing call (SQLITE_OK when all went well) and its message.
+    int loadAll(std::string& why) {
         sqlite3_stmt* all = nullptr;
-        int rc = sqlite3_prepare_v2(impl_->db, "SELECT key, value FROM settings", -1, &all, nullptr);
+        int rc = sqlite3_prepare_v2(m_.db, "SELECT key, value FROM settings", -1, &all, nullptr);
         if (rc != SQLITE_OK) {
-            why = sqlite3_errmsg(impl_->db);
+            why = sqlite3_errmsg(m_.db);
             return rc;
         }
         while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
             auto k = reinterpret_cast<const char*>(sqlite3_column_text(all, 0));
             auto v = reinterpret_cast<const char*>(sqlite3_column_text(all, 1));
-            impl_->values[k ? k : ""] = v ? v : "";
+            m_.values[k ? k : ""] = v ? v : "";
         }
-        if (rc != SQLITE_DONE) why = sqlite3_errmsg(impl_->db);
+        if (rc != SQLITE_DONE) why = sqlite3_errmsg(m_.db);
         sqlite3_finalize(all);
         return rc == SQLITE_DONE ? SQLITE_OK : rc;
-    };
-    // A file we may read but not write (read-only folder or file): read it as it stands, so no
-    // key is lost, and refuse writes. immutable=1 needs no -wal/-shm files beside it.
-    auto openReadOnly = [&](const std::string& whyWritable) {
-        impl_->finalize();
-        impl_->values.clear();
-        const std::string uri = fileUri(name, "?mode=ro&immutable=1");
-        int rc = sqlite3_open_v2(uri.c_str(), &impl_->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-        if (rc != SQLITE_OK) return fallBack("cannot be opened (" + errorText(impl_->db, rc) + ")");
+    }
+
+    /// A file we may read but not write (read-only folder or file): read it as it stands, so no
+    /// key is lost, and refuse writes. immutable=1 needs no -wal/-shm files beside it.
+    bool openReadOnly(const std::string& whyNotWritable) {
+        m_.finalize();
+        m_.values.clear();
+        const std::string uri = fileUri(name_, "?mode=ro&immutable=1");
+        int rc = sqlite3_open_v2(uri.c_str(), &m_.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        if (rc != SQLITE_OK) return fallBack("cannot be opened (" + errorText(m_.db, rc) + ")");
         std::string result, error;
-        if (!queryText(impl_->db, "PRAGMA quick_check", result, error)) return fallBack("is unreadable (" + error + ")");
+        if (!queryText(m_.db, "PRAGMA quick_check", result, error)) return fallBack("is unreadable (" + error + ")");
         if (result != "ok") return fallBack("is corrupt (integrity check: " + result + ")");
         std::string why;
         rc = loadAll(why);
         if (rc != SQLITE_OK && why.find("no such table") == std::string::npos) return fallBack("is unreadable (" + why + ")");
-        impl_->readOnly = true;
-        log::error("settings store " + name + " cannot be written (" + whyWritable + "); its settings are read but changes will not be stored");
+        m_.readOnly = true;
+        log::error("settings store " + name_ + " cannot be written (" + whyNotWritable +
+                   "); its settings are read but changes will not be stored");
         return true;
-    };
-
-    std::error_code ec;
-    const bool existed = std::filesystem::exists(file, ec);
-    if (file.has_parent_path() && !existed) {
-        std::filesystem::create_directories(file.parent_path(), ec);
-        if (ec) return fallBack("cannot be created (" + ec.message() + ")");
     }
 
-    int rc = sqlite3_open_v2(name.c_str(), &impl_->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        std::string why = errorText(impl_->db, rc);
-        if (existed) return openReadOnly(why);
-        return fallBack("cannot be opened (" + why + ")");
-    }
-    sqlite3_extended_result_codes(impl_->db, 1);
-    sqlite3_busy_timeout(impl_->db, kOpenAndCloseWaitMs);
-    if (sqlite3_db_readonly(impl_->db, "main") == 1) return openReadOnly("the file is read-only");
-
-    // Garbage bytes fail here with "file is not a database"; damaged pages fail the check.
-    {
+    /// Garbage bytes fail here with "file is not a database"; damaged pages fail the check.
+    bool checkIntegrity() {
         sqlite3_stmt* st = nullptr;
-        rc = sqlite3_prepare_v2(impl_->db, "PRAGMA quick_check", -1, &st, nullptr);
+        int rc = sqlite3_prepare_v2(m_.db, "PRAGMA quick_check", -1, &st, nullptr);
         if (rc == SQLITE_OK) rc = sqlite3_step(st);
-        std::string result = rc == SQLITE_ROW && sqlite3_column_text(st, 0) ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "";
-        std::string why = sqlite3_errmsg(impl_->db);
+        const unsigned char* text = rc == SQLITE_ROW ? sqlite3_column_text(st, 0) : nullptr;
+        const std::string result = text ? reinterpret_cast<const char*>(text) : "";
+        const std::string why = sqlite3_errmsg(m_.db);
         sqlite3_finalize(st);
         if (rc != SQLITE_ROW) {
             if (isCorruption(rc)) return fallBack("is unreadable (" + why + ")");
-            if (existed) return openReadOnly(why);
-            return fallBack("cannot be opened (" + why + ")");
+            return cannotWrite("cannot be opened", why);
         }
         if (result != "ok") return fallBack("is corrupt (integrity check: " + result + ")");
+        return true;
     }
 
-    std::string result, error;
-    if (!queryText(impl_->db, "PRAGMA journal_mode=WAL", result, error)) {
-        if (existed) return openReadOnly(error);
-        return fallBack("cannot be set up (" + error + ")");
+    bool setUpTable() {
+        std::string result, error;
+        if (!queryText(m_.db, "PRAGMA journal_mode=WAL", result, error)) return cannotWrite("cannot be set up", error);
+        if (!exec(m_.db, "PRAGMA synchronous=FULL", error)) return fallBack("cannot be set up (" + error + ")");
+        if (!exec(m_.db, "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT NOT NULL)", error))
+            return cannotWrite("cannot be set up", error);
+        return true;
     }
-    if (!exec(impl_->db, "PRAGMA synchronous=FULL", error)) return fallBack("cannot be set up (" + error + ")");
-    if (!exec(impl_->db, "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT NOT NULL)", error)) {
-        if (existed) return openReadOnly(error);
-        return fallBack("cannot be set up (" + error + ")");
-    }
-    std::string why;
-    rc = loadAll(why);
-    if (rc != SQLITE_OK) return fallBack("is unreadable (" + why + ")");
 
-    rc = sqlite3_prepare_v2(impl_->db, "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-                            -1, &impl_->upsert, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(impl_->db, "DELETE FROM settings WHERE key = ?1", -1, &impl_->erase, nullptr);
-    if (rc != SQLITE_OK) return fallBack("cannot be set up (" + std::string(sqlite3_errmsg(impl_->db)) + ")");
-    sqlite3_busy_timeout(impl_->db, 0);
-    return true;
+    bool prepareWrites() {
+        int rc = sqlite3_prepare_v2(
+            m_.db, "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value", -1,
+            &m_.upsert, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(m_.db, "DELETE FROM settings WHERE key = ?1", -1, &m_.erase, nullptr);
+        if (rc != SQLITE_OK) return fallBack("cannot be set up (" + std::string(sqlite3_errmsg(m_.db)) + ")");
+        return true;
+    }
+
+    Impl& m_;
+    const std::filesystem::path& file_;
+    const std::string name_;
+    bool existed_ = false;
+};
+
+bool SettingsStore::open(const std::filesystem::path& file) {
+    close();
+    impl_->values.clear();
+    file_ = file;
+    return Opener(*impl_, file_).run();
 }
 
 std::optional<std::string> SettingsStore::get(const std::string& key) const {

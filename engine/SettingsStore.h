@@ -53,6 +53,7 @@ public:
 
 private:
     struct Impl;
+    class Opener;
     std::unique_ptr<Impl> impl_;
     std::filesystem::path file_;
 };

@@ -156,7 +156,9 @@ TEST_F(FaultRun, ALockedDatabaseHoldsUpNoFrameAndTheVictoriesStillCount) {
     // Every victory still raises the level the next play starts from.
     int expected = kSavedLevel, victories = 0;
     for (const auto& [status, level] : progression()) {
-        if (status == "start") EXPECT_EQ(level, expected) << r.summary();
+        if (status == "start") {
+            EXPECT_EQ(level, expected) << r.summary();
+        }
         if (status == "complete") ++victories, ++expected;
     }
     EXPECT_GT(victories, 0) << r.summary();

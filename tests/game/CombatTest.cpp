@@ -64,7 +64,9 @@ TEST_F(Combat, ArmourPiecesTakeTheHitsInOrderThenHealthUntilDeath) {
     for (int i = 0; i < 7; ++i) {
         hit(*this, enemy);
         EXPECT_FLOAT_EQ(bar.value(), barAfter[static_cast<std::size_t>(i)]) << "after hit " << i + 1;
-        if (i < 2) EXPECT_EQ(bone1.childCount(), static_cast<std::size_t>(2 - i));  // a fragment flew off
+        if (i < 2) {
+            EXPECT_EQ(bone1.childCount(), static_cast<std::size_t>(2 - i));  // a fragment flew off
+        }
         if (i == 2) {
             EXPECT_FALSE(piece1.activeSelf());  // broken
             EXPECT_EQ(health.animator->getInteger("animType"), 3);
