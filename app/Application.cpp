@@ -209,6 +209,7 @@ int Application::runChecked() {
 
     std::optional<engine::InputScript> script;
     if (!o.inputFile.empty()) script = engine::InputScript::load(o.inputFile);  // names file and line
+    if (script && input) script->checkNames(input->setup());  // axis and button names need the set-up
     if (o.analyticsUrl) overrideResourceField(world, "Settings", "Url", *o.analyticsUrl);
     if (o.autoplay) {
         if (botInstallers().empty()) engine::log::warning("--autoplay: no bot is built into this executable; nobody plays");
