@@ -2,6 +2,7 @@
 
 #include "engine/World.h"
 #include "engine/input/Input.h"
+#include "engine/input/InputSetup.h"
 
 #include <algorithm>
 #include <charconv>
@@ -128,6 +129,7 @@ private:
 
 InputScript InputScript::parse(std::string_view text, std::string_view sourceName) {
     InputScript script;
+    script.sourceName_ = std::string(sourceName);
     int lineNumber = 0;
     std::size_t pos = 0;
     while (pos <= text.size()) {
@@ -204,6 +206,24 @@ InputScript InputScript::load(const std::filesystem::path& file) {
     text << in.rdbuf();
     if (in.bad()) throw std::runtime_error(file.string() + ": cannot read the input script");
     return parse(text.str(), file.string());
+}
+
+void InputScript::checkNames(const InputSetup& setup) const {
+    auto known = [](const auto& entries, const std::string& name) {
+        return std::any_of(entries.begin(), entries.end(), [&](const auto& entry) { return entry.name == name; });
+    };
+    // Events are sorted by frame: report the fault that comes first in the file.
+    const Event* first = nullptr;
+    for (const Event& e : events_) {
+        const bool isAxis = e.kind == EventKind::Axis;
+        if (!isAxis && e.kind != EventKind::ButtonDown && e.kind != EventKind::ButtonUp) continue;
+        if (isAxis ? known(setup.axes, e.name) : known(setup.buttons, e.name)) continue;
+        if (!first || e.line < first->line) first = &e;
+    }
+    if (!first) return;
+    const char* what = first->kind == EventKind::Axis ? "axis" : "button";
+    LineParser(sourceName_, first->line)
+        .fail(std::string("unknown ") + what + " " + shown(first->name) + " (the input set-up has no " + what + " of that name)");
 }
 
 void InputScript::apply(std::uint64_t frame, Input& input, World& world) const {

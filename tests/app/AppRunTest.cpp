@@ -154,6 +154,8 @@ TEST_F(AppRunTest, ABrokenSceneExits1WithOneLineNamingFileObjectAndField) {
 
 TEST_F(AppRunTest, RunFaultsExit1WithOneLine) {
     write("bad_input.txt", "0 tap 10 10\n5 wiggle 3\n");
+    write("input.json", R"({"axes": [{"name": "Horizontal", "negativeKeys": ["Left"], "positiveKeys": ["Right"]}], "buttons": []})");
+    write("unknown_axis.txt", "0 axis Horizontal 1\n3 axis Sideways 1\n");
     struct Case {
         std::vector<std::string> args;
         const char* fragment;
@@ -161,6 +163,7 @@ TEST_F(AppRunTest, RunFaultsExit1WithOneLine) {
     const Case cases[] = {
         {{"--headless", "--scene", "4"}, "4"},
         {{"--headless", "--frames", "5", "--input", (assets / "bad_input.txt").string()}, "bad_input.txt:2"},
+        {{"--headless", "--frames", "5", "--input", (assets / "unknown_axis.txt").string()}, "unknown_axis.txt:2: unknown axis 'Sideways'"},
         {{"--headless", "--frames", "5", "--input", (dir / "none.txt").string()}, "none.txt"},
         {{"--headless", "--frames", "2", "--screenshot", (dir / "no/such/folder/shot.png").string()}, "shot.png"},
         {{"--headless", "--frames", "2", "--analytics-url", "http://127.0.0.1:9/"}, "Settings"},

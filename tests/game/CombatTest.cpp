@@ -236,6 +236,22 @@ TEST_F(Combat, AHeldTouchDodgesRestoresTimeAndSlowsThenSpeedsTheEnemies) {
     EXPECT_FALSE(system<AttackEnemySystem>().attackStarted());
 }
 
+TEST_F(Combat, AQuickTapWithinTheWindowDodges) {
+    startFight();
+    auto& dodge = system<UvorotAttackEnemySystem>();
+    dodge.ChangeTriggerCar(mainEnemy(*this));
+    step(3);
+    ASSERT_TRUE(dodge.windowOpen());
+    input().pointerDown(270, 700);  // down and up between two frames: shorter than a frame
+    input().pointerUp();
+    step();
+    EXPECT_FALSE(dodge.windowOpen());
+    EXPECT_FLOAT_EQ(world().time().scale(), 1);
+    step(80);  // past the window's end: no attack comes
+    EXPECT_FALSE(system<AttackEnemySystem>().attackStarted());
+    EXPECT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Game);
+}
+
 TEST_F(Combat, ARestartDuringAWindowDoesNotCarryTheSlowMotionIntoTheNextScene) {
     startFight();
     system<UvorotAttackEnemySystem>().ChangeTriggerCar(mainEnemy(*this));
