@@ -43,7 +43,7 @@ Vec3 chainScale(const Transform& t) {
 /// it is exactly the same every time the hierarchy has not changed.
 btTransform poseInAncestor(const Transform& t, const Transform& owner, const Vec3& point, const Vec3& ownerScale) {
     Vec3 p = point;
-    Quat q(1, 0, 0, 0);
+    Quat q = kIdentityRotation;
     for (const Transform* x = &t; x && x != &owner; x = x->parent()) {
         p = x->localPosition() + x->localRotation() * (x->localScale() * p);
         q = x->localRotation() * q;
