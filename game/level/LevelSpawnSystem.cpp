@@ -25,7 +25,7 @@ void LevelSpawnSystem::OnInit() {
     const auto& layout = PrefabLevel[static_cast<std::size_t>(level)];
     if (!layout) return;
 
-    engine::SceneObject& copy = world().spawn(*layout, transform().position(), engine::Quat(1, 0, 0, 0));
+    engine::SceneObject& copy = world().spawn(*layout, transform().position(), engine::kIdentityRotation);
     game->Level = copy.ref();
 
     if (auto* ga = world().findFirst<GAComponent>()) ga->Events(GAProgressionStatus::Start, L);
