@@ -5,7 +5,6 @@
 #include "engine/World.h"
 #include "engine/WorldImpl.h"
 
-
 namespace engine {
 
 namespace {
@@ -98,8 +97,7 @@ std::shared_ptr<SceneObject> SceneBuilder::buildObject(const nlohmann::json& j, 
     if (level > kMaxObjectDepth) {
         auto n = j.find("name");
         enterPath(n != j.end() && n->is_string() ? n->get<std::string>() : placement ? std::string("(template placement)") : defaultName);
-        const std::string& file = scopes_.empty() ? std::string() : scopes_.back().file;
-        throw nestedTooDeep(file, objectPath_);
+        throw nestedTooDeep(scopes_.empty() ? std::string() : scopes_.back().file, objectPath_);
     }
     if (placement) return buildPlacement(j, level);
 
