@@ -8,7 +8,6 @@
 #include <functional>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace engine;
 using coretest::CoreHolder;
