@@ -1,5 +1,6 @@
 #include "engine/input/InputScript.h"
 
+#include "engine/FileRead.h"
 #include "engine/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSetup.h"
@@ -200,12 +201,13 @@ InputScript InputScript::parse(std::string_view text, std::string_view sourceNam
 }
 
 InputScript InputScript::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error(file.string() + ": cannot open the input script");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw std::runtime_error(file.string() + ": cannot read the input script");
-    return parse(text.str(), file.string());
+    std::string text;
+    try {
+        text = readFileBytes(file);  // a folder or a device is refused, not read as a script
+    } catch (const FileReadError& e) {
+        throw std::runtime_error(file.string() + ": cannot open the input script (" + e.reason() + ")");
+    }
+    return parse(text, file.string());
 }
 
 void InputScript::checkNames(const InputSetup& setup) const {
