@@ -1,9 +1,10 @@
-// HttpClient in the browser: the same interface and contracts as the libcurl client, over the
-// page's fetch(). The transfers run in the browser; the page keeps each finished one in a table
-// until poll() takes it, so completions still run on the main loop's thread inside a frame and
-// never from a browser callback. Failures carry the curl code and text that the desktop
-// reports for the same case (the browser does not say why a request failed, so every transport
-// failure reads as a refused connection, with the browser's own reason after it).
+// HttpClient in the browser: the same interface and contracts as the libcurl client (answers
+// capped at kMaxBodyBytes too), over the page's fetch(). The transfers run in the browser; the
+// page keeps each finished one in a table until poll() takes it, so completions still run on
+// the main loop's thread inside a frame and never from a browser callback. Failures carry the
+// curl code and text that the desktop reports for the same case (the browser does not say why
+// a request failed, so every transport failure reads as a refused connection, with the
+// browser's own reason after it).
 
 #include "engine/http/HttpClient.h"
 
@@ -20,7 +21,7 @@
 #include <vector>
 
 // clang-format off
-EM_JS(void, ironroad_fetch_start, (double id, const char* url, double timeoutMs), {
+EM_JS(void, ironroad_fetch_start, (double id, const char* url, double timeoutMs, double maxBytes), {
     var http = Module.ironroadHttp || (Module.ironroadHttp = { live: new Map(), finished: [] });
     var target = UTF8ToString(url);
     var started = Date.now();
@@ -43,17 +44,52 @@ EM_JS(void, ironroad_fetch_start, (double id, const char* url, double timeoutMs)
     if (timeoutMs > 0 && controller)
         record.timer = setTimeout(function() { record.timedOut = true; controller.abort(); }, timeoutMs);
     var received = 0;
+    var tooLarge = false;
+    var chunks = [];
+    var take = function(bytes) {
+        received += bytes.length;
+        if (received > maxBytes) {
+            tooLarge = true;
+            return false;
+        }
+        chunks.push(bytes);
+        return true;
+    };
     fetch(target, { method: "GET", mode: "cors", credentials: "omit", cache: "no-store", redirect: "follow",
                     keepalive: true, signal: controller ? controller.signal : undefined })
         .then(function(response) {
             record.status = response.status;
-            return response.arrayBuffer();
+            if (!response.body || !response.body.getReader)
+                return response.arrayBuffer().then(function(buffer) { take(new Uint8Array(buffer)); });
+            // Read as it arrives, so that an endless answer stops at the limit.
+            var reader = response.body.getReader();
+            var pump = function() {
+                return reader.read().then(function(step) {
+                    if (step.done) return;
+                    if (!take(step.value)) {
+                        reader.cancel().catch(function() {});
+                        return;
+                    }
+                    return pump();
+                });
+            };
+            return pump();
         })
-        .then(function(buffer) {
-            record.body = new Uint8Array(buffer);
+        .then(function() {
+            if (tooLarge) {
+                record.code = 23;
+                record.error = "response larger than " + maxBytes + " bytes";
+            } else {
+                var body = new Uint8Array(received);
+                var at = 0;
+                chunks.forEach(function(c) { body.set(c, at); at += c.length; });
+                record.body = body;
+            }
+            chunks = [];
             done();
         }, function(reason) {
             var ms = Date.now() - started;
+            chunks = [];
             if (record.timedOut) {
                 record.code = 28;
                 record.error = "Operation timed out after " + ms + " milliseconds with " + received + " bytes received";
@@ -160,8 +196,7 @@ struct HttpClient::Impl {
         res.error.assign(static_cast<std::size_t>(figures[3]), '\0');
         ironroad_fetch_take(id, res.body.data(), res.error.data());
         if (res.curlCode != 0) {
-            res.success = false;
-            res.status = 0;
+            res.success = false;  // the error text came from the page; a status stays if one arrived
         } else if (res.status >= 400) {
             res.success = false;
             res.error = "The requested URL returned error: " + std::to_string(res.status);
@@ -195,7 +230,8 @@ HttpClient::RequestId HttpClient::get(const std::string& url, long timeoutSecond
         impl_->failedAtStart.push_back(std::move(req));
         return id;
     }
-    ironroad_fetch_start(static_cast<double>(id), url.c_str(), static_cast<double>(std::max(0L, timeoutSeconds)) * 1000.0);
+    ironroad_fetch_start(static_cast<double>(id), url.c_str(), static_cast<double>(std::max(0L, timeoutSeconds)) * 1000.0,
+                         static_cast<double>(kMaxBodyBytes));
     impl_->active.emplace(id, std::move(req));
     return id;
 }
