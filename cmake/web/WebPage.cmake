@@ -27,3 +27,11 @@ add_custom_command(OUTPUT "${IRONROAD_WEB_OUT}/index.html"
   COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/app/web/index.html" "${IRONROAD_WEB_OUT}/index.html"
   DEPENDS "${CMAKE_SOURCE_DIR}/app/web/index.html")
 add_custom_target(ironroad_page ALL DEPENDS "${IRONROAD_WEB_OUT}/index.html")
+
+# For the browser stage of the tests only (never in the page): the HTTP client's contracts
+# checked in the browser (tests/web/HttpCheck.cpp, run by tests/web/run.mjs).
+add_executable(ironroad_http_check EXCLUDE_FROM_ALL "${CMAKE_SOURCE_DIR}/tests/web/HttpCheck.cpp")
+target_compile_options(ironroad_http_check PRIVATE ${IRONROAD_WARNINGS})
+target_link_libraries(ironroad_http_check PRIVATE ironroad_engine)
+set_target_properties(ironroad_http_check PROPERTIES OUTPUT_NAME http_check SUFFIX ".js"
+  RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/checks")

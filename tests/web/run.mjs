@@ -3,7 +3,7 @@
 // plays there as it does on the desktop. An analytics collector on 127.0.0.1 (with the
 // cross-origin header a collector needs) records what the page sends.
 //
-//   node tests/web/run.mjs [PAGE_FOLDER]      (default build/web)
+//   node tests/web/run.mjs [PAGE_FOLDER [CHECKS_FOLDER]]   (default build/web, build/web-build/checks)
 //
 // Prints one line per check and "N passed, N failed"; exits 1 when a check failed. Also prints
 // the page's size and its time to the first frame (figures for bench/README.md).
@@ -18,6 +18,7 @@ import puppeteer from "puppeteer-core";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const pageDir = path.resolve(process.argv[2] || path.join(here, "..", "..", "build", "web"));
+const checksDir = path.resolve(process.argv[3] || path.join(here, "..", "..", "build", "web-build", "checks"));
 const chromium = process.env.IRONROAD_CHROMIUM || "/usr/bin/chromium";
 const results = [];
 const consoleErrors = [];
@@ -38,10 +39,22 @@ function listen(handler) {
     server.listen(0, "127.0.0.1", () => resolve(server));
   });
 }
+const open = new Set();  // answers held open by /http/silent, ended at the close
 const site = await listen((req, res) => {
   const url = new URL(req.url, "http://127.0.0.1");
-  const file = path.join(pageDir, url.pathname === "/" ? "index.html" : path.normalize(url.pathname));
-  if (!file.startsWith(pageDir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+  // The HTTP check's server: the desktop HTTP tests' cases, with the header a page needs.
+  const cors = { "Access-Control-Allow-Origin": "*", "Content-Type": "text/plain" };
+  if (url.pathname === "/http/ok") return void res.writeHead(200, cors).end("ok");
+  if (url.pathname === "/http/missing") return void res.writeHead(404, cors).end("missing");
+  if (url.pathname === "/http/huge") return void res.writeHead(200, cors).end("x".repeat(100 * 1024));
+  if (url.pathname === "/http/silent") return void open.add(res);
+  if (url.pathname === "/checks/http_check.html") {
+    return void res.writeHead(200, { "Content-Type": "text/html" }).end(
+      '<!doctype html><meta charset="utf-8"><script>var Module = {};</script><script src="http_check.js"></script>');
+  }
+  const [dir, rel] = url.pathname.startsWith("/checks/") ? [checksDir, url.pathname.slice(7)] : [pageDir, url.pathname];
+  const file = path.join(dir, rel === "/" ? "index.html" : path.normalize(rel));
+  if (!file.startsWith(dir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
     res.writeHead(404).end("not found");
     return;
   }
@@ -221,6 +234,35 @@ try {
 
   check("the console shows no error", consoleErrors.length === 0, consoleErrors.slice(0, 5).join(" | "));
 
+  // 4. The HTTP client over fetch: the desktop HTTP tests' cases (this page's console errors,
+  //    refused connections, are the browser's own and expected).
+  const closedPort = await new Promise((resolve) => {
+    const s = http.createServer().listen(0, "127.0.0.1", () => { const p = s.address().port; s.close(() => resolve(p)); });
+  });
+  const checker = await browser.newPage();
+  const reportLine = new Promise((resolve) => checker.on("console", (m) => { if (m.text().startsWith("http-check ")) resolve(m.text()); }));
+  await checker.goto(`${siteUrl}checks/http_check.html?base=${siteUrl}http/&closed=http://127.0.0.1:${closedPort}/`);
+  const report = JSON.parse((await Promise.race([reportLine, sleep(40000).then(() => 'http-check {"results":{}}')])).slice(11));
+  const r = report.results || {};
+  const is = (name, want) => r[name] && Object.entries(want).every(([k, v]) => (v instanceof RegExp ? v.test(r[name][k]) : r[name][k] === v));
+  check("HTTP over fetch: an answer and a 404 read as on the desktop",
+    is("ok", { success: true, status: 200, code: 0, body: "ok", error: "" }) &&
+    is("missing", { success: false, status: 404, code: 0, body: "missing", error: "The requested URL returned error: 404" }),
+    JSON.stringify([r.ok, r.missing]));
+  check("HTTP over fetch: a refused connection and a time-out fail with curl's codes and words",
+    is("refused", { success: false, status: 0, code: 7, error: /Couldn't connect to server/ }) &&
+    is("silent", { success: false, code: 28, error: /timed out/ }), JSON.stringify([r.refused, r.silent]));
+  check("HTTP over fetch: an answer past the size limit fails and keeps no body",
+    is("huge", { success: false, code: 23, error: "response larger than 65536 bytes", body: "" }), JSON.stringify(r.huge));
+  check("HTTP over fetch: bad URLs and other schemes fail (3 and 1) in a later poll",
+    ["empty", "unclosed", "words"].every((n) => is(n, { success: false, code: 3 })) &&
+    ["file", "ftp", "gopher"].every((n) => is(n, { success: false, code: 1 })) && report.calledInsideGet === false,
+    JSON.stringify(["empty", "unclosed", "words", "file", "ftp", "gopher"].map((n) => r[n] && r[n].code)));
+  check("HTTP over fetch: a cancelled request never calls back; nothing is left pending",
+    report.cancelledCalled === false && report.waiting === 0 && report.pending === 0,
+    `cancelled called: ${report.cancelledCalled}, waiting ${report.waiting}, pending ${report.pending}`);
+  await checker.close();
+
   // Figures for bench/README.md.
   const size = (f) => fs.statSync(path.join(pageDir, f)).size;
   const gz = (f) => zlib.gzipSync(fs.readFileSync(path.join(pageDir, f)), { level: 9 }).length;
@@ -232,6 +274,7 @@ try {
   check("the browser stage ran to its end", false, String(e && e.stack || e));
 } finally {
   await browser.close().catch(() => {});
+  open.forEach((res) => res.destroy());
   site.close();
   collector.close();
   fs.rmSync(profile, { recursive: true, force: true });
