@@ -188,6 +188,15 @@ try {
   await page.touchscreen.tap(180, 541);  // the result's button, low on the screen
   check("a tap on the result's button starts the next round",
     (await waitForLine(/progression event \{"status":"start"/, beforeRestart, 10000)) >= 0);
+
+  // Turned to landscape: a portrait column between black bars, drawn at the pixel ratio.
+  await page.setViewport({ ...phone, width: 800, height: 450 });
+  await sleep(800);
+  const turned = await page.evaluate(() => ({ css: [Module.canvas.clientWidth, Module.canvas.clientHeight],
+    pixels: [Module.canvas.width, Module.canvas.height], left: Module.canvas.getBoundingClientRect().left }));
+  check("a landscape screen letterboxes the portrait canvas",
+    turned.css[0] === 253 && turned.css[1] === 450 && turned.pixels[0] === 506 && turned.pixels[1] === 900 && turned.left > 250,
+    JSON.stringify(turned));
   await page.close();
 
   // 2. The bot plays to a victory on a small screen; the stored level survives a reload.
@@ -269,7 +278,7 @@ try {
   const kb = (n) => (n / 1024).toFixed(0) + " KiB";
   for (const f of ["game.wasm", "game.data", "game.js", "index.html"])
     console.log(`size ${f}: ${kb(size(f))} raw, ${kb(gz(f))} gzip`);
-  console.log(`first frame: ${Math.round(first.times.firstFrame)} ms after the page began (data file in ${Math.round(first.times.dataLoaded)} ms)`);
+  console.log(`first frame: ${Math.round(first.times.firstFrame)} ms after the navigation began (data file in ${Math.round(first.times.dataLoaded)} ms)`);
 } catch (e) {
   check("the browser stage ran to its end", false, String(e && e.stack || e));
 } finally {
