@@ -262,8 +262,8 @@ ParsedOptions Options::parseQuery(const std::string& query, const std::vector<st
             (eq != std::string::npos && !decodeQueryPart(part.substr(eq + 1), value)))
             return fail("query parameter '" + part + "' has a broken %-escape");
         const std::string name = "--" + key;
-        const Spec* spec = findSpec(name);
-        if (!spec || spec->value) {
+        const OptionInfo* option = findOption(name);
+        if (!option || option->value) {
             // Unknown names and missing values fail in parse() with the command line's words.
             args.push_back(name);
             if (eq != std::string::npos) args.push_back(value);
