@@ -73,7 +73,7 @@ const collectorUrl = `http://127.0.0.1:${collector.address().port}/tessavo/`;
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), "ironroad-chromium-"));
 const args = ["--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--no-first-run", "--no-default-browser-check",
   "--disable-background-networking", "--disable-component-update", "--disable-sync", "--disable-extensions",
-  "--disable-renderer-backgrounding", "--disable-background-timer-throttling"];
+  "--disable-renderer-backgrounding", "--disable-background-timer-throttling", "--disable-dev-shm-usage"];
 if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");  // chromium's sandbox refuses root
 const browser = await puppeteer.launch({ executablePath: chromium, headless: true, userDataDir: profile, args,
   protocolTimeout: 120000 });
