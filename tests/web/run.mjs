@@ -136,6 +136,7 @@ try {
   const first = await openPage(`seed=1&analytics-url=${encodeURIComponent(collectorUrl)}`);
   const { page } = first;
   check("the page starts and draws a first frame", first.times.firstFrame !== null, `${Math.round(first.times.firstFrame)} ms`);
+  check("the loading bar follows the data file to its end", first.times.dataLoaded !== null && first.times.dataLoaded <= first.times.firstFrame);
   await sleep(1500);
   const spread = await pictureSpread(page);
   check("the start screen draws (the screenshot is not flat)", spread.colours > 200 && spread.deviation > 10,
@@ -240,6 +241,19 @@ try {
     check(`when ${what} the game plays on with a warning`, drawn && warned >= 0, warned >= 0 ? lines[warned] : "");
     await refused.close();
   }
+
+  // A browser without WebGL 2 gets a message instead of the game.
+  const plain = await browser.newPage();
+  await plain.evaluateOnNewDocument(() => {
+    const get = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) { return kind === "webgl2" ? null : get.call(this, kind, ...rest); };
+  });
+  await plain.goto(siteUrl + "index.html");
+  await sleep(500);
+  const said = await plain.evaluate(() => ({ text: document.getElementById("message").textContent,
+    shown: getComputedStyle(document.getElementById("message")).display !== "none", game: typeof Module }));
+  check("without WebGL 2 the page says so and loads no game", said.shown && /WebGL 2/.test(said.text) && said.game === "undefined", said.text);
+  await plain.close();
 
   check("the console shows no error", consoleErrors.length === 0, consoleErrors.slice(0, 5).join(" | "));
 
