@@ -12,6 +12,7 @@
 #include "engine/Random.h"
 #include "engine/Screen.h"
 #include "engine/World.h"
+#include "engine/audio/Audio.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
 #include "engine/input/SdlInput.h"
@@ -262,6 +263,9 @@ int Application::runChecked() {
     }
     if (o.reportMemory) logMemory("run ended after", levelsEnded);
     if (o.bench) stats.report(frame);
+    // What was played, one line per sound, for tests and checks of headless or logged runs.
+    if (auto* audio = world.module<engine::Audio>(); audio && (o.headless || !o.logFile.empty()))
+        for (const std::string& line : audio->summary()) engine::log::info(line);
     // Let a request sent in the last frames report its outcome instead of vanishing.
     if (auto* http = world.module<engine::HttpClient>()) http->finishPending(2.0);
     return kDone;
