@@ -61,20 +61,17 @@ void overrideResourceField(engine::World& world, const std::string& resource, co
     info->read(*record, value, ctx);
 }
 
-struct FrameStats {
-    std::vector<double> ms;
-    void report(std::uint64_t frames) const {
-        if (ms.empty()) return;
-        std::vector<double> sorted = ms;
-        std::sort(sorted.begin(), sorted.end());
-        double sum = 0;
-        for (double v : sorted) sum += v;
-        auto at = [&](double q) { return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * static_cast<double>(sorted.size())))]; };
-        std::printf("bench: %llu frames, frame time mean %.3f ms, median %.3f ms, p95 %.3f ms, max %.3f ms\n",
-                    static_cast<unsigned long long>(frames), sum / static_cast<double>(sorted.size()), at(0.5), at(0.95),
-                    sorted.back());
-    }
-};
+void reportFrameTimes(const std::vector<double>& ms, std::uint64_t frames) {
+    if (ms.empty()) return;
+    std::vector<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
+    double sum = 0;
+    for (double v : sorted) sum += v;
+    auto at = [&](double q) { return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * static_cast<double>(sorted.size())))]; };
+    std::printf("bench: %llu frames, frame time mean %.3f ms, median %.3f ms, p95 %.3f ms, max %.3f ms\n",
+                static_cast<unsigned long long>(frames), sum / static_cast<double>(sorted.size()), at(0.5), at(0.95),
+                sorted.back());
+}
 
 // Resident set size of this process in kB (VmRSS of /proc/self/status); -1 when unreadable.
 long residentKb() {
@@ -129,18 +126,65 @@ int Application::run() {
     return code;
 }
 
-int Application::runChecked() {
+Surfaces::Surfaces() = default;
+Surfaces::~Surfaces() = default;
+Surfaces::Surfaces(Surfaces&&) noexcept = default;
+
+bool Application::prepareFolders() const {
     const Options& o = options_;
     std::error_code ec;
     if (!std::filesystem::is_directory(o.assetsDir, ec)) {
         engine::log::error(engine::formatText("the assets folder {0} does not exist", {o.assetsDir.string()}));
-        return kFault;
+        return false;
     }
     std::filesystem::create_directories(o.dataDir, ec);
     if (ec || !std::filesystem::is_directory(o.dataDir)) {
         engine::log::error(engine::formatText("cannot create the data folder {0}: {1}", {o.dataDir.string(), ec.message()}));
-        return kFault;
+        return false;
     }
+    return true;
+}
+
+bool Application::openDisplay(Surfaces& out) const {
+    const Options& o = options_;
+    out.windowed = !o.headless && !o.validate;
+    const bool offscreen = o.headless && o.wantsScreenshot() && !o.validate;
+    if (!out.windowed && !offscreen) return true;
+    engine::DisplaySettings settings;
+    settings.width = o.width;
+    settings.height = o.height;
+    settings.offscreen = offscreen;
+    try {
+        out.display = std::make_unique<engine::Display>(settings);
+    } catch (const std::exception& e) {
+        if (offscreen)
+            engine::log::error(engine::formatText("screenshot {0}: {1}", {o.screenshotFile.string(), e.what()}));
+        else
+            engine::log::error(engine::formatText("{0} (use --headless to run without one)", {e.what()}));
+        return false;
+    }
+    if (offscreen) out.offscreenTarget = std::make_unique<engine::RenderTarget>(o.width, o.height, 24);
+    if (out.windowed) engine::SdlInput::prepare();
+    return true;
+}
+
+int Application::validate(engine::World& world) const {
+    std::vector<std::string> faults;
+    try {
+        installModules(world, options_);
+    } catch (const std::exception& e) {
+        faults.emplace_back(e.what());
+    }
+    for (std::string& f : validateAll(world)) faults.push_back(std::move(f));
+    for (const std::string& f : faults) std::cout << f << "\n";
+    if (faults.empty()) std::cout << "no faults\n";
+    std::cout.flush();
+    return faults.empty() ? kDone : kFault;
+}
+
+int Application::runChecked() {
+    const Options& o = options_;
+    if (!prepareFolders()) return kFault;
     if (o.seed) engine::sharedRandom().setSeed(*o.seed);
     registerAllTypes();
     // The game's bot and its data checks join the executable's --autoplay and --validate lists.
@@ -148,127 +192,118 @@ int Application::runChecked() {
     GameValidation::registerValidator();
     engine::Screen::setSize(o.width, o.height);
 
-    const bool windowed = !o.headless && !o.validate;
-    const bool offscreen = o.headless && o.wantsScreenshot() && !o.validate;
-
     // The display (and with it the GL context) must outlive the world, which owns the renderer
     // and the textures; the off-screen target sits between the two.
-    std::unique_ptr<engine::Display> display;
-    std::unique_ptr<engine::RenderTarget> offscreenTarget;
-    if (windowed || offscreen) {
-        engine::DisplaySettings settings;
-        settings.width = o.width;
-        settings.height = o.height;
-        settings.offscreen = offscreen;
-        try {
-            display = std::make_unique<engine::Display>(settings);
-        } catch (const std::exception& e) {
-            if (offscreen)
-                engine::log::error(engine::formatText("screenshot {0}: {1}", {o.screenshotFile.string(), e.what()}));
-            else
-                engine::log::error(engine::formatText("{0} (use --headless to run without one)", {e.what()}));
-            return kFault;
-        }
-        if (offscreen) offscreenTarget = std::make_unique<engine::RenderTarget>(o.width, o.height, 24);
-        if (windowed) engine::SdlInput::prepare();
-    }
+    Surfaces surfaces;
+    if (!openDisplay(surfaces)) return kFault;
     struct SdlShutdown {
         bool active;
         ~SdlShutdown() {
             if (active) engine::SdlInput::shutdown();
         }
-    } sdlShutdown{windowed};
+    } sdlShutdown{surfaces.windowed};
 
     engine::WorldConfig config;
     config.assetsDir = o.assetsDir;
     config.dataDir = o.dataDir;
     config.render = false;
     engine::World world(config);
+    if (o.validate) return validate(world);
 
-    if (o.validate) {
-        std::vector<std::string> faults;
-        try {
-            installModules(world, o);
-        } catch (const std::exception& e) {
-            faults.emplace_back(e.what());
-        }
-        for (std::string& f : validateAll(world)) faults.push_back(std::move(f));
-        for (const std::string& f : faults) std::cout << f << "\n";
-        if (faults.empty()) std::cout << "no faults\n";
-        std::cout.flush();
-        return faults.empty() ? kDone : kFault;
+    FrameLoop loop(o, world, surfaces);
+    if (const int code = loop.start(); code != kDone) return code;
+    while (loop.step()) {
     }
+    return loop.finish();
+}
 
-    installModules(world, o);
-    engine::Renderer* renderer = world.module<engine::Renderer>();
-    if (renderer && offscreenTarget) renderer->setTarget(offscreenTarget.get());
-    if (o.wantsScreenshot() && !renderer) {
-        engine::log::error(engine::formatText("screenshot {0}: no renderer in this run", {o.screenshotFile.string()}));
-        return kFault;
+// --- FrameLoop ---------------------------------------------------------------------------------
+
+FrameLoop::FrameLoop(const Options& options, engine::World& world, Surfaces& surfaces)
+    : o_(options), world_(world), surfaces_(surfaces) {}
+
+int FrameLoop::start() {
+    installModules(world_, o_);
+    renderer_ = world_.module<engine::Renderer>();
+    if (renderer_ && surfaces_.offscreenTarget) renderer_->setTarget(surfaces_.offscreenTarget.get());
+    if (o_.wantsScreenshot() && !renderer_) {
+        engine::log::error(engine::formatText("screenshot {0}: no renderer in this run", {o_.screenshotFile.string()}));
+        return Application::kFault;
     }
-    engine::Input* input = world.module<engine::Input>();
-
-    std::optional<engine::InputScript> script;
-    if (!o.inputFile.empty()) script = engine::InputScript::load(o.inputFile);  // names file and line
-    if (o.analyticsUrl) overrideResourceField(world, "Settings", "Url", *o.analyticsUrl);
-    if (o.autoplay) {
+    input_ = world_.module<engine::Input>();
+    if (!o_.inputFile.empty()) script_ = engine::InputScript::load(o_.inputFile);  // names file and line
+    if (o_.analyticsUrl) overrideResourceField(world_, "Settings", "Url", *o_.analyticsUrl);
+    if (o_.autoplay) {
         if (botInstallers().empty()) engine::log::warning("--autoplay: no bot is built into this executable; nobody plays");
-        for (const auto& install : botInstallers()) install(world, o);
+        for (const auto& install : botInstallers()) install(world_, o_);
     }
+    world_.loadScene(o_.scene);
+    if (o_.bench)
+        frameMs_.reserve(o_.frames ? static_cast<std::size_t>(std::min<std::uint64_t>(*o_.frames, 1u << 22)) : 4096);
+    last_ = Clock::now();
+    return Application::kDone;
+}
 
-    world.loadScene(o.scene);
-
-    FrameStats stats;
-    if (o.bench) stats.ms.reserve(o.frames ? static_cast<std::size_t>(std::min<std::uint64_t>(*o.frames, 1u << 22)) : 4096);
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    std::uint64_t frame = 0;  // frames run so far
-    std::uint64_t levelsEnded = 0;  // restarts: every scene load after the first
+bool FrameLoop::pollWindowEvents() {
+    engine::Display* display = surfaces_.display.get();
+    if (!display || display->offscreen()) return true;
     bool quit = false;
-    while (!quit) {
-        if (o.frames && frame >= *o.frames) break;
-        if (display && !display->offscreen()) {
-            SDL_Event event;
-            while (SDL_PollEvent(&event)) {
-                if (display->handle(event)) quit = true;
-                if (input) engine::SdlInput::handle(event, *input, world);
-            }
-            if (quit) break;
-        }
-        if (script && input) script->apply(frame, *input, world);
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (display->handle(event)) quit = true;
+        if (input_) engine::SdlInput::handle(event, *input_, world_);
+    }
+    return !quit;
+}
 
-        auto start = Clock::now();
-        double dt = o.dt ? *o.dt : std::chrono::duration<double>(start - last).count();
-        last = start;
-        const bool shotFrame = o.wantsScreenshot() && frame + 1 == o.screenshotFrame;
-        world.setRendering(renderer && (windowed || shotFrame));
-        world.runFrame(dt);
-        ++frame;
-        if (shotFrame) {
-            if (!renderer->saveScreenshot(o.screenshotFile)) return kFault;
-            if (o.headless && !o.frames) quit = true;
+bool FrameLoop::step() {
+    if (o_.frames && frame_ >= *o_.frames) return false;
+    if (!pollWindowEvents()) return false;
+    if (script_ && input_) script_->apply(frame_, *input_, world_);
+
+    const auto start = Clock::now();
+    const double dt = o_.dt ? *o_.dt : std::chrono::duration<double>(start - last_).count();
+    last_ = start;
+    const bool shotFrame = o_.wantsScreenshot() && frame_ + 1 == o_.screenshotFrame;
+    world_.setRendering(renderer_ && (surfaces_.windowed || shotFrame));
+    world_.runFrame(dt);
+    ++frame_;
+    bool goOn = true;
+    if (shotFrame) {
+        if (!renderer_->saveScreenshot(o_.screenshotFile)) {
+            failed_ = true;
+            return false;
         }
-        if (display) display->present();
-        if (o.bench) stats.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        if (const auto loads = static_cast<std::uint64_t>(std::max(world.sceneLoads() - 1, 0)); loads > levelsEnded) {
-            levelsEnded = loads;
-            if (o.reportMemory) logMemory("after", levelsEnded);
-            if (o.levels && levelsEnded >= *o.levels) quit = true;
-        }
+        if (o_.headless && !o_.frames) goOn = false;
     }
-    if (o.wantsScreenshot() && frame < o.screenshotFrame) {
+    if (surfaces_.display) surfaces_.display->present();
+    if (o_.bench) frameMs_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    return countRestarts() && goOn;
+}
+
+bool FrameLoop::countRestarts() {
+    const auto loads = static_cast<std::uint64_t>(std::max(world_.sceneLoads() - 1, 0));
+    if (loads <= levelsEnded_) return true;
+    levelsEnded_ = loads;
+    if (o_.reportMemory) logMemory("after", levelsEnded_);
+    return !(o_.levels && levelsEnded_ >= *o_.levels);
+}
+
+int FrameLoop::finish() {
+    if (failed_) return Application::kFault;
+    if (o_.wantsScreenshot() && frame_ < o_.screenshotFrame) {
         engine::log::error(engine::formatText("screenshot {0}: the run ended after {1} frames, before frame {2}",
-                                              {o.screenshotFile.string(), std::to_string(frame), std::to_string(o.screenshotFrame)}));
-        return kFault;
+                                              {o_.screenshotFile.string(), std::to_string(frame_), std::to_string(o_.screenshotFrame)}));
+        return Application::kFault;
     }
-    if (o.reportMemory) logMemory("run ended after", levelsEnded);
-    if (o.bench) stats.report(frame);
+    if (o_.reportMemory) logMemory("run ended after", levelsEnded_);
+    if (o_.bench) reportFrameTimes(frameMs_, frame_);
     // What was played, one line per sound, for tests and checks of headless or logged runs.
-    if (auto* audio = world.module<engine::Audio>(); audio && (o.headless || !o.logFile.empty()))
+    if (auto* audio = world_.module<engine::Audio>(); audio && (o_.headless || !o_.logFile.empty()))
         for (const std::string& line : audio->summary()) engine::log::info(line);
     // Let a request sent in the last frames report its outcome instead of vanishing.
-    if (auto* http = world.module<engine::HttpClient>()) http->finishPending(2.0);
-    return kDone;
+    if (auto* http = world_.module<engine::HttpClient>()) http->finishPending(2.0);
+    return Application::kDone;
 }
 
 } // namespace ironroad

@@ -16,8 +16,64 @@
 // error and in the log), 2 bad command line.
 
 #include "app/Options.h"
+#include "engine/input/InputScript.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace engine {
+class Display;
+class Input;
+class RenderTarget;
+class Renderer;
+class World;
+} // namespace engine
 
 namespace ironroad {
+
+/// What the frame loop draws into: the window, or an off-screen target for a headless screenshot
+/// (both absent in a plain headless run). Outlives the world, which owns the GPU objects.
+struct Surfaces {
+    std::unique_ptr<engine::Display> display;
+    std::unique_ptr<engine::RenderTarget> offscreenTarget;
+    bool windowed = false;
+    Surfaces();
+    ~Surfaces();
+    Surfaces(Surfaces&&) noexcept;
+};
+
+/// The frame loop of one run, a frame at a time, so that a host that owns the loop (the
+/// browser's animation frames) can drive it as well as a plain `while`.
+class FrameLoop {
+public:
+    FrameLoop(const Options& options, engine::World& world, Surfaces& surfaces);
+    /// Modules, scripted input, the bot, the first scene; an exit code other than 0 stops the run.
+    int start();
+    /// One frame (steps 1-4 above); false once the run should end.
+    bool step();
+    /// The run's closing checks and figures; the exit code.
+    int finish();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    bool pollWindowEvents();  ///< false when the window asked to quit
+    bool countRestarts();     ///< false when --levels restarts have happened
+
+    const Options& o_;
+    engine::World& world_;
+    Surfaces& surfaces_;
+    engine::Renderer* renderer_ = nullptr;
+    engine::Input* input_ = nullptr;
+    std::optional<engine::InputScript> script_;
+    std::vector<double> frameMs_;  ///< per-frame cost for --bench
+    Clock::time_point last_;
+    std::uint64_t frame_ = 0;        ///< frames run so far
+    std::uint64_t levelsEnded_ = 0;  ///< restarts: every scene load after the first
+    bool failed_ = false;
+};
 
 class Application {
 public:
@@ -34,6 +90,9 @@ public:
 
 private:
     int runChecked();
+    bool prepareFolders() const;             ///< the assets folder exists; the data folder is made
+    bool openDisplay(Surfaces& out) const;   ///< window or off-screen target, as the options ask
+    int validate(engine::World& world) const;  ///< --validate: every fault on standard output
     Options options_;
 };
 

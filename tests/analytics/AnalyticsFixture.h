@@ -9,7 +9,7 @@
 #include "analytics/TessavoAnalytics.h"
 #include "engine/Log.h"
 #include "engine/World.h"
-#include "engine/testing/TestWorld.h"
+#include "tests/support/TestWorld.h"
 #include "engine/http/TestHttpServer.h"
 
 #include <gtest/gtest.h>

@@ -134,7 +134,6 @@ TEST_F(AppRunTest, HeadlessRunOfAHundredFramesExits0AndMakesTheDataFolder) {
 }
 
 TEST_F(AppRunTest, TheShippedGameRunsAHundredHeadlessFrames) {
-    if (!fs::exists(fs::path(IRONROAD_DEFAULT_ASSETS) / "scenes.json")) GTEST_SKIP() << "no scenes.json shipped yet";
     Outcome r = run({"--headless", "--frames", "100", "--dt", "0.02", "--data-dir", (dir / "data").string()}, false);
     EXPECT_EQ(r.code, 0) << r.err;
 }

@@ -5,7 +5,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/physics/RigidBody.h"
-#include "engine/testing/TestWorld.h"
+#include "tests/support/TestWorld.h"
 #include "engine/ui/Text.h"
 #include "extras/ExtrasTypes.h"
 #include "extras/Players.h"

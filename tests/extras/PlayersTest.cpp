@@ -4,7 +4,7 @@
 #include "engine/Random.h"
 #include "engine/SceneObject.h"
 #include "engine/input/Input.h"
-#include "engine/testing/TestWorld.h"
+#include "tests/support/TestWorld.h"
 #include "engine/ui/Text.h"
 #include "extras/ExtrasTypes.h"
 #include "extras/Players.h"

@@ -5,7 +5,7 @@
 #include "engine/input/Haptics.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/WheelCollider.h"
-#include "engine/testing/TestWorld.h"
+#include "tests/support/TestWorld.h"
 #include "extras/ExtrasTypes.h"
 #include "extras/Truck_Controller.h"
 

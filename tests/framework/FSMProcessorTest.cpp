@@ -3,7 +3,7 @@
 #include "framework/EGamestate.h"
 #include "framework/FSMProcessor.h"
 
-#include "engine/testing/TestWorld.h"
+#include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "Probes.h"
 
-#include "engine/testing/TestWorld.h"
+#include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "engine/World.h"
 #include "engine/input/Input.h"
-#include "engine/testing/TestWorld.h"
+#include "tests/support/TestWorld.h"
 #include "framework/Bootstrap.h"
 #include "framework/GameData.h"
 #include "framework/PlayerData.h"

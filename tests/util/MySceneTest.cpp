@@ -6,7 +6,7 @@
 #include "engine/World.h"
 #include "engine/camera/Camera.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/testing/TestWorld.h"
+#include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
 

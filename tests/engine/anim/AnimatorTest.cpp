@@ -3,7 +3,7 @@
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "engine/World.h"
-#include "engine/testing/TestWorld.h"
+#include "tests/support/TestWorld.h"
 #include "engine/anim/Animator.h"
 #include "engine/render/MeshRenderer.h"
 

@@ -3,7 +3,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Screen.h"
 #include "engine/World.h"
-#include "engine/testing/TestWorld.h"
+#include "tests/support/TestWorld.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraNoise.h"
 #include "engine/camera/CameraRig.h"

@@ -1,6 +1,6 @@
 #include "CoreFixtures.h"
 
-#include "engine/testing/TestWorld.h"
+#include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
 

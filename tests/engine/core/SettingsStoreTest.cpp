@@ -1,6 +1,6 @@
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
-#include "engine/testing/TestWorld.h"
+#include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

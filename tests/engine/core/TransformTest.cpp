@@ -1,5 +1,5 @@
 #include "engine/Math.h"
-#include "engine/testing/TestWorld.h"
+#include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Screen.h"
 #include "engine/World.h"
-#include "engine/testing/TestWorld.h"
+#include "tests/support/TestWorld.h"
 #include "engine/camera/Camera.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"

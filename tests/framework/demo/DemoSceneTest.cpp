@@ -2,7 +2,7 @@
 
 #include "../Probes.h"
 
-#include "engine/testing/TestWorld.h"
+#include "tests/support/TestWorld.h"
 #include "engine/ui/Text.h"
 #include "framework/ui/UIManager.h"
 

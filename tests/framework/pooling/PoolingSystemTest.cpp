@@ -1,4 +1,4 @@
-#include "engine/testing/TestWorld.h"
+#include "tests/support/TestWorld.h"
 #include "framework/Bootstrap.h"
 #include "framework/pooling/Pool.h"
 #include "framework/pooling/PoolInstaller.h"

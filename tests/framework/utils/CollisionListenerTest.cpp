@@ -1,6 +1,6 @@
 #include "engine/EngineTypes.h"
 #include "engine/physics/PhysicsModule.h"
-#include "engine/testing/TestWorld.h"
+#include "tests/support/TestWorld.h"
 #include "framework/pooling/PoolingTypes.h"
 #include "framework/utils/CollisionListener.h"
 

@@ -1,7 +1,7 @@
 #include "engine/EngineTypes.h"
 #include "engine/Screen.h"
 #include "engine/camera/Camera.h"
-#include "engine/testing/TestWorld.h"
+#include "tests/support/TestWorld.h"
 #include "framework/pooling/PoolingTypes.h"
 #include "framework/utils/CameraInstaller.h"
 #include "framework/utils/CollectionExtensions.h"

@@ -1,4 +1,4 @@
-#include "engine/testing/TestWorld.h"
+#include "tests/support/TestWorld.h"
 
 #include "engine/EngineTypes.h"
 
