@@ -1,8 +1,8 @@
 #include "game/combat/UvorotAttackEnemySystem.h"
 
 #include "engine/World.h"
-#include "engine/audio/Audio.h"
 #include "engine/anim/Animator.h"
+#include "engine/audio/Audio.h"
 #include "engine/input/Input.h"
 #include "framework/Bootstrap.h"
 #include "game/combat/AttackEnemySystem.h"
