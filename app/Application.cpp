@@ -232,6 +232,7 @@ int FrameLoop::start() {
     }
     input_ = world_.module<engine::Input>();
     if (!o_.inputFile.empty()) script_ = engine::InputScript::load(o_.inputFile);  // names file and line
+    if (script_ && input_) script_->checkNames(input_->setup());  // axis and button names need the set-up
     if (o_.analyticsUrl) overrideResourceField(world_, "Settings", "Url", *o_.analyticsUrl);
     if (o_.autoplay) {
         if (botInstallers().empty()) engine::log::warning("--autoplay: no bot is built into this executable; nobody plays");

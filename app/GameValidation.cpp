@@ -89,6 +89,12 @@ struct Node {
     Node* scope = nullptr;  // root of the template it came from; null in a scene
 };
 
+/// An object nested past engine::kMaxObjectDepth. The walk stops there, and the scene's checks
+/// with it; the line is the scene loader's own, so --validate prints it once.
+struct TooDeep : engine::LoadError {
+    explicit TooDeep(const engine::LoadError& e) : engine::LoadError(e) {}
+};
+
 std::string stemOf(const std::string& file) {
     std::string s = file.substr(file.find_last_of('/') + 1);
     return s.substr(0, s.rfind('.'));
@@ -99,10 +105,19 @@ public:
     explicit Expander(engine::Assets& assets) : assets_(assets) {}
 
     /// `scope` is the template root the object belongs to (null in a scene); a template's own
-    /// root passes `templateRoot` and becomes the scope of everything under it.
+    /// root passes `templateRoot` and becomes the scope of everything under it. `depth` counts
+    /// template placements, `level` the nesting of objects as the scene loader does (1 for a
+    /// root; a placed template's root takes the placement's level).
     std::unique_ptr<Node> object(const json& j, const std::string& file, const std::string& parentPath, Node* scope,
-                                 const std::string& defaultName, int depth, bool templateRoot = false) {
+                                 const std::string& defaultName, int depth, int level, bool templateRoot = false) {
         if (!j.is_object()) return nullptr;
+        if (level > engine::kMaxObjectDepth) {
+            auto n = j.find("name");
+            std::string name = n != j.end() && n->is_string() ? n->get<std::string>()
+                               : j.contains("template")     ? std::string("(template placement)")
+                                                            : defaultName;
+            throw TooDeep(engine::nestedTooDeep(file, parentPath.empty() ? name : parentPath + "/" + name));
+        }
         if (auto t = j.find("template"); t != j.end()) {
             if (!t->is_string() || depth >= kMaxTemplateDepth) return nullptr;
             std::string inner = engine::Assets::normalizePath(t->get<std::string>());
@@ -110,7 +125,7 @@ public:
             std::string name = root.is_object() && root.contains("name") && root["name"].is_string()
                                    ? root["name"].get<std::string>()
                                    : stemOf(inner);
-            auto node = object(root, inner, "", nullptr, name, depth + 1, true);
+            auto node = object(root, inner, "", nullptr, name, depth + 1, level, true);
             if (!node) return nullptr;
             // Overrides of the placement.
             if (auto n = j.find("name"); n != j.end() && n->is_string()) node->name = n->get<std::string>();
@@ -139,7 +154,7 @@ public:
         }
         if (auto c = j.find("children"); c != j.end() && c->is_array()) {
             for (const json& child : *c) {
-                auto kid = object(child, file, node->path, node->scope, "Object", depth);
+                auto kid = object(child, file, node->path, node->scope, "Object", depth, level + 1);
                 if (!kid) continue;
                 kid->parent = node.get();
                 node->children.push_back(std::move(kid));
@@ -153,7 +168,7 @@ public:
         const json& root = assets_.json(file);
         std::string name = root.is_object() && root.contains("name") && root["name"].is_string() ? root["name"].get<std::string>()
                                                                                                   : stemOf(file);
-        auto node = object(root, file, "", nullptr, name, 0, true);
+        auto node = object(root, file, "", nullptr, name, 0, 1, true);
         if (node) settleActive(*node, true);
         return node;
     }
@@ -269,7 +284,7 @@ public:
         sceneFile_ = file;
         roots_.clear();
         for (const json& o : j["objects"])
-            if (auto n = expand_.object(o, file, "", nullptr, "Object", 0)) roots_.push_back(std::move(n));
+            if (auto n = expand_.object(o, file, "", nullptr, "Object", 0, 1)) roots_.push_back(std::move(n));
         for (auto& r : roots_) Expander::settleActive(*r, true);
         states_.clear();
         dropped_.clear();
@@ -807,6 +822,8 @@ void GameValidation::check(engine::Assets& assets, std::vector<std::string>& fau
     for (const std::string& file : scenes) {
         try {
             Checker(assets, faults).scene(file);
+        } catch (const TooDeep& e) {
+            if (std::find(faults.begin(), faults.end(), e.what()) == faults.end()) faults.emplace_back(e.what());
         } catch (const engine::LoadError&) {
             // A file that does not parse, or a missing template: the built-in check names it.
         }

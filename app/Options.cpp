@@ -29,13 +29,13 @@ bool parseSeconds(const std::string& s, double& out) {
     return ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(out) && out > 0 && out <= 10;
 }
 
-struct Spec {
+struct OptionInfo {
     const char* name;
     const char* value;  // null: a flag
     const char* help;
 };
 
-const Spec kSpecs[] = {
+const OptionInfo kOptions[] = {
     {"--headless", nullptr, "no window; nothing is drawn unless a screenshot is asked for (then off-screen)"},
     {"--size", "WxH", "window or off-screen size in pixels (default 540x960)"},
     {"--frames", "N", "stop after N frames (exit 0)"},
@@ -58,8 +58,8 @@ const Spec kSpecs[] = {
     {"--help", nullptr, "this list"},
 };
 
-const Spec* findSpec(const std::string& name) {
-    for (const Spec& s : kSpecs)
+const OptionInfo* findOption(const std::string& name) {
+    for (const OptionInfo& s : kOptions)
         if (name == s.name) return &s;
     return nullptr;
 }
@@ -93,14 +93,14 @@ ParsedOptions Options::parse(const std::vector<std::string>& args) {
             value = name.substr(eq + 1);
             name = name.substr(0, eq);
         }
-        const Spec* spec = findSpec(name);
-        if (!spec) {
+        const OptionInfo* option = findOption(name);
+        if (!option) {
             if (name.rfind("-", 0) == 0) return fail("unknown option '" + name + "'");
             return fail("unexpected argument '" + name + "'");
         }
-        if (!spec->value && value) return fail("option " + name + " takes no value");
-        if (spec->value && !value) {
-            if (i + 1 >= args.size()) return fail("option " + name + " needs a value (" + spec->value + ")");
+        if (!option->value && value) return fail("option " + name + " takes no value");
+        if (option->value && !value) {
+            if (i + 1 >= args.size()) return fail("option " + name + " needs a value (" + option->value + ")");
             value = args[++i];
         }
         const std::string& v = value ? *value : std::string();
@@ -181,7 +181,7 @@ std::string Options::helpText() {
     std::ostringstream out;
     out << "Usage: ironroad [options]\n"
            "Plays Ironroad in a window, or headless for tests and bots.\n\nOptions:\n";
-    for (const Spec& s : kSpecs) {
+    for (const OptionInfo& s : kOptions) {
         std::string left = std::string("  ") + s.name + (s.value ? std::string(" ") + s.value : std::string());
         if (left.size() < 28) left.resize(28, ' ');
         else left += "  ";

@@ -1,10 +1,9 @@
 #include "engine/Assets.h"
 
 #include "engine/FieldCodec.h"
+#include "engine/FileRead.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <unordered_set>
 
 namespace engine {
@@ -35,12 +34,12 @@ public:
     }
     std::shared_ptr<const Template> loadTemplate(const std::string& path) override {
         std::string file = Assets::normalizePath(path);
-        if (!std::filesystem::is_regular_file(assets_.resolve(file))) fail("an existing template file ('" + file + "' not found)");
+        if (std::string why = assets_.unreadable(file); !why.empty()) fail("an existing template file ('" + file + "': " + why + ")");
         return assets_.loadTemplate(file);
     }
     std::shared_ptr<Object> loadResource(const std::string& name, const ClassInfo& wanted) override {
         std::string file = Assets::normalizePath("resources/" + name + ".json");
-        if (!std::filesystem::is_regular_file(assets_.resolve(file))) fail("an existing resource ('" + file + "' not found)");
+        if (std::string why = assets_.unreadable(file); !why.empty()) fail("an existing resource ('" + file + "': " + why + ")");
         auto r = assets_.loadResource(name);
         if (!r->isA(wanted)) fail("a resource of class " + wanted.name() + " ('" + name + "' is a " + r->classInfo().name() + ")");
         return r;
@@ -68,6 +67,12 @@ LoadError::LoadError(std::string file, std::string objectPath, std::string field
       objectPath_(std::move(objectPath)),
       field_(std::move(field)),
       expected_(std::move(expected)) {}
+
+LoadError nestedTooDeep(const std::string& file, const std::string& objectPath) {
+    return LoadError(file, objectPath, "",
+                     "objects nested at most " + std::to_string(kMaxObjectDepth) +
+                         " levels deep (counted from the scene's root objects, through the templates they place)");
+}
 
 std::string Template::name() const {
     if (root_.is_object())
@@ -102,26 +107,65 @@ std::string Assets::normalizePath(const std::string& relative) {
     return std::filesystem::path(relative).lexically_normal().generic_string();
 }
 
-const nlohmann::json& Assets::json(const std::string& relative) {
-    std::string key = normalizePath(relative);
-    if (auto it = files_.find(key); it != files_.end()) return it->second;
-    std::filesystem::path p(key);
-    if (p.is_absolute() || key.empty() || key.rfind("..", 0) == 0)
-        throw LoadError(relative, "", "", "a path inside the assets folder");
-    std::ifstream in(resolve(key), std::ios::binary);
-    if (!in) throw LoadError(key, "", "", "an existing, readable file under " + root_.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    nlohmann::json parsed;
+bool Assets::isInside(const std::string& normalized) {
+    if (normalized.empty() || std::filesystem::path(normalized).has_root_path()) return false;
+    return normalized != ".." && normalized.rfind("../", 0) != 0;
+}
+
+std::string Assets::unreadable(const std::string& normalized) const {
+    if (!isInside(normalized)) return "outside the assets folder";
+    return unreadableReason(resolve(normalized));
+}
+
+nlohmann::json Assets::parseJson(const std::string& text, const std::string& file) {
+    // The parser and every walk over the parsed tree recurse per level: a file nested past the
+    // limit is refused before any of them sees it.
+    int depth = 0;
+    std::size_t line = 1;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (c == '\n') ++line;
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth)
+                throw LoadError(file, "", "",
+                                "JSON nested at most " + std::to_string(kMaxJsonDepth) + " levels deep (line " + std::to_string(line) +
+                                    " goes deeper)");
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
     try {
-        parsed = nlohmann::json::parse(text.str());
+        return nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {  // parse_error, and out_of_range for a number past double
         std::string what = e.what();
         if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos) what = what.substr(close + 2);
         std::replace(what.begin(), what.end(), '\n', ' ');
-        throw LoadError(key, "", "", "valid JSON (" + what + ")");
+        throw LoadError(file, "", "", "valid JSON (" + what + ")");
     }
-    return files_.emplace(key, std::move(parsed)).first->second;
+}
+
+const nlohmann::json& Assets::json(const std::string& relative) {
+    std::string key = normalizePath(relative);
+    if (auto it = files_.find(key); it != files_.end()) return it->second;
+    if (!isInside(key)) throw LoadError(relative, "", "", "a path inside the assets folder");
+    std::string text;
+    try {
+        text = readFileBytes(resolve(key));
+    } catch (const FileReadError& e) {
+        throw LoadError(key, "", "", "a readable file under " + root_.string() + " (" + e.reason() + ")");
+    }
+    return files_.emplace(key, parseJson(text, key)).first->second;
 }
 
 const std::vector<std::string>& Assets::sceneList() {
@@ -129,6 +173,7 @@ const std::vector<std::string>& Assets::sceneList() {
         const nlohmann::json& j = json("scenes.json");
         auto it = j.is_object() ? j.find("scenes") : j.end();
         if (!j.is_object() || it == j.end() || !it->is_array()) throw LoadError("scenes.json", "", "scenes", "an array of scene file paths");
+        if (it->empty()) throw LoadError("scenes.json", "", "scenes", "at least one scene file path (scene 0 is the one played first)");
         std::vector<std::string> list;
         for (std::size_t i = 0; i < it->size(); ++i) {
             if (!(*it)[i].is_string())

@@ -16,6 +16,16 @@
 
 namespace engine {
 
+/// Deepest nesting of objects a scene or template may author: a root object is level 1, its
+/// children level 2, and a placed template's objects continue the level of the placement. No
+/// authored scene comes near it; it keeps the builders, the checks and every walk over the
+/// scene tree far from the stack's end. An object past it fails the load naming its path.
+inline constexpr int kMaxObjectDepth = 256;
+/// Deepest nesting of JSON arrays and objects in a data file. An object level takes two (the
+/// object and its "children" list); the rest is room for component values. A file past it is
+/// refused before it is parsed, naming the line.
+inline constexpr int kMaxJsonDepth = 4 * kMaxObjectDepth;
+
 /// A fault in authored data. what() is one line: "<file>: object '<path>': field '<field>':
 /// expected <what>" (parts that do not apply are left out).
 class LoadError : public std::runtime_error {
@@ -29,6 +39,9 @@ public:
 private:
     std::string file_, objectPath_, field_, expected_;
 };
+
+/// The fault of an object nested past kMaxObjectDepth, named by its path in `file`.
+LoadError nestedTooDeep(const std::string& file, const std::string& objectPath);
 
 /// A stored scene object (one OBJECT of the data form) that World::spawn copies.
 class Template {
@@ -65,11 +78,20 @@ public:
     const std::filesystem::path& root() const { return root_; }
     /// "a/./b/../c.json" -> "a/c.json": the form files are cached and named under.
     static std::string normalizePath(const std::string& relative);
+    /// Whether a normalised path stays inside the assets folder (neither absolute nor climbing
+    /// out through ".."). Every file named by the data must.
+    static bool isInside(const std::string& normalized);
     std::filesystem::path resolve(const std::string& relative) const { return root_ / relative; }
+    /// Why the file at a normalised path would not be read, or "" when it can be: "outside the
+    /// assets folder", or a reason of unreadableReason ("not found", "a folder, not a file"...).
+    std::string unreadable(const std::string& normalized) const;
+    /// Parses JSON text of `file`; LoadError naming the file when it is invalid or nested
+    /// deeper than kMaxJsonDepth.
+    static nlohmann::json parseJson(const std::string& text, const std::string& file);
 
     /// Parsed JSON of a file under the assets folder (cached); LoadError when missing or invalid.
     const nlohmann::json& json(const std::string& relative);
-    /// The files of scenes.json, by index.
+    /// The files of scenes.json, by index; LoadError when the list is missing or empty.
     const std::vector<std::string>& sceneList();
     std::shared_ptr<const Template> loadTemplate(const std::string& relative);
 

@@ -17,6 +17,8 @@ using Mat4 = glm::mat4;
 inline constexpr Vec3 kForward{0, 0, 1};
 inline constexpr Vec3 kRight{1, 0, 0};
 inline constexpr Vec3 kUp{0, 1, 0};
+/// The rotation that turns nothing (w = 1).
+inline constexpr Quat kIdentityRotation{1, 0, 0, 0};
 
 /// Rotation from Euler degrees (x = pitch, y = yaw, z = roll).
 Quat fromEuler(const Vec3& degrees);

@@ -1,5 +1,9 @@
 #include "engine/Random.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace engine {
 
 // PCG32 (XSH RR, 64-bit state), O'Neill 2014: small, fast and the same on every machine.
@@ -20,14 +24,12 @@ std::uint32_t Random::next() {
 }
 
 int Random::range(int min, int max) {
+    // One step for every draw, an empty range included: callers count draws to know which
+    // numbers come next.
+    const std::uint32_t r = next();
     if (max <= min) return min;
     auto bound = static_cast<std::uint32_t>(static_cast<std::int64_t>(max) - static_cast<std::int64_t>(min));
-    // Draws below the threshold would make low values more likely: draw again (rare).
-    std::uint32_t threshold = (0u - bound) % bound;
-    for (;;) {
-        std::uint32_t r = next();
-        if (r >= threshold) return static_cast<int>(static_cast<std::int64_t>(min) + static_cast<std::int64_t>(r % bound));
-    }
+    return static_cast<int>(static_cast<std::int64_t>(min) + static_cast<std::int64_t>(r % bound));
 }
 
 float Random::value() {
@@ -36,12 +38,15 @@ float Random::value() {
 }
 
 float Random::range(float min, float max) {
-    if (!(max > min)) return min;
-    float v = value();
-    float r = min + (max - min) * v;
-    if (r > max) r = max;
-    if (r < min) r = min;
-    return r;
+    const float t = value();  // one step, also for a range of no width
+    if (std::isnan(min) || std::isnan(max)) return min;
+    const float lo = std::clamp(min, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+    const float hi = std::clamp(max, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+    const float width = hi - lo;
+    // Wider than the largest float (as from -max to max): work it out in double instead.
+    float r = std::isfinite(width) ? lo + width * t
+                                   : static_cast<float>(static_cast<double>(lo) + (static_cast<double>(hi) - static_cast<double>(lo)) * t);
+    return std::clamp(r, std::min(lo, hi), std::max(lo, hi));
 }
 
 Random& sharedRandom() {

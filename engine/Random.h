@@ -12,10 +12,15 @@ public:
     explicit Random(std::uint64_t seed = 0x1234567u) { setSeed(seed); }
     void setSeed(std::uint64_t seed);
 
-    /// Whole number in [min, max), every value equally likely (a draw that would bias the
-    /// result is drawn again, so usually one draw); returns min without drawing when max <= min.
+    /// Whole number in [min, max). One draw, always one step of the generator, also when
+    /// max <= min: the range then holds no number and min is given. The step's 32 bits are
+    /// reduced modulo the width, so a value's chance is off by at most one part in
+    /// 2^32 / (max - min).
     int range(int min, int max);
-    /// Number in [min, max] (both ends reachable); returns min without drawing when max <= min. One draw.
+    /// Number between min and max, both ends reachable. One draw, always one step of the
+    /// generator: min == max gives min, and reversed bounds (max < min) give a number in
+    /// [max, min]. Any width works, up to -FLT_MAX to FLT_MAX. Infinite bounds count as the
+    /// largest finite float of their sign; a NaN bound gives min.
     float range(float min, float max);
     /// Number in [0, 1]. One draw.
     float value();

@@ -5,8 +5,6 @@
 #include "engine/World.h"
 #include "engine/WorldImpl.h"
 
-#include <filesystem>
-
 namespace engine {
 
 namespace {
@@ -56,8 +54,12 @@ void SceneBuilder::buildScene(const nlohmann::json& scene, const std::string& fi
     auto it = scene.find("objects");
     if (it == scene.end() || !it->is_array()) failAt("objects", "an array of objects");
     for (std::size_t i = 0; i < it->size(); ++i) {
-        objectPath_ = "objects[" + std::to_string(i) + "]";
-        auto root = buildObject((*it)[i], "", "Object");
+        objectPath_.clear();
+        if (!(*it)[i].is_object()) {
+            objectPath_ = "objects[" + std::to_string(i) + "]";
+            failAt("", "an object {\"name\": ..., \"components\": [...]}");
+        }
+        auto root = buildObject((*it)[i], 1, "Object");
         roots_.push_back(root);
         scopes_.back().roots.push_back(root.get());
     }
@@ -69,7 +71,7 @@ std::shared_ptr<SceneObject> SceneBuilder::buildTemplate(const Template& tmpl) {
     scopes_.push_back(Scope{tmpl.path(), true, {}, {}});
     placing_.push_back(tmpl.path());
     objectPath_.clear();
-    auto root = buildObject(tmpl.json(), "", tmpl.name());
+    auto root = buildObject(tmpl.json(), 1, tmpl.name());
     scopes_.back().roots.push_back(root.get());
     resolveScope(scopes_.back());
     scopes_.pop_back();
@@ -78,76 +80,90 @@ std::shared_ptr<SceneObject> SceneBuilder::buildTemplate(const Template& tmpl) {
     return root;
 }
 
-std::shared_ptr<SceneObject> SceneBuilder::buildObject(const nlohmann::json& j, const std::string& parentPath,
-                                                       const std::string& defaultName) {
+void SceneBuilder::enterPath(const std::string& name) {
+    if (!objectPath_.empty()) objectPath_ += '/';
+    objectPath_ += name;
+}
+
+// objectPath_ holds the parent's path on entry and again on return: one buffer grows and shrinks
+// with the walk, so building stays linear in the number of objects however deep they nest.
+std::shared_ptr<SceneObject> SceneBuilder::buildObject(const nlohmann::json& j, int level, const std::string& defaultName) {
+    const std::size_t parentLength = objectPath_.size();
     if (!j.is_object()) {
-        if (!parentPath.empty()) objectPath_ = parentPath + "/?";
+        if (parentLength > 0) objectPath_ += "/?";
         failAt("", "an object {\"name\": ..., \"components\": [...]}");
     }
-    if (j.contains("template")) return buildPlacement(j, parentPath);
+    const bool placement = j.contains("template");
+    if (level > kMaxObjectDepth) {
+        auto n = j.find("name");
+        enterPath(n != j.end() && n->is_string() ? n->get<std::string>() : placement ? std::string("(template placement)") : defaultName);
+        throw nestedTooDeep(scopes_.empty() ? std::string() : scopes_.back().file, objectPath_);
+    }
+    if (placement) return buildPlacement(j, level);
 
     std::string name = defaultName;
     if (auto it = j.find("name"); it != j.end()) {
         if (!it->is_string()) {
-            objectPath_ = parentPath.empty() ? "?" : parentPath + "/?";
+            enterPath("?");
             failAt("name", "a string");
         }
         name = it->get<std::string>();
     }
     auto o = std::make_shared<SceneObject>(world_, name);
-    const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
-    objectPath_ = path;
+    enterPath(name);
+    const std::size_t ownLength = objectPath_.size();
     readObjectSettings(*o, j, false);
 
     if (auto it = j.find("components"); it != j.end()) {
         if (!it->is_array()) failAt("components", "an array of components");
-        for (std::size_t i = 0; i < it->size(); ++i) {
-            objectPath_ = path;
-            buildComponent(*o, (*it)[i], i);
-        }
+        for (std::size_t i = 0; i < it->size(); ++i) buildComponent(*o, (*it)[i], i);
     }
     if (auto it = j.find("children"); it != j.end()) {
-        objectPath_ = path;
         if (!it->is_array()) failAt("children", "an array of objects");
         for (std::size_t i = 0; i < it->size(); ++i) {
-            auto child = buildObject((*it)[i], path, "Object");
+            auto child = buildObject((*it)[i], level + 1, "Object");
             child->transform_.parent_ = &o->transform_;
             o->transform_.children_.push_back(std::move(child));
-            objectPath_ = path;
+            objectPath_.resize(ownLength);
         }
     }
+    objectPath_.resize(parentLength);
     return o;
 }
 
-std::shared_ptr<SceneObject> SceneBuilder::buildPlacement(const nlohmann::json& j, const std::string& parentPath) {
-    objectPath_ = parentPath.empty() ? std::string("(template placement)") : parentPath + "/(template placement)";
+std::shared_ptr<SceneObject> SceneBuilder::buildPlacement(const nlohmann::json& j, int level) {
+    const std::size_t parentLength = objectPath_.size();
+    enterPath("(template placement)");
     const nlohmann::json& t = j["template"];
     if (!t.is_string()) failAt("template", "a template path \"templates/name.json\"");
     std::string file = Assets::normalizePath(t.get<std::string>());
     setField("template");
     for (auto& p : placing_)
         if (p == file) fail("a template that does not place itself ('" + file + "' is already being placed)");
-    if (!std::filesystem::is_regular_file(assets_.resolve(file))) fail("an existing template file ('" + file + "' not found)");
+    if (std::string why = assets_.unreadable(file); !why.empty()) fail("an existing template file ('" + file + "': " + why + ")");
     auto tmpl = assets_.loadTemplate(file);
 
-    std::string outerPath = objectPath_;
+    // The template's objects are named inside their own file: set the placement's path aside.
+    std::string outerPath;
+    outerPath.swap(objectPath_);
     placing_.push_back(file);
     scopes_.push_back(Scope{file, true, {}, {}});
-    objectPath_.clear();
-    auto root = buildObject(tmpl->json(), "", tmpl->name());
+    auto root = buildObject(tmpl->json(), level, tmpl->name());
     scopes_.back().roots.push_back(root.get());
     resolveScope(scopes_.back());
     scopes_.pop_back();
     placing_.pop_back();
 
     // Overrides belong to the file that places the template.
-    objectPath_ = outerPath;
+    objectPath_.swap(outerPath);
     if (auto it = j.find("name"); it != j.end()) {
         if (!it->is_string()) failAt("name", "a string");
         root->name_ = it->get<std::string>();
     }
-    objectPath_ = parentPath.empty() ? root->name_ : parentPath + "/" + root->name_;
+    objectPath_.resize(parentLength);
+    enterPath(root->name_);
     readObjectSettings(*root, j, true);
+    objectPath_.resize(parentLength);
     return root;
 }
 
@@ -328,7 +344,7 @@ void SceneBuilder::resolveScope(Scope& scope) {
 
 std::shared_ptr<const Template> SceneBuilder::loadTemplate(const std::string& rawPath) {
     std::string file = Assets::normalizePath(rawPath);
-    if (!std::filesystem::is_regular_file(assets_.resolve(file))) fail("an existing template file ('" + file + "' not found)");
+    if (std::string why = assets_.unreadable(file); !why.empty()) fail("an existing template file ('" + file + "': " + why + ")");
     auto tmpl = assets_.loadTemplate(file);
     if (validated_ && validated_->insert(file).second) {
         // Build it once now, so its faults are reported with the load rather than at a spawn.
@@ -345,7 +361,7 @@ std::shared_ptr<const Template> SceneBuilder::loadTemplate(const std::string& ra
 
 std::shared_ptr<Object> SceneBuilder::loadResource(const std::string& name, const ClassInfo& wanted) {
     std::string file = Assets::normalizePath("resources/" + name + ".json");
-    if (!std::filesystem::is_regular_file(assets_.resolve(file))) fail("an existing resource ('" + file + "' not found)");
+    if (std::string why = assets_.unreadable(file); !why.empty()) fail("an existing resource ('" + file + "': " + why + ")");
     auto r = assets_.loadResource(name);
     if (!r->isA(wanted)) fail("a resource of class " + wanted.name() + " ('" + name + "' is a " + r->classInfo().name() + ")");
     return r;

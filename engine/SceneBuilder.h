@@ -1,7 +1,8 @@
 #pragma once
 // Builds scene objects from the JSON data form (scenes and templates) off to the side of the
 // world: nothing it makes is in the world or has run any step until World swaps it in. Every
-// fault throws LoadError with the file, the object path, the field and what was expected.
+// fault throws LoadError with the file, the object path, the field and what was expected;
+// objects nested past kMaxObjectDepth (Assets.h) are refused the same way.
 // Internal to the engine core; game code loads through World.
 
 #include "engine/Assets.h"
@@ -61,9 +62,10 @@ private:
         std::vector<PendingRef> refs;
     };
 
-    std::shared_ptr<SceneObject> buildObject(const nlohmann::json& j, const std::string& parentPath,
-                                             const std::string& defaultName);
-    std::shared_ptr<SceneObject> buildPlacement(const nlohmann::json& j, const std::string& parentPath);
+    /// `level`: 1 for a root object; past kMaxObjectDepth the object is refused.
+    std::shared_ptr<SceneObject> buildObject(const nlohmann::json& j, int level, const std::string& defaultName);
+    std::shared_ptr<SceneObject> buildPlacement(const nlohmann::json& j, int level);
+    void enterPath(const std::string& name);
     void readObjectSettings(SceneObject& o, const nlohmann::json& j, bool placement);
     void buildComponent(SceneObject& o, const nlohmann::json& j, std::size_t index);
     void resolveScope(Scope& scope);
@@ -77,7 +79,7 @@ private:
     std::unordered_set<std::string>* validated_;
     std::vector<Scope> scopes_;
     std::vector<std::string> placing_;  // template files being placed (cycle guard)
-    std::string objectPath_;
+    std::string objectPath_;  // of the object being built; its parent's while none is
     std::vector<std::string> field_;
     std::vector<std::shared_ptr<SceneObject>> roots_;
     std::vector<std::shared_ptr<Component>> components_;

@@ -5,18 +5,30 @@
 #include <sqlite3.h>
 
 #include <map>
+#include <optional>
 #include <system_error>
 
 namespace engine {
 
 // Durability: WAL with synchronous=FULL. A commit is on disk when set() returns (about 0.3 ms,
 // and the game writes rarely), and a crash mid-write leaves the previous value intact.
+//
+// No busy wait once open: a write that meets another program's lock fails at once and stays
+// pending, so a frame that saves is never held up for the lock's length. Opening (before the
+// first frame) and the last try in close() may wait this long for a lock.
+namespace {
+constexpr int kOpenAndCloseWaitMs = 250;
+} // namespace
+
 struct SettingsStore::Impl {
     sqlite3* db = nullptr;
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* erase = nullptr;
     bool readOnly = false;
-    std::map<std::string, std::string> values;  // mirror of the table (or the only copy in memory)
+    std::map<std::string, std::string> values;  // the newest values: the table plus what is pending
+    // Changes not yet in the file, by key: the value to store, or nothing for a removal.
+    std::map<std::string, std::optional<std::string>> pending;
+    bool failing = false;  // the latest write failed (reported once, until one works again)
 
     void finalize() {
         if (upsert) sqlite3_finalize(upsert);
@@ -27,6 +39,47 @@ struct SettingsStore::Impl {
             if (rc != SQLITE_OK) log::warning(std::string("settings store: closing the database failed: ") + sqlite3_errstr(rc));
         }
         db = nullptr;
+    }
+
+    /// One upsert (or delete, for no value) committed; false with SQLite's text on failure.
+    bool write(const std::string& key, const std::optional<std::string>& value, std::string& why) {
+        sqlite3_stmt* st = value ? upsert : erase;
+        int rc = sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        if (rc == SQLITE_OK && value) rc = sqlite3_bind_text(st, 2, value->data(), static_cast<int>(value->size()), SQLITE_TRANSIENT);
+        if (rc == SQLITE_OK) rc = sqlite3_step(st);
+        if (rc != SQLITE_DONE) why = sqlite3_errmsg(db);
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        return rc == SQLITE_DONE;
+    }
+
+    /// Writes the pending changes until one fails (the others would meet the same lock or full
+    /// disk); true when none is left. Logs the change between failing and working only.
+    bool flush(const std::string& file) {
+        while (!pending.empty()) {
+            auto it = pending.begin();
+            std::string why;
+            if (!write(it->first, it->second, why)) {
+                if (!failing)
+                    log::error("settings store " + file + ": '" + it->first + "' was not " + (it->second ? "stored" : "removed") + " (" + why +
+                               "); the newest values are kept in memory and written by the next save that works");
+                failing = true;
+                return false;
+            }
+            pending.erase(it);
+        }
+        if (failing) log::info("settings store " + file + ": writing works again; every value kept in memory is stored");
+        failing = false;
+        return true;
+    }
+
+    /// A change refused by a read-only database: kept in memory for the run, reported once.
+    bool refuse(const std::string& file, const std::string& key, const char* what) {
+        if (!failing)
+            log::error("settings store " + file + ": '" + key + "' was not " + what +
+                       " (the database is read-only); changes are kept in memory for this run only");
+        failing = true;
+        return false;
     }
 };
 
@@ -73,8 +126,20 @@ SettingsStore::SettingsStore() : impl_(std::make_unique<Impl>()) {}
 SettingsStore::~SettingsStore() { close(); }
 
 void SettingsStore::close() {
-    impl_->finalize();
-    impl_->readOnly = false;
+    Impl& m = *impl_;
+    if (m.db && !m.readOnly && !m.pending.empty()) {
+        // The last chance for what the lock or the disk refused so far: wait a little for it.
+        sqlite3_busy_timeout(m.db, kOpenAndCloseWaitMs);
+        if (!m.flush(file_.string())) {
+            std::string keys;
+            for (const auto& [key, value] : m.pending) keys += (keys.empty() ? "'" : ", '") + key + "'";
+            log::error("settings store " + file_.string() + ": closed with changes that could not be written, lost: " + keys);
+        }
+    }
+    m.finalize();
+    m.readOnly = false;
+    m.pending.clear();
+    m.failing = false;
 }
 
 bool SettingsStore::isPersistent() const { return impl_->db != nullptr; }
@@ -102,105 +167,131 @@ bool isCorruption(int rc) {
 }
 } // namespace
 
-bool SettingsStore::open(const std::filesystem::path& file) {
-    close();
-    impl_->values.clear();
-    file_ = file;
-    const std::string name = file.string();
-    auto fallBack = [&](const std::string& why) {
-        impl_->finalize();
-        impl_->values.clear();
-        log::error("settings store " + name + " " + why + "; settings are kept in memory for this run and the file is left as it is");
+// The steps of opening, each returning false once the store has fallen back to memory (or,
+// for a file we may only read, once it has been opened read-only instead).
+class SettingsStore::Opener {
+public:
+    Opener(Impl& m, const std::filesystem::path& file) : m_(m), file_(file), name_(file.string()) {}
+
+    bool run() {
+        std::error_code ec;
+        existed_ = std::filesystem::exists(file_, ec);
+        if (file_.has_parent_path() && !existed_) {
+            std::filesystem::create_directories(file_.parent_path(), ec);
+            if (ec) return fallBack("cannot be created (" + ec.message() + ")");
+        }
+        int rc = sqlite3_open_v2(name_.c_str(), &m_.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK) return cannotWrite("cannot be opened", errorText(m_.db, rc));
+        sqlite3_extended_result_codes(m_.db, 1);
+        sqlite3_busy_timeout(m_.db, kOpenAndCloseWaitMs);
+        if (sqlite3_db_readonly(m_.db, "main") == 1) return openReadOnly("the file is read-only");
+        if (!checkIntegrity()) return false;
+        if (!setUpTable()) return false;
+        std::string why;
+        if (loadAll(why) != SQLITE_OK) return fallBack("is unreadable (" + why + ")");
+        if (!prepareWrites()) return false;
+        sqlite3_busy_timeout(m_.db, 0);
+        return true;
+    }
+
+private:
+    bool fallBack(const std::string& why) {
+        m_.finalize();
+        m_.values.clear();
+        log::error("settings store " + name_ + " " + why + "; settings are kept in memory for this run and the file is left as it is");
         return false;
-    };
-    // Reads every row; rc of the failing call (SQLITE_OK when all went well) and its message.
-    auto loadAll = [&](std::string& why) {
+    }
+
+    /// A step that needs write access failed: an existing file is still read as it stands.
+    bool cannotWrite(const std::string& what, const std::string& why) {
+        if (existed_) return openReadOnly(why);
+        return fallBack(what + " (" + why + ")");
+    }
+
+    /// Reads every row; rc of the failing call (SQLITE_OK when all went well) and its message.
+    int loadAll(std::string& why) {
         sqlite3_stmt* all = nullptr;
-        int rc = sqlite3_prepare_v2(impl_->db, "SELECT key, value FROM settings", -1, &all, nullptr);
+        int rc = sqlite3_prepare_v2(m_.db, "SELECT key, value FROM settings", -1, &all, nullptr);
         if (rc != SQLITE_OK) {
-            why = sqlite3_errmsg(impl_->db);
+            why = sqlite3_errmsg(m_.db);
             return rc;
         }
         while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
             auto k = reinterpret_cast<const char*>(sqlite3_column_text(all, 0));
             auto v = reinterpret_cast<const char*>(sqlite3_column_text(all, 1));
-            impl_->values[k ? k : ""] = v ? v : "";
+            m_.values[k ? k : ""] = v ? v : "";
         }
-        if (rc != SQLITE_DONE) why = sqlite3_errmsg(impl_->db);
+        if (rc != SQLITE_DONE) why = sqlite3_errmsg(m_.db);
         sqlite3_finalize(all);
         return rc == SQLITE_DONE ? SQLITE_OK : rc;
-    };
-    // A file we may read but not write (read-only folder or file): read it as it stands, so no
-    // key is lost, and refuse writes. immutable=1 needs no -wal/-shm files beside it.
-    auto openReadOnly = [&](const std::string& whyWritable) {
-        impl_->finalize();
-        impl_->values.clear();
-        const std::string uri = fileUri(name, "?mode=ro&immutable=1");
-        int rc = sqlite3_open_v2(uri.c_str(), &impl_->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-        if (rc != SQLITE_OK) return fallBack("cannot be opened (" + errorText(impl_->db, rc) + ")");
+    }
+
+    /// A file we may read but not write (read-only folder or file): read it as it stands, so no
+    /// key is lost, and refuse writes. immutable=1 needs no -wal/-shm files beside it.
+    bool openReadOnly(const std::string& whyNotWritable) {
+        m_.finalize();
+        m_.values.clear();
+        const std::string uri = fileUri(name_, "?mode=ro&immutable=1");
+        int rc = sqlite3_open_v2(uri.c_str(), &m_.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        if (rc != SQLITE_OK) return fallBack("cannot be opened (" + errorText(m_.db, rc) + ")");
         std::string result, error;
-        if (!queryText(impl_->db, "PRAGMA quick_check", result, error)) return fallBack("is unreadable (" + error + ")");
+        if (!queryText(m_.db, "PRAGMA quick_check", result, error)) return fallBack("is unreadable (" + error + ")");
         if (result != "ok") return fallBack("is corrupt (integrity check: " + result + ")");
         std::string why;
         rc = loadAll(why);
         if (rc != SQLITE_OK && why.find("no such table") == std::string::npos) return fallBack("is unreadable (" + why + ")");
-        impl_->readOnly = true;
-        log::error("settings store " + name + " cannot be written (" + whyWritable + "); its settings are read but changes will not be stored");
+        m_.readOnly = true;
+        log::error("settings store " + name_ + " cannot be written (" + whyNotWritable +
+                   "); its settings are read but changes will not be stored");
         return true;
-    };
-
-    std::error_code ec;
-    const bool existed = std::filesystem::exists(file, ec);
-    if (file.has_parent_path() && !existed) {
-        std::filesystem::create_directories(file.parent_path(), ec);
-        if (ec) return fallBack("cannot be created (" + ec.message() + ")");
     }
 
-    int rc = sqlite3_open_v2(name.c_str(), &impl_->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        std::string why = errorText(impl_->db, rc);
-        if (existed) return openReadOnly(why);
-        return fallBack("cannot be opened (" + why + ")");
-    }
-    sqlite3_extended_result_codes(impl_->db, 1);
-    sqlite3_busy_timeout(impl_->db, 250);
-    if (sqlite3_db_readonly(impl_->db, "main") == 1) return openReadOnly("the file is read-only");
-
-    // Garbage bytes fail here with "file is not a database"; damaged pages fail the check.
-    {
+    /// Garbage bytes fail here with "file is not a database"; damaged pages fail the check.
+    bool checkIntegrity() {
         sqlite3_stmt* st = nullptr;
-        rc = sqlite3_prepare_v2(impl_->db, "PRAGMA quick_check", -1, &st, nullptr);
+        int rc = sqlite3_prepare_v2(m_.db, "PRAGMA quick_check", -1, &st, nullptr);
         if (rc == SQLITE_OK) rc = sqlite3_step(st);
-        std::string result = rc == SQLITE_ROW && sqlite3_column_text(st, 0) ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "";
-        std::string why = sqlite3_errmsg(impl_->db);
+        const unsigned char* text = rc == SQLITE_ROW ? sqlite3_column_text(st, 0) : nullptr;
+        const std::string result = text ? reinterpret_cast<const char*>(text) : "";
+        const std::string why = sqlite3_errmsg(m_.db);
         sqlite3_finalize(st);
         if (rc != SQLITE_ROW) {
             if (isCorruption(rc)) return fallBack("is unreadable (" + why + ")");
-            if (existed) return openReadOnly(why);
-            return fallBack("cannot be opened (" + why + ")");
+            return cannotWrite("cannot be opened", why);
         }
         if (result != "ok") return fallBack("is corrupt (integrity check: " + result + ")");
+        return true;
     }
 
-    std::string result, error;
-    if (!queryText(impl_->db, "PRAGMA journal_mode=WAL", result, error)) {
-        if (existed) return openReadOnly(error);
-        return fallBack("cannot be set up (" + error + ")");
+    bool setUpTable() {
+        std::string result, error;
+        if (!queryText(m_.db, "PRAGMA journal_mode=WAL", result, error)) return cannotWrite("cannot be set up", error);
+        if (!exec(m_.db, "PRAGMA synchronous=FULL", error)) return fallBack("cannot be set up (" + error + ")");
+        if (!exec(m_.db, "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT NOT NULL)", error))
+            return cannotWrite("cannot be set up", error);
+        return true;
     }
-    if (!exec(impl_->db, "PRAGMA synchronous=FULL", error)) return fallBack("cannot be set up (" + error + ")");
-    if (!exec(impl_->db, "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT NOT NULL)", error)) {
-        if (existed) return openReadOnly(error);
-        return fallBack("cannot be set up (" + error + ")");
-    }
-    std::string why;
-    rc = loadAll(why);
-    if (rc != SQLITE_OK) return fallBack("is unreadable (" + why + ")");
 
-    rc = sqlite3_prepare_v2(impl_->db, "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-                            -1, &impl_->upsert, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(impl_->db, "DELETE FROM settings WHERE key = ?1", -1, &impl_->erase, nullptr);
-    if (rc != SQLITE_OK) return fallBack("cannot be set up (" + std::string(sqlite3_errmsg(impl_->db)) + ")");
-    return true;
+    bool prepareWrites() {
+        int rc = sqlite3_prepare_v2(
+            m_.db, "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value", -1,
+            &m_.upsert, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(m_.db, "DELETE FROM settings WHERE key = ?1", -1, &m_.erase, nullptr);
+        if (rc != SQLITE_OK) return fallBack("cannot be set up (" + std::string(sqlite3_errmsg(m_.db)) + ")");
+        return true;
+    }
+
+    Impl& m_;
+    const std::filesystem::path& file_;
+    const std::string name_;
+    bool existed_ = false;
+};
+
+bool SettingsStore::open(const std::filesystem::path& file) {
+    close();
+    impl_->values.clear();
+    file_ = file;
+    return Opener(*impl_, file_).run();
 }
 
 std::optional<std::string> SettingsStore::get(const std::string& key) const {
@@ -212,48 +303,29 @@ std::optional<std::string> SettingsStore::get(const std::string& key) const {
 bool SettingsStore::has(const std::string& key) const { return impl_->values.count(key) > 0; }
 
 bool SettingsStore::set(const std::string& key, const std::string& value) {
-    if (!impl_->db) {
-        impl_->values[key] = value;
-        return true;
-    }
-    if (impl_->readOnly || !impl_->upsert) {
-        log::error("settings store " + file_.string() + ": '" + key + "' was not stored (the database is read-only)");
-        return false;
-    }
-    sqlite3_stmt* st = impl_->upsert;
-    int rc = sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (rc == SQLITE_OK) rc = sqlite3_bind_text(st, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    if (rc == SQLITE_OK) rc = sqlite3_step(st);
-    const std::string why = rc == SQLITE_DONE ? std::string() : std::string(sqlite3_errmsg(impl_->db));
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
-    if (rc != SQLITE_DONE) {
-        log::error("settings store " + file_.string() + ": '" + key + "' was not stored (" + why + ")");
-        return false;
-    }
-    impl_->values[key] = value;
-    return true;
+    Impl& m = *impl_;
+    m.values[key] = value;
+    if (!m.db) return true;
+    if (m.readOnly || !m.upsert) return m.refuse(file_.string(), key, "stored");
+    m.pending[key] = value;
+    return m.flush(file_.string());
 }
 
 bool SettingsStore::remove(const std::string& key) {
-    if (!impl_->db) return impl_->values.erase(key) > 0;
-    if (impl_->readOnly || !impl_->erase) {
-        log::error("settings store " + file_.string() + ": '" + key + "' was not removed (the database is read-only)");
-        return false;
-    }
-    if (!impl_->values.count(key)) return false;
-    sqlite3_stmt* st = impl_->erase;
-    int rc = sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (rc == SQLITE_OK) rc = sqlite3_step(st);
-    const std::string why = rc == SQLITE_DONE ? std::string() : std::string(sqlite3_errmsg(impl_->db));
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
-    if (rc != SQLITE_DONE) {
-        log::error("settings store " + file_.string() + ": '" + key + "' was not removed (" + why + ")");
-        return false;
-    }
-    impl_->values.erase(key);
-    return true;
+    Impl& m = *impl_;
+    if (!m.values.erase(key)) return false;
+    if (!m.db) return true;
+    if (m.readOnly || !m.erase) return m.refuse(file_.string(), key, "removed");
+    m.pending[key] = std::nullopt;
+    return m.flush(file_.string());
 }
+
+bool SettingsStore::flush() {
+    Impl& m = *impl_;
+    if (!m.db || m.readOnly || m.pending.empty()) return m.pending.empty();
+    return m.flush(file_.string());
+}
+
+bool SettingsStore::hasPending() const { return !impl_->pending.empty(); }
 
 } // namespace engine

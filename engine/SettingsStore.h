@@ -4,7 +4,14 @@
 // transaction. A database that cannot be opened or is corrupt is reported in one log line
 // naming the file; the store then keeps values in memory for the rest of the run and never
 // overwrites the file it could not read. A file that can be read but not written (read-only
-// file or folder) is read as it stands and every set() fails with a log line.
+// file or folder) is read as it stands and its writes are refused, reported once.
+//
+// Writes never wait, so a save never holds up a frame: a write that finds the database locked
+// by another program (or fails otherwise: full disk, I/O error) returns at once. get() always
+// sees the newest set() or remove(), stored or not; what could not be stored stays pending and
+// is tried again by every later set(), remove() and flush(), and once more by close() with a
+// short bounded wait. The log gets one line when writing starts failing and one when it works
+// again, not one per attempt.
 //
 // Durability: WAL journal with synchronous=FULL: a set() that returned true is on disk, and a
 // crash mid-write leaves the previous value. Values are mirrored in memory, so get() is cheap.
@@ -31,13 +38,22 @@ public:
 
     std::optional<std::string> get(const std::string& key) const;
     bool has(const std::string& key) const;
-    /// Writes and commits; false (with a log line) when the write failed, the old value is kept.
-    /// In memory mode (no file, or a file that could not be opened) it always succeeds.
+    /// Sets the value in memory at once, then writes and commits it together with every value
+    /// still pending, without waiting. True when all of them are on disk; false when the write
+    /// failed: the value stays pending (get() returns it) until a later write succeeds. In
+    /// memory mode (no file, or a file that could not be opened) it always succeeds.
     bool set(const std::string& key, const std::string& value);
+    /// Like set(): removed from memory at once, from the file now or with a later write. False
+    /// when the key was absent or the removal is still pending.
     bool remove(const std::string& key);
+    /// Tries the pending writes again, without waiting; true when none is left.
+    bool flush();
+    /// True while some set() or remove() has not reached the file.
+    bool hasPending() const;
 
 private:
     struct Impl;
+    class Opener;
     std::unique_ptr<Impl> impl_;
     std::filesystem::path file_;
 };

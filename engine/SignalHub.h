@@ -5,17 +5,25 @@
 //   hub.get<BulletHit>().add([](Vec3 at, int power) {...}, /*order*/ 0);
 //   hub.get<BulletHit>().dispatch(p, 3);
 //
-// Listeners run in ascending order, equal orders in the order they were added. A listener
-// added during a dispatch is first called by the next dispatch; one removed during a dispatch
-// is not called after its removal. dispatch allocates nothing.
+// Listeners run in ascending order, equal orders in the order they were added. Listeners may
+// add, remove and clear listeners of the signal they are called by, and raise it again:
+// - a listener added during a dispatch is not called by that dispatch (nor by one it runs
+//   inside); it is first called by the next dispatch that begins after it was added;
+// - a removed listener is not called after its removal, also not later in a dispatch that is
+//   running; its callable is kept until no dispatch of the signal runs, so a listener that
+//   removes itself (or clears the signal) finishes its call safely;
+// - a dispatch inside a dispatch calls every listener that is live at that moment once;
+// - a listener that throws ends the dispatch, the exception goes to the caller and the
+//   signal stays usable.
+// dispatch allocates nothing.
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <typeindex>
 #include <unordered_map>
-#include <vector>
 
 namespace engine {
 
@@ -38,42 +46,37 @@ public:
 
     ListenerId add(Listener fn, int order = 0) {
         ListenerId id{++nextId_};
-        Entry e{id.id, order, std::move(fn)};
-        if (dispatching_ > 0)
-            pending_.push_back(std::move(e));  // takes part from the next dispatch on
-        else
-            insertSorted(std::move(e));
+        // List nodes never move, so a dispatch that is running keeps its place; it skips the
+        // new entry by its id.
+        auto pos = entries_.begin();
+        while (pos != entries_.end() && pos->order <= order) ++pos;
+        entries_.insert(pos, Entry{id.id, order, std::move(fn)});
         return id;
     }
 
     void remove(ListenerId id) {
-        for (auto& e : entries_)
-            if (e.id == id.id) e.fn = nullptr, e.removed = true;
-        std::erase_if(pending_, [&](const Entry& e) { return e.id == id.id; });
-        if (dispatching_ == 0) compact();
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->id != id.id || it->removed) continue;
+            it->removed = true;
+            ++removed_;
+            break;
+        }
+        if (depth_ == 0) compact();
     }
 
     void dispatch(Args... args) {
-        ++dispatching_;
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (!entries_[i].removed && entries_[i].fn) entries_[i].fn(args...);
-        }
-        if (--dispatching_ == 0) {
-            compact();
-            for (auto& e : pending_) insertSorted(std::move(e));
-            pending_.clear();
-        }
+        DepthGuard guard(*this);
+        const std::uint64_t newest = nextId_;  // entries added from here on wait for the next dispatch
+        for (Entry& e : entries_)
+            if (!e.removed && e.id <= newest && e.fn) e.fn(args...);
     }
 
     void clear() override {
-        for (auto& e : entries_) e.fn = nullptr, e.removed = true;
-        pending_.clear();
-        if (dispatching_ == 0) compact();
+        for (Entry& e : entries_)
+            if (!e.removed) e.removed = true, ++removed_;
+        if (depth_ == 0) compact();
     }
-    std::size_t listenerCount() const override {
-        return pending_.size() +
-               static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.removed; }));
-    }
+    std::size_t listenerCount() const override { return entries_.size() - removed_; }
 
 private:
     struct Entry {
@@ -82,18 +85,37 @@ private:
         Listener fn;
         bool removed = false;
     };
-    void insertSorted(Entry e) {
-        auto pos = std::upper_bound(entries_.begin(), entries_.end(), e.order,
-                                    [](int o, const Entry& x) { return o < x.order; });
-        entries_.insert(pos, std::move(e));
-    }
+
+    // Counts the dispatches running, also when a listener throws; the last one out drops the
+    // removed entries.
+    struct DepthGuard {
+        Signal& s;
+        explicit DepthGuard(Signal& signal) : s(signal) { ++s.depth_; }
+        ~DepthGuard() {
+            if (--s.depth_ == 0) s.compact();
+        }
+        DepthGuard(const DepthGuard&) = delete;
+        DepthGuard& operator=(const DepthGuard&) = delete;
+    };
+
+    // Only while no dispatch runs. The removed entries are first taken out of the list and
+    // destroyed afterwards, so a callable whose destruction reaches back into this signal
+    // finds it consistent.
     void compact() {
-        entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.removed; }), entries_.end());
+        if (removed_ == 0) return;
+        std::list<Entry> dropped;
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            auto next = std::next(it);
+            if (it->removed) dropped.splice(dropped.end(), entries_, it);
+            it = next;
+        }
+        removed_ = 0;
     }
-    std::vector<Entry> entries_;
+
+    std::list<Entry> entries_;
+    std::size_t removed_ = 0;  // entries marked removed and not yet dropped
     std::uint64_t nextId_ = 0;
-    std::vector<Entry> pending_;
-    int dispatching_ = 0;
+    int depth_ = 0;            // dispatches of this signal running now
 };
 
 class SignalHub {

@@ -666,13 +666,20 @@ void World::afterRealDelay(double seconds, std::function<void()> fn) {
 
 // --- running --------------------------------------------------------------------------------
 
+bool World::perFrameStepsOver() const { return impl_->perFrameStepsOver; }
+
 void World::runFrame(double realDelta) {
     Impl& d = *impl_;
     ++d.frameDepth;
     struct DepthGuard {
         Impl& d;
-        ~DepthGuard() { --d.frameDepth; }
-    } guard{d};
+        bool outerOver;
+        ~DepthGuard() {
+            --d.frameDepth;
+            d.perFrameStepsOver = outerOver;
+        }
+    } guard{d, d.perFrameStepsOver};
+    d.perFrameStepsOver = false;
 
     // 1. time
     if (!(realDelta > 0)) realDelta = 0;  // also NaN
@@ -736,6 +743,7 @@ void World::runFrame(double realDelta) {
         IRONROAD_GUARDED_STEP(c, "per-frame step", c.onFrame());
     }
     --d.iterating;
+    d.perFrameStepsOver = true;
 
     // 6. timed routines, 7. continuations
     d.resumeRoutines();

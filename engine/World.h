@@ -128,6 +128,10 @@ public:
     void afterFrame(std::function<void()> fn);
     /// Runs on the main thread once `seconds` of real time have passed.
     void afterRealDelay(double seconds, std::function<void()> fn);
+    /// True while a frame runs and its per-frame steps are over (routines, continuations, late
+    /// steps, destroys, the scene load, endFrame): an afterFrame queued now waits a whole frame.
+    /// False between frames.
+    bool perFrameStepsOver() const;
 
     // --- modules ---------------------------------------------------------------------------
     template <class M> M& addModule(std::unique_ptr<M> module) {

@@ -67,6 +67,7 @@ struct World::Impl {
     };
     std::vector<Delayed> delayed;
 
+    bool perFrameStepsOver = false;  // the running frame is past its per-frame steps
     int requestedScene = -1;
     std::unordered_set<std::string> validatedTemplates;
 

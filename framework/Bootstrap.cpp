@@ -38,6 +38,14 @@ void Bootstrap::onPhysicsStep() {
     if (std::shared_ptr<GameState> state = currentState) state->RunFixedUpdate();
 }
 
+void Bootstrap::onFocusChanged(bool focused) {
+    if (!focused) SaveGame();
+}
+
+void Bootstrap::onPauseChanged(bool paused) {
+    if (paused) SaveGame();
+}
+
 void Bootstrap::ChangeGameState(EGamestate type) {
     lastState = GetCurrentGamestate();
     OnStateChangedEvent.dispatch(type);

@@ -18,6 +18,10 @@
 //
 // Events call their listeners synchronously in the order they were added; the framework's
 // components add theirs at their first run and never remove them.
+//
+// OnSaveEvent is raised by GameRestart and also whenever the application is paused or loses
+// focus: a phone may end a paused application without a word, and the progress must not go
+// with it.
 
 #include "engine/Component.h"
 #include "engine/Ref.h"
@@ -76,7 +80,8 @@ public:
     /// Type of currentState; 0 before any state is installed.
     static EGamestate GetCurrentGamestate();
     static EGamestate GetLastGamestate() { return lastState; }
-    /// Raises OnSaveEvent.
+    /// Raises OnSaveEvent. Never waits on the storage: a save the store cannot write now
+    /// stays in its memory and is written by a later save.
     static void SaveGame();
     /// Disposes every state (Deactivate(true), entered or not), saves, empties the object
     /// pools and loads scene `sceneIndex` at the end of the frame.
@@ -96,6 +101,8 @@ protected:
     void onFirstRun() override;
     void onFrame() override;
     void onPhysicsStep() override;
+    void onFocusChanged(bool focused) override;
+    void onPauseChanged(bool paused) override;
 
 private:
     static inline std::vector<std::pair<std::string, std::function<void()>>> poolsClearHooks_;

@@ -80,6 +80,15 @@ void GameState::PrepareUpdatingSystems(GameState& state) {
         state.UpdateSystems = state.setupedUpdateSystems;
         return;
     }
+    if (world->perFrameStepsOver()) {
+        // Entered after this frame's per-frame steps (a timed routine, a continuation, a late
+        // step): an after-frame continuation queued from the continuations on would wait for
+        // the next frame's per-frame steps, a frame too many. Nothing runs the lists before
+        // the next frame, so switch them on now: its physics steps and per-frame pass run them.
+        state.FixedUpdateSystems = state.setupedFixedUpdateSystem;
+        state.UpdateSystems = state.setupedUpdateSystems;
+        return;
+    }
     world->afterFrame([weak = std::move(weak)] {
         if (std::shared_ptr<GameState> s = weak.lock()) {
             s->FixedUpdateSystems = s->setupedFixedUpdateSystem;

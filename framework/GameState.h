@@ -4,8 +4,10 @@
 //
 // Entering (Activate) walks StatesIncludingSubstates and, member by member: opens the screens,
 // empties the member's per-frame and per-physics-step lists and switches them on again after
-// the current frame's per-frame steps (a world continuation), then runs OnInit unless the member
-// is already initialised and not restarting. Leaving (Deactivate(false)) disposes restarting
+// the current frame's per-frame steps and before the next frame's (a world continuation; at
+// once when the frame is already past its per-frame steps), then runs OnInit unless the member
+// is already initialised and not restarting. Entered between frames counts as entered at the
+// start of the next one. Leaving (Deactivate(false)) disposes restarting
 // members only; Deactivate(true) disposes this state's own systems unconditionally (restart).
 //
 // Hold every GameState in a std::shared_ptr: the deferred list switch keeps a weak handle. The

@@ -1,10 +1,13 @@
 #pragma once
 // Loads the player record when the scene starts (run order 10), hands it to the systems through
-// Bootstrap::itemsToInject and writes it back whenever Bootstrap raises OnSaveEvent.
+// Bootstrap::itemsToInject and writes it back whenever Bootstrap raises OnSaveEvent (at a
+// victory, when the application is paused or loses focus, and at the restart).
 //
 // Stored under the settings key "saveKey" as the compact text {"Level":N}. A stored text that is
 // not a JSON object, or whose Level is not a whole number in the 32-bit signed range, gives a
-// record with Level 0 and one warning naming the key; the text stays until the next save.
+// record with Level 0 and one warning naming the key; the next save replaces the text. A save
+// the store could not write keeps the record in the store's memory, so the next scene still
+// starts from the newest level and a later save writes it.
 
 #include "engine/Component.h"
 #include "framework/PlayerData.h"

@@ -16,11 +16,11 @@ bool SaveExtension::storeText(const std::string& id, const std::string& text) {
         engine::log::error(engine::formatText("SaveExtension: no world, '{0}' was not saved", {id}));
         return false;
     }
-    // The store logs its own failure with the SQLite text.
+    // The store logs with the SQLite text when its writes start failing, and keeps the value.
     return s->set(id, text);
 }
 
-std::optional<nlohmann::json> SaveExtension::readJson(const std::string& id) {
+std::optional<nlohmann::json> SaveExtension::readJson(const std::string& id, std::string& unreadable) {
     engine::SettingsStore* s = store();
     if (!s) {
         engine::log::error(engine::formatText("SaveExtension: no world, '{0}' was not read", {id}));
@@ -30,16 +30,15 @@ std::optional<nlohmann::json> SaveExtension::readJson(const std::string& id) {
     if (!text) return std::nullopt;
     nlohmann::json j = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (j.is_discarded()) {
-        warnUnreadable(id, "not JSON text");
+        unreadable = "not JSON text";
         return std::nullopt;
     }
     return j;
 }
 
-void SaveExtension::warnUnreadable(const std::string& id, const std::string& why) {
-    engine::log::warning(engine::formatText(
-        "Stored value under '{0}' cannot be read ({1}); starting from the defaults, the stored text is kept",
-        {id, why}));
+void SaveExtension::warnUnreadable(const std::string& id, const std::string& why, const nlohmann::json& startingFrom) {
+    engine::log::warning(engine::formatText("Stored value under '{0}' is unreadable ({1}); starting from {2}; the next save replaces it",
+                                            {id, why, startingFrom.dump()}));
 }
 
 } // namespace Vantrel

@@ -119,11 +119,12 @@ public:
     /// True with a chance of `Percentage` in 100: one float draw in [0, 100], true when it is
     /// strictly below `Percentage` (0 or less: never; above 100: always; NaN: never).
     static bool Rand(float Percentage);
-    /// One float draw in [min, max] (both ends reachable); min when max <= min (the shared
-    /// generator then draws nothing).
+    /// One float draw in [min, max] (both ends reachable), also when min == max (gives min);
+    /// reversed bounds give a number between them. See engine::Random::range for the widest
+    /// and infinite bounds.
     static float Ran(float min, float max);
-    /// One integer draw in [min, max); min when max <= min (the shared generator then draws
-    /// nothing).
+    /// One integer draw in [min, max); min when max <= min (still one draw of the shared
+    /// generator).
     static int Ran(int min, int max);
     /// A direction of length 1: draws x, then y, then z in [-1, 1] and normalises; the zero
     /// vector when the drawn vector is no longer than 0.00001. Directions follow the cube of
@@ -131,7 +132,8 @@ public:
     static engine::Vec3 RandomVector3();
     /// RandomVector3() scaled by `Power` (a vector of length |Power|, or zero).
     static engine::Vec3 RandomVector3(float Power);
-    /// A point of the box: x in [XMin, XMax], then y in [YMin, YMax], then z in [ZMin, ZMax].
+    /// A point of the box: x in [XMin, XMax], then y in [YMin, YMax], then z in [ZMin, ZMax];
+    /// three draws, also for a flat box.
     static engine::Vec3 RandomVector3(float XMin, float XMax, float YMin, float YMax, float ZMin, float ZMax);
 
     // --- number and time formatting ----------------------------------------------------------

@@ -4,19 +4,28 @@
 #include "engine/World.h"
 
 #include <curl/curl.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace engine {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr long kMaxRedirects = 5;
+// Longest single wait of finishPending, so that its own deadline is checked often enough.
+constexpr int kMaxWaitMs = 100;
 
 bool initCurlOnce() {
     static std::once_flag once;
@@ -29,9 +38,11 @@ bool initCurlOnce() {
     return ok;
 }
 
-std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+// Whole milliseconds from now until `t`, rounded up (0 when it has passed).
+int msUntil(Clock::time_point t, Clock::time_point now) {
+    if (t <= now) return 0;
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(t - now).count();
+    return static_cast<int>(std::min<long long>(ms, 1 << 30));
 }
 
 } // namespace
@@ -42,6 +53,7 @@ struct HttpClient::Impl {
         CURL* easy = nullptr;
         Callback callback;
         HttpResult result;
+        bool bodyTooLarge = false;  // the write callback refused the answer's body
         char errorBuffer[CURL_ERROR_SIZE] = {};
     };
 
@@ -54,6 +66,13 @@ struct HttpClient::Impl {
     std::vector<std::unique_ptr<Request>> done;  // reused between polls
     bool polling = false;
 
+    // curl is driven by events: it names the sockets to watch (onSocket) and when it wants to
+    // be called for its time-outs (onTimer), so a poll costs one poll(2) over these sockets and
+    // touches only the transfers with something to do, however many wait.
+    std::vector<pollfd> watched;                      // exactly the sockets curl asked for
+    std::vector<std::pair<curl_socket_t, int>> ready;  // reused: sockets ready in this step
+    std::optional<Clock::time_point> timerDue;         // none: curl needs no call for time
+
     ~Impl() {
         for (auto& [id, r] : active) release(*r);
         for (auto& r : failedAtStart) release(*r);
@@ -61,6 +80,131 @@ struct HttpClient::Impl {
             CURLMcode mc = curl_multi_cleanup(multi);
             if (mc != CURLM_OK) log::error(formatText("HTTP: curl_multi_cleanup failed: {0}", {curl_multi_strerror(mc)}));
         }
+    }
+
+    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
+        auto* r = static_cast<Request*>(user);
+        const std::size_t n = size * count;
+        if (n > kMaxBodyBytes - r->result.body.size()) {
+            // A short count makes curl abort the transfer with CURLE_WRITE_ERROR.
+            r->bodyTooLarge = true;
+            return 0;
+        }
+        r->result.body.append(data, n);
+        return n;
+    }
+
+    static int onSocket(CURL*, curl_socket_t s, int what, void* user, void*) {
+        auto& w = static_cast<Impl*>(user)->watched;
+        auto it = std::find_if(w.begin(), w.end(), [s](const pollfd& p) { return p.fd == s; });
+        if (what == CURL_POLL_REMOVE) {
+            if (it != w.end()) {
+                *it = w.back();
+                w.pop_back();
+            }
+            return 0;
+        }
+        const short events = static_cast<short>(((what & CURL_POLL_IN) ? POLLIN : 0) | ((what & CURL_POLL_OUT) ? POLLOUT : 0));
+        if (it != w.end())
+            it->events = events;
+        else
+            w.push_back(pollfd{s, events, 0});
+        return 0;
+    }
+
+    static int onTimer(CURLM*, long timeoutMs, void* user) {
+        auto* im = static_cast<Impl*>(user);
+        if (timeoutMs < 0)
+            im->timerDue.reset();
+        else
+            im->timerDue = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        return 0;
+    }
+
+    void act(curl_socket_t s, int mask) {
+        int running = 0;
+        CURLMcode mc = curl_multi_socket_action(multi, s, mask, &running);
+        if (mc != CURLM_OK) log::error(formatText("HTTP: curl_multi_socket_action failed: {0}", {curl_multi_strerror(mc)}));
+    }
+
+    // Waits at most `waitMs` (less when curl's timer comes first) for a watched socket, lets
+    // curl act on the ready sockets and on its timer when due, and moves finished requests to
+    // `done`.
+    void drive(int waitMs) {
+        if (timerDue) waitMs = std::min(waitMs, msUntil(*timerDue, Clock::now()));
+        int n = 0;
+        if (!watched.empty() || waitMs > 0) {
+            n = ::poll(watched.data(), static_cast<nfds_t>(watched.size()), waitMs);
+            if (n < 0 && errno != EINTR) log::error(formatText("HTTP: poll failed: {0}", {std::strerror(errno)}));
+        }
+        ready.clear();
+        if (n > 0) {
+            for (const pollfd& p : watched) {
+                short revents = p.revents;
+                // An error or hang-up is reported as the readiness curl waits for, so that curl
+                // does its read or write and finds the cause itself.
+                if (revents & (POLLERR | POLLHUP | POLLNVAL)) revents |= p.events;
+                const int mask = ((revents & POLLIN) ? CURL_CSELECT_IN : 0) | ((revents & POLLOUT) ? CURL_CSELECT_OUT : 0);
+                if (mask) ready.emplace_back(p.fd, mask);
+            }
+        }
+        // Acting may change `watched` (through onSocket); `ready` is a copy.
+        bool acted = !ready.empty();
+        for (const auto& [s, mask] : ready) act(s, mask);
+        // The timer stays set after firing: curl calls onTimer again only when its next
+        // deadline differs, so a call that came a little early is simply repeated.
+        if (timerDue && Clock::now() >= *timerDue) {
+            act(CURL_SOCKET_TIMEOUT, 0);
+            acted = true;
+        }
+        if (acted) collectFinished();
+    }
+
+    void collectFinished() {
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            char* priv = nullptr;
+            CURLcode info = curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
+            auto* r = reinterpret_cast<Request*>(priv);
+            if (info != CURLE_OK || !r) {
+                log::error("HTTP: a finished transfer carries no request record; dropped");
+                curl_multi_remove_handle(multi, msg->easy_handle);
+                continue;
+            }
+            const CURLcode result = msg->data.result;  // msg is invalid once the handle is removed
+            finish(*r, result);
+            auto it = active.find(r->id);
+            release(*r);
+            if (it != active.end()) {
+                done.push_back(std::move(it->second));
+                active.erase(it);
+            }
+        }
+    }
+
+    // One step of the client: drives the transfers (waiting at most `waitMs` for a socket) and
+    // runs the callbacks of every request that completed.
+    void step(int waitMs) {
+        if (polling || (active.empty() && failedAtStart.empty())) return;
+        polling = true;
+        if (!active.empty()) drive(waitMs);
+        for (auto& r : failedAtStart) done.push_back(std::move(r));
+        failedAtStart.clear();
+
+        // Callbacks run after the bookkeeping so they may start or cancel requests freely.
+        for (auto& r : done) {
+            if (!r->callback) continue;
+            try {
+                r->callback(r->result);
+            } catch (const std::exception& ex) {
+                log::error(formatText("HTTP: completion of {0} threw: {1}", {r->result.url, ex.what()}));
+            } catch (...) {
+                log::error(formatText("HTTP: completion of {0} threw an unknown exception", {r->result.url}));
+            }
+        }
+        done.clear();
+        polling = false;
     }
 
     void release(Request& r) {
@@ -93,7 +237,11 @@ struct HttpClient::Impl {
         if (info != CURLE_OK)
             log::warning(formatText("HTTP: reading the status of {0} failed: {1}", {res.url, curl_easy_strerror(info)}));
         res.status = status;
-        if (code != CURLE_OK) {
+        if (r.bodyTooLarge && code == CURLE_WRITE_ERROR) {
+            res.success = false;
+            res.error = "response larger than " + std::to_string(kMaxBodyBytes) + " bytes";
+            std::string().swap(res.body);  // a cut-off body is of no use: give its memory back
+        } else if (code != CURLE_OK) {
             res.success = false;
             res.error = r.errorBuffer[0] ? std::string(r.errorBuffer) : std::string(curl_easy_strerror(code));
         } else if (status >= 400) {
@@ -109,7 +257,23 @@ struct HttpClient::Impl {
 HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
     if (!initCurlOnce()) return;
     impl_->multi = curl_multi_init();
-    if (!impl_->multi) log::error("HTTP: curl_multi_init failed; every request will fail");
+    if (!impl_->multi) {
+        log::error("HTTP: curl_multi_init failed; every request will fail");
+        return;
+    }
+    CURLM* m = impl_->multi;
+    Impl* im = impl_.get();
+    CURLMcode mc = curl_multi_setopt(m, CURLMOPT_SOCKETFUNCTION, &Impl::onSocket);
+    if (mc == CURLM_OK) mc = curl_multi_setopt(m, CURLMOPT_SOCKETDATA, static_cast<void*>(im));
+    if (mc == CURLM_OK) mc = curl_multi_setopt(m, CURLMOPT_TIMERFUNCTION, &Impl::onTimer);
+    if (mc == CURLM_OK) mc = curl_multi_setopt(m, CURLMOPT_TIMERDATA, static_cast<void*>(im));
+    if (mc != CURLM_OK) {
+        log::error(formatText("HTTP: setting up curl's socket and timer callbacks failed: {0}; every request will fail",
+                              {curl_multi_strerror(mc)}));
+        curl_multi_cleanup(m);
+        impl_->multi = nullptr;
+        return;
+    }
     impl_->done.reserve(8);
 }
 
@@ -155,14 +319,15 @@ HttpClient::RequestId HttpClient::get(const std::string& url, long timeoutSecond
     set("TIMEOUT", CURLOPT_TIMEOUT, std::max(0L, timeoutSeconds));
     set("NOSIGNAL", CURLOPT_NOSIGNAL, 1L);
     set("PRIVATE", CURLOPT_PRIVATE, static_cast<void*>(req.get()));
-    set("WRITEFUNCTION", CURLOPT_WRITEFUNCTION, &appendBody);
-    set("WRITEDATA", CURLOPT_WRITEDATA, static_cast<void*>(&req->result.body));
+    set("WRITEFUNCTION", CURLOPT_WRITEFUNCTION, &Impl::onBody);
+    set("WRITEDATA", CURLOPT_WRITEDATA, static_cast<void*>(req.get()));
     if (rc != CURLE_OK) {
         std::string text = req->errorBuffer[0] ? std::string(req->errorBuffer) : std::string(curl_easy_strerror(rc));
         log::error(formatText("HTTP: setting {0} for {1} failed: {2}", {option, url, text}));
         impl_->failLater(std::move(req), rc, text);
         return id;
     }
+    // Adding asks curl's timer for an immediate call, so the transfer starts in the next poll.
     CURLMcode mc = curl_multi_add_handle(impl_->multi, e);
     if (mc != CURLM_OK) {
         std::string text = curl_multi_strerror(mc);
@@ -187,70 +352,17 @@ void HttpClient::cancel(RequestId id) {
 
 std::size_t HttpClient::pending() const { return impl_->active.size() + impl_->failedAtStart.size(); }
 
-void HttpClient::poll() {
-    Impl& im = *impl_;
-    if (im.polling || (im.active.empty() && im.failedAtStart.empty())) return;
-    im.polling = true;
-
-    if (!im.active.empty()) {
-        int running = 0;
-        CURLMcode mc = curl_multi_perform(im.multi, &running);
-        if (mc != CURLM_OK) log::error(formatText("HTTP: curl_multi_perform failed: {0}", {curl_multi_strerror(mc)}));
-        int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(im.multi, &left)) {
-            if (msg->msg != CURLMSG_DONE) continue;
-            char* priv = nullptr;
-            CURLcode info = curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
-            auto* r = reinterpret_cast<Impl::Request*>(priv);
-            if (info != CURLE_OK || !r) {
-                log::error("HTTP: a finished transfer carries no request record; dropped");
-                curl_multi_remove_handle(im.multi, msg->easy_handle);
-                continue;
-            }
-            const CURLcode result = msg->data.result;  // msg is invalid once the handle is removed
-            im.finish(*r, result);
-            auto it = im.active.find(r->id);
-            im.release(*r);
-            if (it != im.active.end()) {
-                im.done.push_back(std::move(it->second));
-                im.active.erase(it);
-            }
-        }
-    }
-    for (auto& r : im.failedAtStart) im.done.push_back(std::move(r));
-    im.failedAtStart.clear();
-
-    // Callbacks run after the bookkeeping so they may start or cancel requests freely.
-    for (auto& r : im.done) {
-        if (!r->callback) continue;
-        try {
-            r->callback(r->result);
-        } catch (const std::exception& ex) {
-            log::error(formatText("HTTP: completion of {0} threw: {1}", {r->result.url, ex.what()}));
-        } catch (...) {
-            log::error(formatText("HTTP: completion of {0} threw an unknown exception", {r->result.url}));
-        }
-    }
-    im.done.clear();
-    im.polling = false;
-}
+void HttpClient::poll() { impl_->step(0); }
 
 bool HttpClient::finishPending(double maxSeconds) {
-    using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(maxSeconds));
+    int waitMs = 0;
     for (;;) {
-        poll();
+        impl_->step(waitMs);
         if (pending() == 0) return true;
         const auto now = Clock::now();
         if (now >= deadline) return false;
-        if (!impl_->multi) continue;
-        auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-        int numfds = 0;
-        CURLMcode mc = curl_multi_poll(impl_->multi, nullptr, 0, static_cast<int>(std::clamp<long long>(waitMs, 1, 100)), &numfds);
-        if (mc != CURLM_OK) {
-            log::error(formatText("HTTP: curl_multi_poll failed: {0}", {curl_multi_strerror(mc)}));
-            return false;
-        }
+        waitMs = std::clamp(msUntil(deadline, now), 1, kMaxWaitMs);
     }
 }
 

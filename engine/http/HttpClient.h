@@ -11,6 +11,10 @@
 //    waiting on the network and runs the callbacks of finished requests on the calling
 //    (main) thread, in the order curl reports them.
 //  - Only http and https are allowed, also for redirects (at most 5 are followed).
+//  - An answer's body may be at most kMaxBodyBytes long; past that the transfer is aborted and
+//    the request fails with the error "response larger than <kMaxBodyBytes> bytes".
+//  - A poll costs one readiness check of the open sockets; curl itself runs only for the
+//    transfers whose socket is ready, a new request, or a time-out that is due.
 //  - Requests still pending when the client is destroyed (or cancel()ed) are dropped without
 //    calling their callbacks.
 //  - With nothing in flight poll() allocates nothing.
@@ -18,6 +22,7 @@
 #include "engine/WorldModule.h"
 #include "engine/http/HttpResult.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +34,11 @@ class HttpClient final : public WorldModule {
 public:
     using RequestId = std::uint64_t;
     using Callback = std::function<void(const HttpResult&)>;
+
+    /// Largest answer body accepted. The answers the game asks for are a few bytes; the limit
+    /// keeps a broken or hostile server from filling memory (and stalling frames) with an
+    /// endless answer.
+    static constexpr std::size_t kMaxBodyBytes = 64 * 1024;
 
     HttpClient();
     ~HttpClient() override;

@@ -13,9 +13,12 @@ struct HttpResult {
     /// CURLcode of the transfer (0 = CURLE_OK).
     int curlCode = 0;
     /// Empty on success. Otherwise curl's error buffer, else curl_easy_strerror, or for an
-    /// answered request with status >= 400 "The requested URL returned error: <status>".
+    /// answered request with status >= 400 "The requested URL returned error: <status>", or
+    /// for a body past HttpClient::kMaxBodyBytes "response larger than <limit> bytes" (curlCode
+    /// 23, CURLE_WRITE_ERROR).
     std::string error;
-    /// The answer's body as received (also kept for error statuses).
+    /// The answer's body as received (also kept for error statuses); empty when it was cut off
+    /// for its size.
     std::string body;
     /// The URL as given to HttpClient::get.
     std::string url;

@@ -20,6 +20,8 @@ float stronger(float a, float b) { return std::fabs(b) > std::fabs(a) ? b : a; }
 
 Input::Input() {
     pending_.reserve(256);
+    waiting_.reserve(256);
+    replay_.reserve(256);
     axes_.reserve(64);
     buttons_.reserve(64);
 }
@@ -341,10 +343,75 @@ void Input::releasePad(int pad) {
     if (validPad(pad)) feed({EventKind::ReleasePad, pad});
 }
 
-void Input::apply(const Event& e) {
+Input::Edge* Input::edgeOf(const Event& e) {
     switch (e.kind) {
     case EventKind::PointerDown:
-        pointerPosition_ = {e.x, e.y};
+    case EventKind::PointerMove:
+    case EventKind::PointerUp: return &pointer_;
+    case EventKind::Key: return &keys_[static_cast<std::size_t>(e.a)];
+    case EventKind::Mouse: return &mouse_[static_cast<std::size_t>(e.a)];
+    case EventKind::PadButton: return &padButtons_[static_cast<std::size_t>(e.a - 1)][static_cast<std::size_t>(e.b)];
+    case EventKind::Button: return &buttons_[static_cast<std::size_t>(e.a)].fed;
+    case EventKind::PadAxis:
+    case EventKind::Axis:
+    case EventKind::ReleaseAll:
+    case EventKind::ReleasePad: return nullptr;
+    }
+    return nullptr;
+}
+
+bool Input::padHasUnseenPress(int pad) const {
+    const auto& controls = padButtons_[static_cast<std::size_t>(pad - 1)];
+    return std::any_of(controls.begin(), controls.end(), [](const Edge& b) { return b.unseenPress() || b.waiting; });
+}
+
+bool Input::anyUnseenPress() const {
+    auto unseen = [](const Edge& e) { return e.unseenPress() || e.waiting; };
+    if (unseen(pointer_) || std::any_of(keys_.begin(), keys_.end(), unseen) || std::any_of(mouse_.begin(), mouse_.end(), unseen))
+        return true;
+    for (int p = 1; p <= kMaxPads; ++p)
+        if (padHasUnseenPress(p)) return true;
+    return std::any_of(buttons_.begin(), buttons_.end(), [&](const NamedButton& b) { return unseen(b.fed); });
+}
+
+void Input::releasePadNow(int pad) {
+    for (auto& b : padButtons_[static_cast<std::size_t>(pad - 1)]) b.release();
+    padAxes_[static_cast<std::size_t>(pad - 1)].fill(0);
+}
+
+void Input::apply(const Event& e) {
+    // A press released before any frame saw it must still read as a press for one frame: its
+    // release, and what follows it for the same control, wait for the next frame.
+    if (allWaiting_) {
+        waiting_.push_back(e);
+        return;
+    }
+    if (Edge* edge = edgeOf(e)) {
+        if (edge->waiting) {
+            waiting_.push_back(e);
+            return;
+        }
+        const bool release = e.kind == EventKind::PointerUp || (e.kind != EventKind::PointerDown && e.kind != EventKind::PointerMove && !e.down);
+        if (release && edge->unseenPress()) {
+            edge->waiting = true;
+            if (edge == &pointer_) {
+                // The frame reads the tap where it went down; moves since then come with the release.
+                waiting_.push_back({EventKind::PointerMove, 0, 0, pointerPosition_.x, pointerPosition_.y, false});
+                pointerPosition_ = pressPosition_;
+            }
+            waiting_.push_back(e);
+            return;
+        }
+    }
+    if ((e.kind == EventKind::ReleaseAll && anyUnseenPress()) || (e.kind == EventKind::ReleasePad && padHasUnseenPress(e.a))) {
+        allWaiting_ = true;
+        waiting_.push_back(e);
+        return;
+    }
+
+    switch (e.kind) {
+    case EventKind::PointerDown:
+        pointerPosition_ = pressPosition_ = {e.x, e.y};
         pointer_.press();
         break;
     case EventKind::PointerMove: pointerPosition_ = {e.x, e.y}; break;
@@ -375,36 +442,36 @@ void Input::apply(const Event& e) {
         pointer_.release();
         for (auto& k : keys_) k.release();
         for (auto& m : mouse_) m.release();
-        for (int p = 1; p <= kMaxPads; ++p) apply({EventKind::ReleasePad, p});
+        for (int p = 1; p <= kMaxPads; ++p) releasePadNow(p);
         for (auto& a : axes_) a.fed = 0;
         for (auto& b : buttons_) b.fed.release();
         break;
-    case EventKind::ReleasePad:
-        for (auto& b : padButtons_[static_cast<std::size_t>(e.a - 1)]) b.release();
-        padAxes_[static_cast<std::size_t>(e.a - 1)].fill(0);
-        break;
+    case EventKind::ReleasePad: releasePadNow(e.a); break;
     }
 }
 
 // --- frame ---------------------------------------------------------------------------------
 
-void Input::beginFrame(World&) {
-    // Input fed during the last frame, after its beginFrame, shows from this frame on.
-    for (const Event& e : pending_) apply(e);
-    pending_.clear();
-    inFrame_ = true;
-}
+void Input::beginFrame(World&) { inFrame_ = true; }
 
 void Input::endFrame(World&) {
     for (auto& b : buttons_) b.heldAtEnd = buttonSourceHeld(b);
-    auto clear = [](Edge& e) { e.down = e.up = false; };
+    auto clear = [](Edge& e) { e.down = e.up = e.waiting = false; };
     clear(pointer_);
     for (auto& k : keys_) clear(k);
     for (auto& m : mouse_) clear(m);
     for (auto& pad : padButtons_)
         for (auto& b : pad) clear(b);
     for (auto& b : buttons_) clear(b.fed);
+    allWaiting_ = false;
     inFrame_ = false;
+    // What waited behind a quick press, then what was fed during this frame, in the order fed:
+    // both show from the next frame on (and may wait again behind another quick press).
+    replay_.swap(waiting_);
+    for (const Event& e : replay_) apply(e);
+    replay_.clear();
+    for (const Event& e : pending_) apply(e);
+    pending_.clear();
 }
 
 } // namespace engine

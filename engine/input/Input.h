@@ -6,13 +6,21 @@
 // Frames. What is fed between two frames (the platform's events, a script, the bot) shows in
 // the next frame: a press fed before frame N's runFrame reads as "went down" during frame N
 // only, as held from frame N until it is released, and its release as "went up" during the
-// frame after it is fed. The per-frame flags are cleared in endFrame. A press and release fed
-// in the same gap read as went down and went up in the same frame, never held. Input fed
-// while a frame runs (between beginFrame and endFrame) is held back to the next frame, so no
-// component reads an edge that others in the same frame missed.
+// frame after it is fed. The per-frame flags are cleared in endFrame. Input fed while a frame
+// runs (between beginFrame and endFrame) is held back to the next frame, so no component reads
+// an edge that others in the same frame missed.
+//
+// Quick presses. A press and its release fed in the same gap (a tap shorter than a frame) read
+// as a press: went down and held during the next frame, at the position it went down, and
+// went up during the frame after. Whatever is fed for the same control after such a release
+// (the pointer's moves included) waits with it, in order, so two whole taps in one gap read
+// as: frame N down and held at the first tap's position; frame N+1 up, down again and held at
+// the second's; frame N+2 up. A release of everything (releaseAll, releasePad) that meets a
+// press no frame has seen waits, with all input fed after it, for the next frame as well.
 //
 // Reading an axis or button name the set-up does not know gives 0 / false, with one warning per
-// name. Feeding an unknown name creates it, so tests and scripts can feed names of their own.
+// name. Feeding an unknown name creates it, so tests can feed names of their own (an input
+// script's names are checked against the set-up when it is loaded, see InputScript.h).
 // Readers allocate nothing.
 
 #include "engine/Math.h"
@@ -53,7 +61,8 @@ public:
     bool pointerWentDown() const { return pointer_.down; }
     bool pointerHeld() const { return pointer_.held; }
     bool pointerWentUp() const { return pointer_.up; }
-    /// Pixels from the top-left corner of the window; the last position fed.
+    /// Pixels from the top-left corner of the window; the last position fed (during the frame
+    /// of a quick press, the position it went down at).
     Vec2 pointerPosition() const { return pointerPosition_; }
 
     // --- reading: keys, mouse buttons, pads -------------------------------------------------
@@ -113,12 +122,17 @@ public:
 private:
     struct Edge {
         bool held = false, down = false, up = false;
+        /// A release came before any frame saw the press: it and what follows for this
+        /// control wait for the next frame.
+        bool waiting = false;
         void press() {
             if (!held) held = down = true;
         }
         void release() {
             if (held) held = false, up = true;
         }
+        /// Pressed since the last frame ended: no frame has read it yet.
+        bool unseenPress() const { return down; }
     };
     struct NamedAxis {
         int binding = -1;  // index into setup_.axes
@@ -145,6 +159,11 @@ private:
     const Edge& keyEdge(KeyCode key) const;
     void feed(const Event& e);
     void apply(const Event& e);
+    /// The control an event presses, releases or moves; null for axes and releases of many.
+    Edge* edgeOf(const Event& e);
+    bool padHasUnseenPress(int pad) const;
+    bool anyUnseenPress() const;
+    void releasePadNow(int pad);
     int ensureAxis(std::string_view name);
     int ensureButton(std::string_view name);
     bool warnUnknown(std::string_view kind, std::string_view name) const;
@@ -164,7 +183,11 @@ private:
     std::vector<NamedAxis> axes_;
     std::vector<NamedButton> buttons_;
     IdMap axisIds_, buttonIds_;
-    std::vector<Event> pending_;
+    Vec2 pressPosition_{0, 0};  // where the pointer went down last
+    std::vector<Event> pending_;  // fed during a frame
+    std::vector<Event> waiting_;  // held back by a quick press, for the next frame
+    std::vector<Event> replay_;   // scratch for replaying waiting_
+    bool allWaiting_ = false;     // a release of many is waiting: everything after it waits too
     bool inFrame_ = false;
     mutable std::set<std::string, std::less<>> warnedAxes_, warnedButtons_;
 };

@@ -1,7 +1,9 @@
 #include "engine/input/InputScript.h"
 
+#include "engine/FileRead.h"
 #include "engine/World.h"
 #include "engine/input/Input.h"
+#include "engine/input/InputSetup.h"
 
 #include <algorithm>
 #include <charconv>
@@ -128,6 +130,7 @@ private:
 
 InputScript InputScript::parse(std::string_view text, std::string_view sourceName) {
     InputScript script;
+    script.sourceName_ = std::string(sourceName);
     int lineNumber = 0;
     std::size_t pos = 0;
     while (pos <= text.size()) {
@@ -198,12 +201,31 @@ InputScript InputScript::parse(std::string_view text, std::string_view sourceNam
 }
 
 InputScript InputScript::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error(file.string() + ": cannot open the input script");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw std::runtime_error(file.string() + ": cannot read the input script");
-    return parse(text.str(), file.string());
+    std::string text;
+    try {
+        text = readFileBytes(file);  // a folder or a device is refused, not read as a script
+    } catch (const FileReadError& e) {
+        throw std::runtime_error(file.string() + ": cannot open the input script (" + e.reason() + ")");
+    }
+    return parse(text, file.string());
+}
+
+void InputScript::checkNames(const InputSetup& setup) const {
+    auto known = [](const auto& entries, const std::string& name) {
+        return std::any_of(entries.begin(), entries.end(), [&](const auto& entry) { return entry.name == name; });
+    };
+    // Events are sorted by frame: report the fault that comes first in the file.
+    const Event* first = nullptr;
+    for (const Event& e : events_) {
+        const bool isAxis = e.kind == EventKind::Axis;
+        if (!isAxis && e.kind != EventKind::ButtonDown && e.kind != EventKind::ButtonUp) continue;
+        if (isAxis ? known(setup.axes, e.name) : known(setup.buttons, e.name)) continue;
+        if (!first || e.line < first->line) first = &e;
+    }
+    if (!first) return;
+    const char* what = first->kind == EventKind::Axis ? "axis" : "button";
+    LineParser(sourceName_, first->line)
+        .fail(std::string("unknown ") + what + " " + shown(first->name) + " (the input set-up has no " + what + " of that name)");
 }
 
 void InputScript::apply(std::uint64_t frame, Input& input, World& world) const {

@@ -13,9 +13,12 @@
 // FRAME counts the world's frames from 0 (the first runFrame). A NAME holding spaces is written
 // in double quotes: axis "LeftStickX 1" 0.25. `#` starts a comment where a word would start;
 // blank lines are skipped. The events of a frame are fed in the order of the file (a tap's
-// release counts at the tap's line).
+// release counts at the tap's line). A down and an up in the same frame read as a press in
+// that frame and a release in the next, as a quick tap does (Input.h).
 //
-// Every malformed line is a std::runtime_error "<file>:<line>: <what is wrong>".
+// Every malformed line is a std::runtime_error "<file>:<line>: <what is wrong>". Key names are
+// fixed and checked while parsing; axis and button names come from the input set-up, so they
+// are checked by checkNames once the set-up is known, with the same "<file>:<line>: " form.
 
 #include "engine/input/KeyCode.h"
 
@@ -28,6 +31,7 @@
 namespace engine {
 
 class Input;
+class InputSetup;
 class World;
 
 class InputScript {
@@ -49,6 +53,10 @@ public:
     /// `sourceName` names the text in error messages.
     static InputScript parse(std::string_view text, std::string_view sourceName);
 
+    /// std::runtime_error "<file>:<line>: unknown axis ..." (or button) for the first event
+    /// naming an axis or button that `setup` does not have.
+    void checkNames(const InputSetup& setup) const;
+
     /// Feeds the events of `frame` to the input layer; focus and pause go to World::dispatchFocus
     /// and World::dispatchPause. Call it before that frame's runFrame.
     void apply(std::uint64_t frame, Input& input, World& world) const;
@@ -61,6 +69,7 @@ public:
 
 private:
     std::vector<Event> events_;
+    std::string sourceName_;
 };
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/input/InputSetup.h"
 
 #include "engine/Assets.h"
+#include "engine/FileRead.h"
 
 #include <cmath>
 #include <fstream>
@@ -151,13 +152,15 @@ InputSetup InputSetup::parse(const json& root, const std::string& file) {
 }
 
 InputSetup InputSetup::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw LoadError(file.string(), "", "", "a readable file (it cannot be opened)");
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text;
+    try {
+        text = readFileBytes(file);
+    } catch (const FileReadError& e) {
+        throw LoadError(file.string(), "", "", "a readable file (" + e.reason() + ")");
+    }
     json root;
     try {
-        root = json::parse(text.str());
+        root = json::parse(text);
     } catch (const json::exception& e) {  // parse_error, and out_of_range for a number past double
         throw LoadError(file.string(), "", "", std::string("valid JSON (") + e.what() + ")");
     }

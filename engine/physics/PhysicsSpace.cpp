@@ -43,7 +43,7 @@ Vec3 chainScale(const Transform& t) {
 /// it is exactly the same every time the hierarchy has not changed.
 btTransform poseInAncestor(const Transform& t, const Transform& owner, const Vec3& point, const Vec3& ownerScale) {
     Vec3 p = point;
-    Quat q(1, 0, 0, 0);
+    Quat q = kIdentityRotation;
     for (const Transform* x = &t; x && x != &owner; x = x->parent()) {
         p = x->localPosition() + x->localRotation() * (x->localScale() * p);
         q = x->localRotation() * q;
@@ -67,6 +67,222 @@ void eraseDense(std::vector<T*>& v, T* x) {
     v[i] = v.back();
     v[i]->dense = i;
     v.pop_back();
+}
+
+// --- shape building (buildShape) -------------------------------------------------------------
+
+/// Logs a collider's shape problem once: a bad shape is rebuilt each time it changes.
+void warnShape(ColliderEntry& e, const std::string& what) {
+    if (e.warned) return;
+    e.warned = true;
+    log::warning(formatText("physics: {0} on '{1}': {2}",
+                            {e.collider->classInfo().name(), e.collider->object().path(), what}));
+}
+
+/// Bullet is given no half extent or radius below kMinExtent; a smaller one is raised to it.
+float clampExtent(ColliderEntry& e, float v, const char* field) {
+    if (v < kMinExtent) {
+        warnShape(e, formatText("{0} must be above 0 (got {1}); using {2}",
+                                {field, std::to_string(v), std::to_string(kMinExtent)}));
+        return kMinExtent;
+    }
+    return v;
+}
+
+// Each builder gets the absolute scale and sets e.shape and e.volume (left alone, the shape
+// null, when the description is unusable).
+
+void buildBox(ColliderEntry& e, const Collider::ShapeDesc& d, const Vec3& s) {
+    Vec3 half = glm::abs(d.size) * s * 0.5f;
+    half = Vec3(clampExtent(e, half.x, "size.x"), clampExtent(e, half.y, "size.y"), clampExtent(e, half.z, "size.z"));
+    e.shape = std::make_unique<btBoxShape>(toBt(half));
+    e.volume = 8 * half.x * half.y * half.z;
+}
+
+void buildSphere(ColliderEntry& e, const Collider::ShapeDesc& d, const Vec3& s) {
+    // A sphere stays a sphere: the largest scale factor sets its radius.
+    float r = clampExtent(e, std::abs(d.radius) * std::max({s.x, s.y, s.z}), "radius");
+    e.shape = std::make_unique<btSphereShape>(r);
+    e.volume = 4.0f / 3.0f * std::numbers::pi_v<float> * r * r * r;
+}
+
+void buildCapsule(ColliderEntry& e, const Collider::ShapeDesc& d, const Vec3& s) {
+    int axis = d.direction;
+    if (axis < 0 || axis > 2) {
+        warnShape(e, formatText("direction must be 0 (x), 1 (y) or 2 (z) (got {0}); using 1", {std::to_string(axis)}));
+        axis = 1;
+    }
+    // The height is the whole length, caps included; Bullet takes the cylinder between them.
+    float along = s[axis];
+    float across = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
+    float r = clampExtent(e, std::abs(d.radius) * across, "radius");
+    float cylinder = std::max(0.0f, std::abs(d.height) * along - 2 * r);
+    if (axis == 0) e.shape = std::make_unique<btCapsuleShapeX>(r, cylinder);
+    else if (axis == 1) e.shape = std::make_unique<btCapsuleShape>(r, cylinder);
+    else e.shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
+    e.volume = std::numbers::pi_v<float> * r * r * (cylinder + 4.0f / 3.0f * r);
+}
+
+/// Copies the authored heights into e.samples (Bullet reads them from there for the shape's
+/// life) and finds their range; false, with the samples cleared, when they are unusable.
+bool copyHeights(ColliderEntry& e, const Collider::ShapeDesc& d, float& lo, float& hi) {
+    auto* hf = static_cast<const float*>(d.data);
+    const std::size_t expected = d.columns > 0 && d.rows > 0 ? std::size_t(d.columns) * std::size_t(d.rows) : 0;
+    if (d.columns < 2 || d.rows < 2 || d.dataSize != expected || !hf) {
+        warnShape(e, formatText("heights holds {0} samples, expected columns x rows = {1} x {2} (at least 2 x 2); "
+                                "the collider is left out",
+                                {std::to_string(d.dataSize), std::to_string(d.columns), std::to_string(d.rows)}));
+        return false;
+    }
+    e.samples.assign(hf, hf + expected);
+    lo = e.samples[0], hi = e.samples[0];
+    for (float h : e.samples) {
+        if (!std::isfinite(h)) {
+            warnShape(e, "a height is not a finite number; the collider is left out");
+            e.samples.clear();
+            return false;
+        }
+        lo = std::min(lo, h), hi = std::max(hi, h);
+    }
+    return true;
+}
+
+void buildHeightfield(ColliderEntry& e, const Collider::ShapeDesc& d, const Vec3& s) {
+    float lo = 0, hi = 0;
+    if (!copyHeights(e, d, lo, hi)) return;
+    if (!(d.size.x > 0) || !(d.size.z > 0)) {
+        warnShape(e, "size.x and size.z must be above 0; the collider is left out");
+        e.samples.clear();
+        return;
+    }
+    auto shape = std::make_unique<btHeightfieldTerrainShape>(d.columns, d.rows, e.samples.data(), lo, hi, 1, false);
+    shape->setLocalScaling(btVector3(d.size.x * s.x / float(d.columns - 1), d.size.y * s.y,
+                                     d.size.z * s.z / float(d.rows - 1)));
+    e.shape = std::move(shape);
+    // Bullet centres the grid on its bounding box; the object's position is its corner.
+    e.center0 = Vec3(d.size.x * 0.5f, (lo + hi) * 0.5f * d.size.y, d.size.z * 0.5f);
+    e.volume = 0;
+}
+
+// --- body building (rebuildBody) -------------------------------------------------------------
+
+float solidVolume(const BodyEntry& b) {
+    float total = 0;
+    for (const ColliderEntry* e : b.solids) total += e->volume;
+    return total;
+}
+
+/// The part of the body's mass one solid carries: its part of the volume, or an equal part
+/// when the solids have no volume.
+float massShare(const BodyEntry& b, const ColliderEntry& e, float totalVolume) {
+    return totalVolume > 0 ? e.volume / totalVolume : 1.0f / float(b.solids.size());
+}
+
+/// Centre of mass in the object's frame (metres, scale applied): the authored one, else the
+/// volume-weighted centre of the solids, else the object's origin.
+btVector3 centerOfMass(const BodyEntry& b, const OptionalVec3& authored, const Vec3& scale) {
+    if (authored.set) return toBt(authored.value * scale);
+    btVector3 com(0, 0, 0);
+    if (b.solids.empty()) return com;
+    const float total = solidVolume(b);
+    for (const ColliderEntry* e : b.solids) com += e->localPose.getOrigin() * massShare(b, *e, total);
+    return com;
+}
+
+/// Gives the body its collision shape: the one collider's own when it sits unrotated on the
+/// centre of mass, else the body's compound of all solids (kept between rebuilds, so that it
+/// reuses its storage). Numbers the solids' child indices to match.
+void assembleShape(BodyEntry& b, const btVector3& com) {
+    btRigidBody& body = *b.body;
+    for (ColliderEntry* e : b.solids) e->childIndex = -1;
+    if (b.solids.size() == 1 && b.solids[0]->localPose.getBasis() == btMatrix3x3::getIdentity() &&
+        b.solids[0]->localPose.getOrigin() == com) {
+        b.direct = true;
+        b.solids[0]->childIndex = 0;
+        body.setCollisionShape(b.solids[0]->shape.get());
+        return;
+    }
+    b.direct = false;
+    if (!b.compound) b.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(b.solids.size()));
+    while (b.compound->getNumChildShapes() > 0) b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
+    for (std::size_t i = 0; i < b.solids.size(); ++i) {
+        b.compound->addChildShape(b.comLocalInverse * b.solids[i]->localPose, b.solids[i]->shape.get());
+        b.solids[i]->childIndex = static_cast<int>(i);
+    }
+    b.compound->recalculateLocalAabb();
+    body.setCollisionShape(b.compound.get());
+}
+
+/// The authored mass, or the smallest one Bullet is given (warned once per body) when it is
+/// not a number above 0.
+float usableMass(BodyEntry& b) {
+    const RigidBody& rb = *b.rb;
+    float mass = rb.mass;
+    if (!(mass >= kMinMass) || !std::isfinite(mass)) {
+        if (!b.warned) {
+            b.warned = true;
+            log::warning(formatText("physics: RigidBody on '{0}': mass must be above 0 (got {1}); using {2}",
+                                    {rb.object().path(), std::to_string(rb.mass), std::to_string(kMinMass)}));
+        }
+        mass = kMinMass;
+    }
+    return mass;
+}
+
+/// Inertia about the centre of mass. For a compound: each solid's own tensor for its share of
+/// the mass, rotated into the body's frame (the diagonal of the rotated tensor) and moved to
+/// the centre of mass by parallel axes.
+btVector3 bodyInertia(const BodyEntry& b, float mass) {
+    btVector3 inertia(0, 0, 0);
+    if (b.solids.empty()) return btVector3(1, 1, 1) * (0.1f * mass);
+    if (b.direct) {
+        b.solids[0]->shape->calculateLocalInertia(mass, inertia);
+        return inertia;
+    }
+    const float total = solidVolume(b);
+    for (const ColliderEntry* e : b.solids) {
+        float m = mass * massShare(b, *e, total);
+        btVector3 local(0, 0, 0);
+        e->shape->calculateLocalInertia(m, local);
+        btTransform child = b.comLocalInverse * e->localPose;
+        const btMatrix3x3& r = child.getBasis();
+        btVector3 d = child.getOrigin();
+        for (int axis = 0; axis < 3; ++axis) {
+            float rotated = 0;
+            for (int k = 0; k < 3; ++k) rotated += r[axis][k] * r[axis][k] * local[k];
+            float dist2 = d.length2() - d[axis] * d[axis];
+            inertia[axis] += rotated + m * dist2;
+        }
+    }
+    return inertia;
+}
+
+/// The body's collision flags without its kind (static or kinematic), for setting the kind.
+int flagsWithoutKind(const btRigidBody& body) {
+    return body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+}
+
+/// Moved by its transform only: no mass for Bullet, never asleep (its moves must be seen).
+void makeKinematic(btRigidBody& body) {
+    body.setCollisionFlags(flagsWithoutKind(body) | btCollisionObject::CF_KINEMATIC_OBJECT);
+    body.setMassProps(0, btVector3(0, 0, 0));
+    body.forceActivationState(DISABLE_DEACTIVATION);
+}
+
+/// Simulated with `mass`. Reads b.kinematic and b.built as they were before this rebuild.
+void makeDynamic(BodyEntry& b, float mass) {
+    btRigidBody& body = *b.body;
+    body.setCollisionFlags(flagsWithoutKind(body));
+    body.setMassProps(mass, bodyInertia(b, mass));
+    body.updateInertiaTensor();
+    if (b.kinematic && b.built) {
+        // Released from kinematic: it starts at rest (its kinematic speed came from moves of
+        // its transform, teleports included, not from a push).
+        body.setLinearVelocity(btVector3(0, 0, 0));
+        body.setAngularVelocity(btVector3(0, 0, 0));
+    }
+    body.forceActivationState(b.wheels.empty() ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+    body.activate(true);
 }
 
 } // namespace
@@ -474,89 +690,17 @@ bool PhysicsSpace::buildShape(ColliderEntry& e, const Vec3& scale) {
     const Collider::ShapeDesc& d = e.desc;
     e.shape.reset();
     e.samples.clear();
-    auto warn = [&](const std::string& what) {
-        if (e.warned) return;
-        e.warned = true;
-        log::warning(formatText("physics: {0} on '{1}': {2}",
-                                {e.collider->classInfo().name(), e.collider->object().path(), what}));
-    };
-    auto clampExtent = [&](float v, const char* field) {
-        if (v < kMinExtent) {
-            warn(formatText("{0} must be above 0 (got {1}); using {2}",
-                            {field, std::to_string(v), std::to_string(kMinExtent)}));
-            return kMinExtent;
-        }
-        return v;
-    };
     if (!finite(d.center) || !finite(d.size) || !std::isfinite(d.radius) || !std::isfinite(d.height) || !finite(scale)) {
-        warn("a size, centre or scale is not a finite number; the collider is left out");
+        warnShape(e, "a size, centre or scale is not a finite number; the collider is left out");
         return false;
     }
     const Vec3 s = glm::abs(scale);
     e.center0 = d.center;
     switch (d.kind) {
-    case Collider::ShapeKind::Box: {
-        Vec3 half = glm::abs(d.size) * s * 0.5f;
-        half = Vec3(clampExtent(half.x, "size.x"), clampExtent(half.y, "size.y"), clampExtent(half.z, "size.z"));
-        e.shape = std::make_unique<btBoxShape>(toBt(half));
-        e.volume = 8 * half.x * half.y * half.z;
-        break;
-    }
-    case Collider::ShapeKind::Sphere: {
-        float r = clampExtent(std::abs(d.radius) * std::max({s.x, s.y, s.z}), "radius");
-        e.shape = std::make_unique<btSphereShape>(r);
-        e.volume = 4.0f / 3.0f * std::numbers::pi_v<float> * r * r * r;
-        break;
-    }
-    case Collider::ShapeKind::Capsule: {
-        int axis = d.direction;
-        if (axis < 0 || axis > 2) {
-            warn(formatText("direction must be 0 (x), 1 (y) or 2 (z) (got {0}); using 1", {std::to_string(axis)}));
-            axis = 1;
-        }
-        float along = s[axis];
-        float across = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
-        float r = clampExtent(std::abs(d.radius) * across, "radius");
-        float cylinder = std::max(0.0f, std::abs(d.height) * along - 2 * r);
-        if (axis == 0) e.shape = std::make_unique<btCapsuleShapeX>(r, cylinder);
-        else if (axis == 1) e.shape = std::make_unique<btCapsuleShape>(r, cylinder);
-        else e.shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
-        e.volume = std::numbers::pi_v<float> * r * r * (cylinder + 4.0f / 3.0f * r);
-        break;
-    }
-    case Collider::ShapeKind::Heightfield: {
-        auto* hf = static_cast<const float*>(d.data);
-        const std::size_t expected = d.columns > 0 && d.rows > 0 ? std::size_t(d.columns) * std::size_t(d.rows) : 0;
-        if (d.columns < 2 || d.rows < 2 || d.dataSize != expected || !hf) {
-            warn(formatText("heights holds {0} samples, expected columns x rows = {1} x {2} (at least 2 x 2); "
-                            "the collider is left out",
-                            {std::to_string(d.dataSize), std::to_string(d.columns), std::to_string(d.rows)}));
-            return false;
-        }
-        e.samples.assign(hf, hf + expected);
-        float lo = e.samples[0], hi = e.samples[0];
-        for (float h : e.samples) {
-            if (!std::isfinite(h)) {
-                warn("a height is not a finite number; the collider is left out");
-                e.samples.clear();
-                return false;
-            }
-            lo = std::min(lo, h), hi = std::max(hi, h);
-        }
-        if (!(d.size.x > 0) || !(d.size.z > 0)) {
-            warn("size.x and size.z must be above 0; the collider is left out");
-            e.samples.clear();
-            return false;
-        }
-        auto shape = std::make_unique<btHeightfieldTerrainShape>(d.columns, d.rows, e.samples.data(), lo, hi, 1, false);
-        shape->setLocalScaling(btVector3(d.size.x * s.x / float(d.columns - 1), d.size.y * s.y,
-                                         d.size.z * s.z / float(d.rows - 1)));
-        e.shape = std::move(shape);
-        // Bullet centres the grid on its bounding box; the object's position is its corner.
-        e.center0 = Vec3(d.size.x * 0.5f, (lo + hi) * 0.5f * d.size.y, d.size.z * 0.5f);
-        e.volume = 0;
-        break;
-    }
+    case Collider::ShapeKind::Box: buildBox(e, d, s); break;
+    case Collider::ShapeKind::Sphere: buildSphere(e, d, s); break;
+    case Collider::ShapeKind::Capsule: buildCapsule(e, d, s); break;
+    case Collider::ShapeKind::Heightfield: buildHeightfield(e, d, s); break;
     }
     return e.shape != nullptr;
 }
@@ -714,96 +858,17 @@ void PhysicsSpace::updateDamping(BodyEntry& b, float dt) {
 void PhysicsSpace::rebuildBody(BodyEntry& b) {
     removeFromWorld(b);
     RigidBody& rb = *b.rb;
-    btRigidBody& body = *b.body;
-    const Vec3 scale = chainScale(rb.transform());
-    b.scale = scale;
-
-    // Centre of mass in the object's frame (metres, scale applied).
-    btVector3 com(0, 0, 0);
-    if (rb.centerOfMass_.set) {
-        com = toBt(rb.centerOfMass_.value * scale);
-    } else if (!b.solids.empty()) {
-        float total = 0;
-        for (ColliderEntry* e : b.solids) total += e->volume;
-        for (ColliderEntry* e : b.solids)
-            com += e->localPose.getOrigin() * (total > 0 ? e->volume / total : 1.0f / float(b.solids.size()));
-    }
+    b.scale = chainScale(rb.transform());
+    const btVector3 com = centerOfMass(b, rb.centerOfMass_, b.scale);
     b.comLocal = btTransform(btQuaternion::getIdentity(), com);
     b.comLocalInverse = b.comLocal.inverse();
+    assembleShape(b, com);
 
-    // Shape: the one collider itself when it sits on the centre of mass, else a compound.
-    for (ColliderEntry* e : b.solids) e->childIndex = -1;
-    if (b.solids.size() == 1 && b.solids[0]->localPose.getBasis() == btMatrix3x3::getIdentity() &&
-        b.solids[0]->localPose.getOrigin() == com) {
-        b.direct = true;
-        b.solids[0]->childIndex = 0;
-        body.setCollisionShape(b.solids[0]->shape.get());
-    } else {
-        b.direct = false;
-        if (!b.compound) b.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(b.solids.size()));
-        while (b.compound->getNumChildShapes() > 0) b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
-        for (std::size_t i = 0; i < b.solids.size(); ++i) {
-            b.compound->addChildShape(b.comLocalInverse * b.solids[i]->localPose, b.solids[i]->shape.get());
-            b.solids[i]->childIndex = static_cast<int>(i);
-        }
-        b.compound->recalculateLocalAabb();
-        body.setCollisionShape(b.compound.get());
-    }
-
-    float mass = rb.mass;
-    if (!(mass >= kMinMass) || !std::isfinite(mass)) {
-        if (!b.warned) {
-            b.warned = true;
-            log::warning(formatText("physics: RigidBody on '{0}': mass must be above 0 (got {1}); using {2}",
-                                    {rb.object().path(), std::to_string(rb.mass), std::to_string(kMinMass)}));
-        }
-        mass = kMinMass;
-    }
+    const float mass = usableMass(b);
     const bool kin = rb.kinematic();
-    int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
-    if (kin) {
-        body.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
-        body.setMassProps(0, btVector3(0, 0, 0));
-        body.forceActivationState(DISABLE_DEACTIVATION);
-    } else {
-        body.setCollisionFlags(flags);
-        // Inertia from the solids, each with its share of the mass by volume, moved to the centre
-        // of mass (parallel axes; the diagonal of each rotated child tensor).
-        btVector3 inertia(0, 0, 0);
-        if (b.solids.empty()) {
-            inertia = btVector3(1, 1, 1) * (0.1f * mass);
-        } else if (b.direct) {
-            b.solids[0]->shape->calculateLocalInertia(mass, inertia);
-        } else {
-            float total = 0;
-            for (ColliderEntry* e : b.solids) total += e->volume;
-            for (ColliderEntry* e : b.solids) {
-                float m = mass * (total > 0 ? e->volume / total : 1.0f / float(b.solids.size()));
-                btVector3 local(0, 0, 0);
-                e->shape->calculateLocalInertia(m, local);
-                btTransform child = b.comLocalInverse * e->localPose;
-                const btMatrix3x3& r = child.getBasis();
-                btVector3 d = child.getOrigin();
-                for (int axis = 0; axis < 3; ++axis) {
-                    float rotated = 0;
-                    for (int k = 0; k < 3; ++k) rotated += r[axis][k] * r[axis][k] * local[k];
-                    float dist2 = d.length2() - d[axis] * d[axis];
-                    inertia[axis] += rotated + m * dist2;
-                }
-            }
-        }
-        body.setMassProps(mass, inertia);
-        body.updateInertiaTensor();
-        if (b.kinematic && b.built) {
-            // Released from kinematic: it starts at rest (its kinematic speed came from moves of
-            // its transform, teleports included, not from a push).
-            body.setLinearVelocity(btVector3(0, 0, 0));
-            body.setAngularVelocity(btVector3(0, 0, 0));
-        }
-        body.forceActivationState(b.wheels.empty() ? ACTIVE_TAG : DISABLE_DEACTIVATION);
-        body.activate(true);
-    }
-    body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    if (kin) makeKinematic(*b.body);
+    else makeDynamic(b, mass);
+    b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     b.gravity = Vec3(std::numeric_limits<float>::quiet_NaN());  // re-applied by syncBody
     b.mass = rb.mass;
     b.kinematic = kin;

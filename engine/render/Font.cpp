@@ -1,11 +1,10 @@
 #include "engine/render/Font.h"
 
+#include "engine/FileRead.h"
 #include "engine/render/Texture.h"
 
 #include <stb_truetype.h>
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace engine {
@@ -20,9 +19,13 @@ std::filesystem::path Font::defaultPath(const std::filesystem::path& assetsRoot)
 Font::~Font() = default;
 
 std::unique_ptr<Font> Font::load(const std::filesystem::path& ttf, float bakePixelSize) {
-    std::ifstream in(ttf, std::ios::binary);
-    if (!in) throw std::runtime_error(ttf.string() + ": cannot open the font file");
-    std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    try {
+        bytes = readFileBytes(ttf);
+    } catch (const FileReadError& e) {
+        throw std::runtime_error(ttf.string() + ": cannot open the font file (" + e.reason() + ")");
+    }
+    std::vector<unsigned char> data(bytes.begin(), bytes.end());
     if (data.empty()) throw std::runtime_error(ttf.string() + ": the font file is empty");
 
     stbtt_fontinfo info;

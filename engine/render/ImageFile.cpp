@@ -1,5 +1,7 @@
 #include "engine/render/ImageFile.h"
 
+#include "engine/Assets.h"
+#include "engine/FileRead.h"
 #include "engine/World.h"
 
 #include <stb_image.h>
@@ -18,8 +20,10 @@ std::shared_ptr<const DecodedImage> ImageFile::decode(const std::filesystem::pat
     std::lock_guard lock(mutex);
     if (auto it = cache.find(key); it != cache.end()) return it->second;
 
+    const std::string bytes = readFileBytes(key);  // FileReadError names the file
     int w = 0, h = 0, channels = 0;
-    stbi_uc* data = stbi_load(key.c_str(), &w, &h, &channels, 4);
+    stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w, &h,
+                                          &channels, 4);
     if (!data) {
         const char* reason = stbi_failure_reason();
         throw std::runtime_error(key.string() + ": " + (reason ? reason : "cannot decode the picture"));
@@ -38,9 +42,11 @@ ImageFile ImageFile::load(const std::string& relativePath) {
     ImageFile f;
     f.path = relativePath;
     if (relativePath.empty()) return f;
+    const std::string normalized = Assets::normalizePath(relativePath);
+    if (!Assets::isInside(normalized)) throw std::runtime_error(relativePath + ": not a path inside the assets folder");
     std::filesystem::path root = IRONROAD_DEFAULT_ASSETS;
     if (World* w = World::currentOrNull()) root = w->assets().root();
-    f.image = decode(root / relativePath);
+    f.image = decode(root / normalized);
     return f;
 }
 

@@ -26,7 +26,8 @@ struct ImageFile {
     /// Decodes (or finds in the cache) a PNG or JPG. Throws std::runtime_error naming the file
     /// and the decoder's reason.
     static std::shared_ptr<const DecodedImage> decode(const std::filesystem::path& fullPath);
-    /// Resolves a path relative to the assets folder of the current world (or the built-in one).
+    /// Resolves a path relative to the assets folder of the current world (or the built-in one);
+    /// a path that leads out of that folder is refused like a missing file.
     static ImageFile load(const std::string& relativePath);
 };
 

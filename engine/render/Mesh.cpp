@@ -1,11 +1,12 @@
 #include "engine/render/Mesh.h"
 
+#include "engine/FileRead.h"
+
 #include <glm/gtc/constants.hpp>
 
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -326,12 +327,13 @@ Mesh Mesh::parseObj(const std::string& text, const std::string& name) {
 }
 
 Mesh Mesh::loadObj(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error(path.string() + ": cannot open the file");
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) throw std::runtime_error(path.string() + ": read error");
-    return parseObj(text.str(), path.string());
+    std::string text;
+    try {
+        text = readFileBytes(path);
+    } catch (const FileReadError& e) {
+        throw std::runtime_error(path.string() + ": cannot open the file (" + e.reason() + ")");
+    }
+    return parseObj(text, path.string());
 }
 
 } // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/render/ModelFile.h"
 
+#include "engine/Assets.h"
 #include "engine/World.h"
 
 #include <map>
@@ -30,7 +31,10 @@ std::shared_ptr<const Mesh> ModelFile::loadMesh(const std::filesystem::path& ful
 ModelFile ModelFile::load(const std::string& relativePath) {
     ModelFile m;
     m.path = relativePath;
-    if (!relativePath.empty()) m.mesh = loadMesh(assetsRoot() / relativePath);
+    if (relativePath.empty()) return m;
+    const std::string normalized = Assets::normalizePath(relativePath);
+    if (!Assets::isInside(normalized)) throw std::runtime_error(relativePath + ": not a path inside the assets folder");
+    m.mesh = loadMesh(assetsRoot() / normalized);
     return m;
 }
 

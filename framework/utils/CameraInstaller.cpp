@@ -25,6 +25,7 @@ std::string formatFloat(float v) {
 } // namespace
 
 void CameraInstaller::bind(engine::ClassBuilder<CameraInstaller>& c) {
+    c.runOrder(10);  // with the other installers
     c.field("scaleFOV", &CameraInstaller::scaleFOV);
     c.field("allCameras", &CameraInstaller::allCameras);
     c.field("clampAspectRatio", &CameraInstaller::clampAspectRatio);

@@ -1,7 +1,9 @@
 #pragma once
 // A component base with one class-wide instance that survives scene loads: the first component
 // of class T becomes Instance() and its object is kept across loads; the object of any later
-// one (a second copy in a reloaded scene) is destroyed at once (at the end of the frame).
+// one (a second copy in a reloaded scene) is gone at once: switched off in its creation step,
+// so none of its components gets a first run or any later step, and destroyed at the end of
+// the frame.
 // A T that overrides onCreated calls DontDestroySingleton<T>::onCreated() first.
 
 #include "engine/Component.h"
@@ -22,6 +24,9 @@ public:
 protected:
     void onCreated() override {
         if (Instance()) {
+            // The destroy waits for the frame's end; switched off now, the object's components
+            // (those created before this one included) take no first run and no step meanwhile.
+            object().setActive(false);
             world().destroy(object());
             return;
         }

@@ -2,6 +2,7 @@
 
 #include "engine/World.h"
 #include "framework/Bootstrap.h"
+#include "game/AnimType.h"
 #include "game/combat/BulletCollisionSignal.h"
 #include "game/combat/BulletTriigerComponent.h"
 #include "game/level/CharacterSpawnSystem.h"
@@ -33,7 +34,8 @@ void HealthCharacterSystem::HealthChange(engine::Transform& character, float hea
     try {
         Vantrel::Enemy* record = game->FindEnemy(character.object());
         if (!record) return;
-        if (engine::Animator* animator = record->animator.get()) animator->setInteger("animType", 2);
+        if (engine::Animator* animator = record->animator.get())
+            animator->setInteger(kAnimTypeParameter, AnimType::Death);
         if (!game->Enemys.empty()) game->RemoveEnemy(character.object());
         if (game->Enemys.empty()) {
             game->isVictory = true;

@@ -3,6 +3,7 @@
 #include "engine/Random.h"
 #include "engine/World.h"
 #include "engine/audio/Audio.h"
+#include "game/AnimType.h"
 #include "game/combat/BulletTriigerComponent.h"
 #include "game/combat/HealthCharacterSystem.h"
 #include "game/level/MovementEmpitySystem.h"
@@ -89,7 +90,7 @@ void HealthEmpity::BulletChange(engine::Transform& other, engine::Transform& bul
     }
 
     if (effectBullet) {
-        engine::SceneObject& effect = world().spawn(*effectBullet, bullet.position(), engine::Quat(1, 0, 0, 0));
+        engine::SceneObject& effect = world().spawn(*effectBullet, bullet.position(), engine::kIdentityRotation);
         world().destroy(effect, kHitEffectSeconds);
     }
     world().destroy(bullet.object());
@@ -117,7 +118,7 @@ void HealthEmpity::HealthBronyaChange() {
     if (effectExplousion) {
         const engine::SceneObject* at = piece->spawnEffectPoint.get();
         const engine::Vec3 where = at ? at->transform().position() : piece->transform().position();
-        engine::SceneObject& effect = world().spawn(*effectExplousion, where, engine::Quat(1, 0, 0, 0));
+        engine::SceneObject& effect = world().spawn(*effectExplousion, where, engine::kIdentityRotation);
         effect.transform().setParent(&transform(), /*keepWorld=*/true);
         world().destroy(effect, kBreakEffectSeconds);
     }
@@ -126,10 +127,10 @@ void HealthEmpity::HealthBronyaChange() {
 }
 
 engine::Routine HealthEmpity::timeAnimDifferend() {
-    if (engine::Animator* a = animator.get()) a->setInteger("animType", 3);
+    if (engine::Animator* a = animator.get()) a->setInteger(kAnimTypeParameter, AnimType::Hit);
     if (MovementEmpitySystem* m = movementEmpity.get()) m->UpdateStatusMoveEnemy(false, object());
     co_await engine::seconds(kHitReactionSeconds);
-    if (engine::Animator* a = animator.get()) a->setInteger("animType", 0);
+    if (engine::Animator* a = animator.get()) a->setInteger(kAnimTypeParameter, AnimType::Normal);
     if (MovementEmpitySystem* m = movementEmpity.get()) m->UpdateStatusMoveEnemy(true, object());
 }
 

@@ -5,6 +5,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/input/Input.h"
 #include "framework/Bootstrap.h"
+#include "game/AnimType.h"
 #include "game/combat/AttackEnemySystem.h"
 #include "game/level/CameraControllsSystem.h"
 #include "game/level/ComtrollerAmmoSystem.h"
@@ -25,7 +26,6 @@ constexpr float kChaseSpeed = 40;
 constexpr double kSwerveSeconds = 0.3;
 constexpr double kRecoverSeconds = 1;
 constexpr float kFadeSeconds = 1.5f;
-constexpr int kFightingCamera = 1;
 
 void setTime(engine::World& world, float scale) {
     world.time().setScale(scale);
@@ -50,7 +50,7 @@ void UvorotAttackEnemySystem::ChangeTriggerCar(engine::SceneObject& other) {
     auto* attack = Bootstrap::GetSystem<AttackEnemySystem>();
     if (!attack) return;
     try {
-        attack->UpdateAnimation(1, &other);
+        attack->UpdateAnimation(AnimType::Attack, &other);
     } catch (const std::invalid_argument&) {
         return;  // not an enemy's root: no window
     }
@@ -89,9 +89,10 @@ void UvorotAttackEnemySystem::UvorotAttack() {
     engine::playSound(world(), soundDodge);
     world().stopRoutine(enumerator);  // a finished routine is ignored; the handle stays set
     if (auto* ammo = Bootstrap::GetSystem<ComtrollerAmmoSystem>()) ammo->isShootPlayer = true;
-    if (auto* attack = Bootstrap::GetSystem<AttackEnemySystem>()) attack->UpdateAnimation(0, nullptr);
+    if (auto* attack = Bootstrap::GetSystem<AttackEnemySystem>()) attack->UpdateAnimation(AnimType::Normal, nullptr);
     startRoutine(timeEffectUvorot());
-    if (auto* cameras = Bootstrap::GetSystem<CameraControllsSystem>()) cameras->ShakeActivateCamera(kFightingCamera);
+    if (auto* cameras = Bootstrap::GetSystem<CameraControllsSystem>())
+        cameras->ShakeActivateCamera(CameraControllsSystem::kFightingCamera);
 }
 
 engine::Routine UvorotAttackEnemySystem::timeEffectUvorot() {

@@ -18,7 +18,7 @@ void CameraControllsSystem::OnInit() {
                      [](const engine::VirtualCamera* a, const engine::VirtualCamera* b) { return a->priority > b->priority; });
     virtualCameras.clear();
     for (engine::VirtualCamera* cam : found) virtualCameras.emplace_back(cam);
-    UpdateCameras(true, 0);
+    UpdateCameras(true, kStartCamera);
 }
 
 engine::VirtualCamera* CameraControllsSystem::cameraAt(int index) const {
@@ -31,7 +31,7 @@ void CameraControllsSystem::UpdateCameras(bool disabled, int indexCamera) {
         for (const auto& cam : virtualCameras)
             if (cam) cam->object().setActive(false);
     engine::VirtualCamera* cam = cameraAt(indexCamera);
-    if (!cam) return;  // cameras 0 to 2 are required scene data
+    if (!cam) return;  // the start, fighting and attack cameras are required scene data
     cam->object().setActive(true);
     currentCamera = engine::Ref<engine::VirtualCamera>(cam);
 }

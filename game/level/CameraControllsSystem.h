@@ -17,7 +17,13 @@ class CameraControllsSystem : public Vantrel::GameSystem, public Vantrel::IIniti
 public:
     static void bind(engine::ClassBuilder<CameraControllsSystem>& c);
 
-    /// Gathers the active virtual cameras, sorts them (highest priority first) and switches on camera 0.
+    // Camera indices; the scene's priorities put its cameras in this order.
+    static constexpr int kStartCamera = 0;     ///< follows the truck from its placement
+    static constexpr int kFightingCamera = 1;  ///< from the start of the fight; shaken after a dodge
+    static constexpr int kAttackCamera = 2;    ///< an attack that was not dodged
+
+    /// Gathers the active virtual cameras, sorts them (highest priority first) and switches on
+    /// the start camera.
     void OnInit() override;
     void UpdateCameras(bool disabled, int indexCamera);
     void SetTargetCamera(int indexCamera, engine::SceneObject& target);

@@ -41,7 +41,7 @@ void CharacterSpawnSystem::SpawnPlayer() {
     auto* cameras = Bootstrap::GetSystem<CameraControllsSystem>();
     if (!cameras || !truck) return;
     cameras->OnInit();
-    cameras->SetTargetCamera(0, *truck);
+    cameras->SetTargetCamera(CameraControllsSystem::kStartCamera, *truck);
 }
 
 void CharacterSpawnSystem::OnUpdate() {
@@ -70,7 +70,7 @@ void CharacterSpawnSystem::SpawnEnemy(bool isMainEnemy, engine::SceneObject* Poi
         tmpl = PrefabEnemyLiitle.get();
         anchor = &Point->transform();
         anchor->setPosition(anchor->position() + engine::Vec3(0, 3, 0));
-        anchor->setRotation(engine::Quat(1, 0, 0, 0));
+        anchor->setRotation(engine::kIdentityRotation);
     }
     if (!tmpl) return;
 

@@ -6,6 +6,7 @@
 #include "engine/physics/PhysicsModule.h"
 #include "engine/physics/RigidBody.h"
 #include "framework/Bootstrap.h"
+#include "game/AnimType.h"
 #include "game/level/CameraControllsSystem.h"
 
 #include <algorithm>
@@ -30,7 +31,8 @@ void ComtrollerAmmoSystem::bind(engine::ClassBuilder<ComtrollerAmmoSystem>& c) {
 }
 
 void ComtrollerAmmoSystem::OnInit() {
-    if (auto* cameras = Vantrel::Bootstrap::GetSystem<CameraControllsSystem>()) cameras->UpdateCameras(true, 1);
+    if (auto* cameras = Vantrel::Bootstrap::GetSystem<CameraControllsSystem>())
+        cameras->UpdateCameras(true, CameraControllsSystem::kFightingCamera);
     cameraMain = engine::Ref<engine::Camera>(engine::Camera::main());
     engine::SceneObject* player = world().findObjectWithTag("Player");
     Player = player ? player->ref() : engine::Ref<engine::SceneObject>();
@@ -45,10 +47,10 @@ void ComtrollerAmmoSystem::OnUpdate() {
         if (input->pointerHeld()) aimAtPointer();
         if (input->pointerWentDown()) {
             startRoutine(Shoot());
-            UpdateAnimation(1);
+            UpdateAnimation(AnimType::Firing);
         }
     }
-    if (input->pointerWentUp()) UpdateAnimation(0);
+    if (input->pointerWentUp()) UpdateAnimation(AnimType::Normal);
 }
 
 void ComtrollerAmmoSystem::aimAtPointer() {
@@ -65,13 +67,14 @@ void ComtrollerAmmoSystem::aimAtPointer() {
     engine::Transform& t = player->transform();
     const engine::Vec3 p = t.position();
     const engine::Vec3 d(hit.point.x - p.x, 0, hit.point.z - p.z);
-    const engine::Quat target = glm::dot(d, d) > 0 ? engine::lookRotation(glm::normalize(d), engine::kUp) : engine::Quat(1, 0, 0, 0);
+    const engine::Quat target =
+        glm::dot(d, d) > 0 ? engine::lookRotation(glm::normalize(d), engine::kUp) : engine::kIdentityRotation;
     const float factor = std::min(world().time().delta() * kTurnRate, 1.0f);
     t.setRotation(glm::normalize(glm::slerp(t.rotation(), target, factor)));
 }
 
 void ComtrollerAmmoSystem::UpdateAnimation(int animKey) {
-    if (engine::Animator* a = animator.get()) a->setInteger("animType", animKey);
+    if (engine::Animator* a = animator.get()) a->setInteger(kAnimTypeParameter, animKey);
 }
 
 engine::Routine ComtrollerAmmoSystem::Shoot() {

@@ -24,7 +24,7 @@ public:
 
     void OnInit() override;
     void OnUpdate() override;
-    /// Sets "animType" on the player object's animator (1 firing, 0 not firing).
+    /// Sets "animType" on the player object's animator (AnimType::Firing or AnimType::Normal).
     void UpdateAnimation(int animKey);
 
     engine::Ref<engine::Camera> cameraMain;

@@ -10,7 +10,7 @@ void ControllLevelInfinityDistanceSystem::SpawnNewLevel(engine::SceneObject& oth
     if (!current) return;
     engine::Transform* end = current->transform().find("PointEndLevel");
     if (!end) return;  // a layout without an end point cannot be extended
-    engine::SceneObject& copy = world().spawn(*current, end->position(), engine::Quat(1, 0, 0, 0));
+    engine::SceneObject& copy = world().spawn(*current, end->position(), engine::kIdentityRotation);
     game->Level = copy.ref();
 }
 

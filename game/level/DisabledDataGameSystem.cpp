@@ -3,6 +3,7 @@
 #include "engine/World.h"
 #include "engine/anim/Animator.h"
 #include "framework/Bootstrap.h"
+#include "game/AnimType.h"
 #include "game/combat/ShootEmpitySystem.h"
 
 namespace ironroad {
@@ -10,7 +11,8 @@ namespace ironroad {
 void DisabledDataGameSystem::OnInit() {
     world().signals().clearAll();
     if (engine::SceneObject* player = world().findObjectWithTag("Player"))
-        if (auto* animator = player->findInChildren<engine::Animator>()) animator->setInteger("animType", 0);
+        if (auto* animator = player->findInChildren<engine::Animator>())
+            animator->setInteger(kAnimTypeParameter, AnimType::Normal);
     if (auto* shooting = Vantrel::Bootstrap::GetSystem<ShootEmpitySystem>()) shooting->isShoot = false;
     UpdateAnimation();
 }
@@ -18,7 +20,8 @@ void DisabledDataGameSystem::OnInit() {
 void DisabledDataGameSystem::UpdateAnimation() {
     if (!game) return;
     for (const auto& enemy : game->Enemys)
-        if (engine::Animator* animator = enemy->animator.get()) animator->setInteger("animType", 4);
+        if (engine::Animator* animator = enemy->animator.get())
+            animator->setInteger(kAnimTypeParameter, AnimType::LevelEnd);
 }
 
 } // namespace ironroad

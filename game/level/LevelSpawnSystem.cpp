@@ -3,7 +3,10 @@
 #include "analytics/GAComponent.h"
 #include "engine/Random.h"
 #include "engine/World.h"
+#include "framework/Bootstrap.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace ironroad {
@@ -22,7 +25,7 @@ void LevelSpawnSystem::OnInit() {
     const auto& layout = PrefabLevel[static_cast<std::size_t>(level)];
     if (!layout) return;
 
-    engine::SceneObject& copy = world().spawn(*layout, transform().position(), engine::Quat(1, 0, 0, 0));
+    engine::SceneObject& copy = world().spawn(*layout, transform().position(), engine::kIdentityRotation);
     game->Level = copy.ref();
 
     if (auto* ga = world().findFirst<GAComponent>()) ga->Events(GAProgressionStatus::Start, L);
@@ -30,7 +33,11 @@ void LevelSpawnSystem::OnInit() {
 }
 
 void LevelSpawnSystem::AddLevelVictory() {
-    if (player) player->Level += 1;
+    if (!player) return;
+    // The largest index stays the largest rather than wrapping to a negative one.
+    if (player->Level < std::numeric_limits<std::int32_t>::max()) player->Level += 1;
+    // Stored now, not only by the restart: the player may close the game on the result screen.
+    Vantrel::Bootstrap::SaveGame();
 }
 
 } // namespace ironroad

@@ -18,7 +18,7 @@ public:
     static void bind(engine::ClassBuilder<LevelSpawnSystem>& c);
 
     void OnInit() override;
-    /// Raises the player's level by one; the restart stores it.
+    /// Raises the player's level by one (the largest index stays as it is) and saves the record.
     void AddLevelVictory();
 
     /// Level layouts in play order; entry i is the layout of level index i.

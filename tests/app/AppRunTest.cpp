@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -154,6 +155,8 @@ TEST_F(AppRunTest, ABrokenSceneExits1WithOneLineNamingFileObjectAndField) {
 
 TEST_F(AppRunTest, RunFaultsExit1WithOneLine) {
     write("bad_input.txt", "0 tap 10 10\n5 wiggle 3\n");
+    write("input.json", R"({"axes": [{"name": "Horizontal", "negativeKeys": ["Left"], "positiveKeys": ["Right"]}], "buttons": []})");
+    write("unknown_axis.txt", "0 axis Horizontal 1\n3 axis Sideways 1\n");
     struct Case {
         std::vector<std::string> args;
         const char* fragment;
@@ -161,7 +164,10 @@ TEST_F(AppRunTest, RunFaultsExit1WithOneLine) {
     const Case cases[] = {
         {{"--headless", "--scene", "4"}, "4"},
         {{"--headless", "--frames", "5", "--input", (assets / "bad_input.txt").string()}, "bad_input.txt:2"},
+        {{"--headless", "--frames", "5", "--input", (assets / "unknown_axis.txt").string()}, "unknown_axis.txt:2: unknown axis 'Sideways'"},
         {{"--headless", "--frames", "5", "--input", (dir / "none.txt").string()}, "none.txt"},
+        {{"--headless", "--frames", "5", "--input", assets.string()}, "a folder"},
+        {{"--headless", "--frames", "5", "--input", "/dev/zero"}, "/dev/zero"},
         {{"--headless", "--frames", "2", "--screenshot", (dir / "no/such/folder/shot.png").string()}, "shot.png"},
         {{"--headless", "--frames", "2", "--analytics-url", "http://127.0.0.1:9/"}, "Settings"},
         {{"--headless", "--assets", (dir / "missing").string()}, "missing"},
@@ -194,6 +200,98 @@ TEST_F(AppRunTest, ValidatePrintsEveryFaultOrNoFaults) {
     EXPECT_EQ(bad.out.find("no faults"), std::string::npos);
     for (const char* part : {"scenes/broken.json", "templates/bad.json", "Materials/Bad.json"})
         EXPECT_NE(bad.out.find(part), std::string::npos) << part << " not reported in:\n" << bad.out;
+}
+
+// Data that once crashed, hung or passed the check: play and --validate refuse it alike, in one
+// line naming the file.
+TEST_F(AppRunTest, HostileDataIsRefusedInOneLineByPlayAndByValidate) {
+    auto chain = [](int levels) {
+        std::string s;
+        for (int i = 0; i < levels; ++i) s += R"({"name": "N", "children": [)";
+        for (int i = 0; i < levels; ++i) s += "]}";
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> prepare;  // writes into a copy of the assets folder
+        std::vector<std::string> parts;
+    };
+    auto onlyScene = [](const fs::path& root, const std::string& file) {
+        std::ofstream(root / "scenes.json") << R"({"scenes": [")" + file + R"("]})";
+    };
+    const Case cases[] = {
+        {"objects nested past the limit",
+         [&](const fs::path& root) {
+             std::ofstream(root / "scenes/deep.json") << "{\"objects\": [" + chain(300) + "]}";
+             onlyScene(root, "scenes/deep.json");
+         },
+         {"scenes/deep.json: object 'N/N/N", "nested at most 256 levels"}},
+        {"JSON nested 30000 deep",
+         [&](const fs::path& root) {
+             std::ofstream(root / "scenes/deep.json") << "{\"objects\": [" + chain(30000) + "]}";
+             onlyScene(root, "scenes/deep.json");
+         },
+         {"scenes/deep.json", "JSON nested at most 1024 levels"}},
+        {"a scene that is a folder",
+         [&](const fs::path& root) {
+             fs::create_directories(root / "scenes/folder.json");
+             onlyScene(root, "scenes/folder.json");
+         },
+         {"scenes/folder.json", "a folder"}},
+        {"a template linked to /dev/zero",
+         [&](const fs::path& root) {
+             fs::create_directories(root / "templates");
+             fs::create_symlink("/dev/zero", root / "templates/zero.json");
+             std::ofstream(root / "scenes/zero.json") << R"({"objects": [{"template": "templates/zero.json"}]})";
+             onlyScene(root, "scenes/zero.json");
+         },
+         {"templates/zero.json", "not a regular file"}},
+        {"a scene past the size limit",
+         [&](const fs::path& root) {
+             std::ofstream(root / "scenes/big.json") << "{}";
+             fs::resize_file(root / "scenes/big.json", (std::uintmax_t{64} << 20) + 1);  // sparse: costs no disk
+             onlyScene(root, "scenes/big.json");
+         },
+         {"scenes/big.json", "larger than 64 MiB"}},
+        {"a model outside the assets folder",
+         [&](const fs::path& root) {
+             std::ofstream(root / "scenes/model.json")
+                 << R"({"objects": [{"name": "Crate", "components": [{"class": "MeshRenderer", "model": "/etc/passwd"}]}]})";
+             onlyScene(root, "scenes/model.json");
+         },
+         {"scenes/model.json: object 'Crate'", "MeshRenderer.model", "/etc/passwd", "inside the assets folder"}},
+        {"an empty scene list", [&](const fs::path& root) { std::ofstream(root / "scenes.json") << R"({"scenes": []})"; },
+         {"scenes.json: field 'scenes'", "at least one scene"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path root = dir / ("assets" + std::to_string(n++));
+        fs::copy(assets, root, fs::copy_options::recursive);
+        c.prepare(root);
+        auto holdsAll = [&](const std::string& line) {
+            for (const auto& part : c.parts)
+                if (line.find(part) == std::string::npos) return false;
+            return true;
+        };
+
+        Outcome check = run({"--validate", "--assets", root.string()});
+        EXPECT_EQ(check.code, 1);
+        std::vector<std::string> lines;
+        std::istringstream out(check.out);
+        for (std::string l; std::getline(out, l);)
+            if (!l.empty()) lines.push_back(l);
+        ASSERT_EQ(lines.size(), 1u) << check.out << check.err;
+        EXPECT_TRUE(holdsAll(lines[0])) << lines[0];
+
+        Outcome play = run({"--headless", "--frames", "2", "--assets", root.string()});
+        EXPECT_EQ(play.code, 1);
+        std::vector<std::string> errors;
+        for (const auto& l : play.errLines())
+            if (l.rfind("[error]", 0) == 0) errors.push_back(l);
+        ASSERT_EQ(errors.size(), 1u) << play.err;
+        EXPECT_TRUE(holdsAll(errors[0])) << errors[0];
+    }
 }
 
 TEST_F(AppRunTest, ScreenshotOfTheDemoSceneHasTheSizeAndShowsItsParts) {

@@ -225,6 +225,13 @@ TEST(ValidateGameData, EachConfigurationFaultIsNamedWithItsFileAndObject) {
         {"no restart button", kScene,
          [](json& j) { componentOf(objectAt(j, "Canvas/FinishScreen/Panel/RestartButton"), "Button")["method"] = "Restart"; },
          {kScene, "RestartGame"}},
+        {"objects nested past the limit", kTruck,
+         [](json& j) {
+             json deep = {{"name", "N"}};
+             for (int i = 1; i < 300; ++i) deep = {{"name", "N"}, {"children", json::array({std::move(deep)})}};
+             j["children"].push_back(std::move(deep));
+         },
+         {kTruck, "object 'Truck/N/N/", "nested at most 256 levels"}},
         {"an armour piece without its bone", "templates/parts/armour_plate_2x2.json",
          [](json& j) { componentOf(j, "DataBronyaComponent").erase("ParrentBone"); },
          {"templates/parts/armour_plate_2x2.json", "ParrentBone"}},

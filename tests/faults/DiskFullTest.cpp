@@ -1,5 +1,5 @@
 // The disk fills up while the bot plays: after the first level's save, every later save fails.
-// The game reports each failed save in one log line, plays every level to the end, and the
+// The game reports the failing saves in one log line, plays every level to the end, and the
 // level stored before the disk filled is still there, readable, afterwards.
 //
 // Two ways to fill it, both inside this process (the fault must land between two saves, so
@@ -119,7 +119,7 @@ protected:
     std::unique_ptr<ironroad::testing::FailingVfs> vfs;
 };
 
-TEST_P(DiskFull, SavesFailInOneLineEachAndTheEarlierLevelSurvives) {
+TEST_P(DiskFull, FailingSavesAreReportedOnceAndTheEarlierLevelSurvives) {
     int levelWhenFull = -1;
     bool filled = false;
     const std::vector<std::string> args = {"--headless", "--autoplay", "--dt", "0.02", "--seed", "99", "--levels", std::to_string(kLevels),
@@ -135,27 +135,18 @@ TEST_P(DiskFull, SavesFailInOneLineEachAndTheEarlierLevelSurvives) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.contains("memory: run ended after " + std::to_string(kLevels) + " levels")) << r.output;
     EXPECT_GE(levelWhenFull, kSavedLevel);
-    // Every later save of a level other than the one stored fails, one line each, naming the
-    // file and the key. Each scene starts from the stored level, so a save differs from it
-    // exactly after a victory; saving the stored level again writes nothing (SQLite skips a row
-    // rewritten with the same bytes), so a loss leaves no line.
-    std::size_t differingSaves = 0;
-    bool afterFill = false, wonSince = false;
+    // A save after a victory has a new level to write and fails; a save of the stored level
+    // writes nothing (SQLite skips a row rewritten with the same bytes). The first failure is
+    // reported in one line naming the file and the key; the later tries add nothing.
+    int wonAfterFill = 0;
+    bool afterFill = false;
     for (const auto& line : r.lines()) {
-        if (line.find("memory: after 1 levels") != std::string::npos) {
-            afterFill = true;
-            continue;
-        }
-        if (!afterFill) continue;
-        if (line.find("\"status\":\"complete\"") != std::string::npos) wonSince = true;
-        if (line.find("memory: after ") != std::string::npos) {
-            if (wonSince) ++differingSaves;
-            wonSince = false;
-        }
+        if (line.find("memory: after 1 levels") != std::string::npos) afterFill = true;
+        if (afterFill && line.find("\"status\":\"complete\"") != std::string::npos) ++wonAfterFill;
     }
-    ASSERT_GT(differingSaves, 0u) << "the bot won no level after the disk filled: nothing new to save\n" << r.output;
+    ASSERT_GT(wonAfterFill, 0) << "the bot won no level after the disk filled: nothing new to save\n" << r.output;
     const auto refused = r.linesWith("'saveKey' was not stored");
-    EXPECT_EQ(refused.size(), differingSaves) << r.output;
+    EXPECT_EQ(refused.size(), 1u) << r.output;
     for (const auto& line : refused) {
         EXPECT_NE(line.find("[error] settings store " + database.string()), std::string::npos) << line;
         if (vfs) {

@@ -1,7 +1,7 @@
 // Fault runs of the real executable with the bot playing: the data folder read-only, the
-// settings database replaced by garbage, the analytics collector dropping every connection.
-// Each time the game reports the fault in single log lines naming what failed, plays every
-// level to the end, and the level saved before the run is never lost.
+// settings database replaced by garbage or locked by another program, the analytics collector
+// dropping every connection. Each time the game reports the fault in single log lines naming
+// what failed, plays every level to the end, and the level saved before the run is never lost.
 
 #include "engine/SettingsStore.h"
 #include "faults/DroppingServer.h"
@@ -67,6 +67,17 @@ protected:
         return out;
     }
     int storedLevel() const { return ironroad::testing::storedLevel(ironroad::testing::storedSetting(database, "saveKey")); }
+    /// The progression events of the run in order: status and level.
+    std::vector<std::pair<std::string, int>> progression() const {
+        std::vector<std::pair<std::string, int>> out;
+        std::ifstream in(data / "progression.jsonl");
+        for (std::string l; std::getline(in, l);) {
+            const auto status = l.find("\"status\":\""), level = l.find("\"progression\":\"");
+            if (status == std::string::npos || level == std::string::npos) continue;
+            out.emplace_back(l.substr(status + 10, l.find('"', status + 10) - status - 10), std::atoi(l.c_str() + level + 15));
+        }
+        return out;
+    }
 
     fs::path dir, data, database;
     GameRun run;
@@ -91,8 +102,8 @@ TEST_F(FaultRun, ReadOnlyDataFolderIsReportedAndTheSavedLevelIsKept) {
     const GameRunResult r = run.run();
     expectPlayedOn(r);
     EXPECT_FALSE(reports(r, {"[error]", database.string(), "cannot be written"}).empty()) << r.summary();
-    // Every refused save says so in one line naming the key.
-    EXPECT_EQ(reports(r, {"[error]", database.string(), "'saveKey' was not stored"}).size(), static_cast<std::size_t>(kLevels)) << r.summary();
+    // The first refused write says so in one line naming its key; the later ones add nothing.
+    EXPECT_EQ(reports(r, {"[error]", database.string(), "was not stored"}).size(), 1u) << r.summary();
     // Writable again (reading a WAL database makes its -shm file beside it).
     if (mounted) {
         ::umount2(data.c_str(), MNT_DETACH);
@@ -120,6 +131,38 @@ TEST_F(FaultRun, GarbageDatabaseIsReportedAndLeftForRecovery) {
     std::ifstream in(database, std::ios::binary);
     std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(after, garbage);
+}
+
+TEST_F(FaultRun, ALockedDatabaseHoldsUpNoFrameAndTheVictoriesStillCount) {
+    // Another program holds the settings database's write lock for the whole run.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    run.args.push_back("--bench");
+    const GameRunResult r = run.run();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    expectPlayedOn(r);
+    // Saves give up on the lock at once: no frame waits for it (SQLite would wait 250 ms).
+    const auto bench = r.linesWith("bench: ");
+    ASSERT_EQ(bench.size(), 1u) << r.summary();
+    const double maxMs = std::atof(bench[0].c_str() + bench[0].find("max ") + 4);
+    EXPECT_LT(maxMs, 200.0) << bench[0];
+    // One line when writing starts failing, one at the end for what could never be written.
+    EXPECT_EQ(reports(r, {"[error]", database.string(), "was not stored"}).size(), 1u) << r.summary();
+    EXPECT_EQ(reports(r, {"[error]", database.string(), "lost: ", "'saveKey'"}).size(), 1u) << r.summary();
+    EXPECT_TRUE(reports(r, {"writing works again"}).empty()) << r.summary();
+    // Every victory still raises the level the next play starts from.
+    int expected = kSavedLevel, victories = 0;
+    for (const auto& [status, level] : progression()) {
+        if (status == "start") {
+            EXPECT_EQ(level, expected) << r.summary();
+        }
+        if (status == "complete") ++victories, ++expected;
+    }
+    EXPECT_GT(victories, 0) << r.summary();
+    EXPECT_EQ(storedLevel(), kSavedLevel);
 }
 
 TEST_F(FaultRun, CollectorDroppingConnectionsIsReportedAndPlayGoesOn) {

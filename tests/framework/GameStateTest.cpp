@@ -4,6 +4,11 @@
 
 #include "framework/GameState.h"
 
+#include "engine/WorldModule.h"
+
+#include <functional>
+#include <utility>
+
 using namespace Vantrel;
 
 namespace fwtest {
@@ -54,6 +59,55 @@ TEST_F(GameStateTest, SubStatesRunAroundTheStateAndAreInitialisedOnceWhenShared)
     step();
     EXPECT_EQ(journalOf(".update"), (S{"P3.update", "P2.update", "P4.update"}));
     EXPECT_EQ(journalOf(".fixed"), (S{"P3.fixed", "P2.fixed", "P4.fixed"}));
+}
+
+// Runs a hook once, in a module's late step or at the very end of a frame.
+class LateHook : public engine::WorldModule {
+public:
+    std::function<void()> atLateFrame, atEndFrame;
+    void lateFrame(engine::World&) override {
+        if (auto f = std::exchange(atLateFrame, nullptr)) f();
+    }
+    void endFrame(engine::World&) override {
+        if (auto f = std::exchange(atEndFrame, nullptr)) f();
+    }
+};
+
+// The entered state's per-frame and per-physics-step lists run from the frame after the one it
+// was entered in, whichever step of that frame entered it.
+TEST_F(GameStateTest, PerFrameListsRunFromTheFrameAfterEntryWhateverEnteredIt) {
+    auto& hook = t->addModule(std::make_unique<LateHook>());
+    auto change = [] { Bootstrap::ChangeGameState(EGamestate::Game); };
+    struct Case {
+        const char* enteredFrom;
+        std::function<void()> schedule;  // before the frame that enters Game
+    } cases[] = {
+        {"a per-frame step", [&] { component<P1>("MenuState/Probe1").changeOnUpdate = 1; }},
+        {"an after-frame continuation", [&] { t->afterFrame(change); }},
+        {"a real-time continuation", [&] { t->afterRealDelay(0.01, change); }},
+        {"a module's late step", [&] { hook.atLateFrame = change; }},
+        {"the end of the frame", [&] { hook.atEndFrame = change; }},
+        {"between frames (the start of the next)", change},
+    };
+    auto p3 = [] {
+        S out;
+        for (const std::string& e : journal())
+            if (e.rfind("P3.", 0) == 0) out.push_back(e);
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.enteredFrom);
+        start(scene(state("Menu", R"("allowedTransitions": ["Game"])", sys("Probe1", R"("changeTo": "Game")")) + "," +
+                    state("Game", "", sys("Probe3"))));
+        journal().clear();
+        c.schedule();
+        step();
+        EXPECT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Game);
+        EXPECT_EQ(p3(), (S{"P3.init"}));
+        journal().clear();
+        step();
+        EXPECT_EQ(p3(), (S{"P3.fixed", "P3.update"}));
+    }
 }
 
 TEST_F(GameStateTest, OnlyScreensOfSubStatesAfterTheStateStayOpen) {

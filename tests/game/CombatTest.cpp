@@ -5,10 +5,12 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/camera/CameraNoise.h"
+#include "engine/SettingsStore.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
 #include "game/combat/AttackEnemySystem.h"
 #include "game/combat/HealthCharacterSystem.h"
 #include "game/combat/HealthEmpity.h"
@@ -18,6 +20,7 @@
 #include "game/level/CharacterSpawnSystem.h"
 #include "game/level/FinishjUI.h"
 #include "game/level/GameUI.h"
+#include "game/level/MenuUI.h"
 #include "game/level/MovementEmpitySystem.h"
 
 #include <fstream>
@@ -61,7 +64,9 @@ TEST_F(Combat, ArmourPiecesTakeTheHitsInOrderThenHealthUntilDeath) {
     for (int i = 0; i < 7; ++i) {
         hit(*this, enemy);
         EXPECT_FLOAT_EQ(bar.value(), barAfter[static_cast<std::size_t>(i)]) << "after hit " << i + 1;
-        if (i < 2) EXPECT_EQ(bone1.childCount(), static_cast<std::size_t>(2 - i));  // a fragment flew off
+        if (i < 2) {
+            EXPECT_EQ(bone1.childCount(), static_cast<std::size_t>(2 - i));  // a fragment flew off
+        }
         if (i == 2) {
             EXPECT_FALSE(piece1.activeSelf());  // broken
             EXPECT_EQ(health.animator->getInteger("animType"), 3);
@@ -231,6 +236,22 @@ TEST_F(Combat, AHeldTouchDodgesRestoresTimeAndSlowsThenSpeedsTheEnemies) {
     EXPECT_FALSE(system<AttackEnemySystem>().attackStarted());
 }
 
+TEST_F(Combat, AQuickTapWithinTheWindowDodges) {
+    startFight();
+    auto& dodge = system<UvorotAttackEnemySystem>();
+    dodge.ChangeTriggerCar(mainEnemy(*this));
+    step(3);
+    ASSERT_TRUE(dodge.windowOpen());
+    input().pointerDown(270, 700);  // down and up between two frames: shorter than a frame
+    input().pointerUp();
+    step();
+    EXPECT_FALSE(dodge.windowOpen());
+    EXPECT_FLOAT_EQ(world().time().scale(), 1);
+    step(80);  // past the window's end: no attack comes
+    EXPECT_FALSE(system<AttackEnemySystem>().attackStarted());
+    EXPECT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Game);
+}
+
 TEST_F(Combat, ARestartDuringAWindowDoesNotCarryTheSlowMotionIntoTheNextScene) {
     startFight();
     system<UvorotAttackEnemySystem>().ChangeTriggerCar(mainEnemy(*this));
@@ -286,20 +307,47 @@ TEST_F(Combat, ALossRollsTheCarBodyThreeDegreesAFrameUntil171) {
     EXPECT_GE(frames, 55);
 }
 
-TEST_F(Combat, AVictoryRaisesTheLevelAndTheRestartStoresIt) {
+std::string progression(Combat& f) {
+    std::ifstream in(f.harness().dataDir() / "progression.jsonl");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+/// What the settings file holds under "saveKey", read by a store of its own.
+std::string storedOnDisk(Combat& f) {
+    engine::SettingsStore file;
+    file.open(f.harness().dataDir() / "settings.sqlite3");
+    return file.get("saveKey").value_or("");
+}
+
+TEST_F(Combat, AVictoryRaisesTheLevelAndStoresItAtOnceAndTheRestartStoresItAgain) {
     startFight();
     step();
     for (int i = 0; i < 10; ++i) hit(*this, mainEnemy(*this));
     ASSERT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Finish);
     EXPECT_EQ(player().Level, 1);
     EXPECT_TRUE(world().findFirst<FinishjUI>()->Victory->activeSelf());
-    std::ifstream in(harness().dataDir() / "progression.jsonl");
-    std::stringstream s;
-    s << in.rdbuf();
-    EXPECT_NE(s.str().find(R"({"status":"complete","progression":)"), std::string::npos);
-    EXPECT_FALSE(world().settings().get("saveKey"));  // stored only by the restart
+    EXPECT_NE(progression(*this).find(R"({"status":"complete","progression":)"), std::string::npos);
+    // Closed on the result screen from here on, the victory is already in the file.
+    EXPECT_EQ(storedOnDisk(*this), R"({"Level":1})");
     world().findFirst<FinishjUI>()->RestartGame();
     EXPECT_EQ(world().settings().get("saveKey").value_or(""), R"({"Level":1})");
+}
+
+TEST_F(Combat, AVictoryAtTheLargestLevelKeepsTheLargestLevel) {
+    world().settings().set("saveKey", R"({"Level":2147483647})");
+    startFight();
+    EXPECT_EQ(world().findFirst<MenuUI>()->levelText->text, "Level 2147483648");
+    step();
+    for (int i = 0; i < 10; ++i) hit(*this, mainEnemy(*this));
+    ASSERT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Finish);
+    EXPECT_EQ(player().Level, 2147483647);
+    EXPECT_EQ(storedOnDisk(*this), R"({"Level":2147483647})");
+    const std::string events = progression(*this);
+    EXPECT_NE(events.find(R"({"status":"start","progression":"2147483647"})"), std::string::npos) << events;
+    EXPECT_NE(events.find(R"({"status":"complete","progression":"2147483647"})"), std::string::npos) << events;
+    EXPECT_EQ(events.find("-2147483648"), std::string::npos) << events;
 }
 
 TEST_F(Combat, AfterTheLevelEndsEnemiesShowTheEndPoseAndThePlayerTheRestPose) {

@@ -334,4 +334,17 @@ TEST(RandomValues, RandomVector3DrawsXThenYThenZ) {
     }
 }
 
+TEST(RandomValues, DrawsOverNoWidthStillTakeTheirDraw) {
+    // A flat box, a point range and an empty integer range each take the same draws as a
+    // normal call, so the numbers after them do not shift.
+    engine::Random replica(21);
+    engine::sharedRandom().setSeed(21);
+    EXPECT_EQ(My::RandomVector3(1, 1, -2, -2, 0.5f, 0.5f), Vec3(1, -2, 0.5f));
+    EXPECT_EQ(My::Ran(1.5f, 1.5f), 1.5f);
+    EXPECT_EQ(My::Ran(4, 4), 4);
+    EXPECT_EQ(My::Ran(4, 2), 4);
+    for (int i = 0; i < 6; ++i) replica.next();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(engine::sharedRandom().next(), replica.next()) << "draw " << i;
+}
+
 } // namespace

@@ -1,8 +1,13 @@
 #include "CoreFixtures.h"
 
+#include "engine/FileRead.h"
 #include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 using namespace engine;
 using coretest::CoreHolder;
@@ -83,13 +88,35 @@ TEST_F(Loader, ResourcesAreLoadedByNameThroughTheirClass) {
 
 struct BadCase {
     const char* what;
-    const char* scene;
+    std::string scene;
     std::vector<std::string> parts;  // fragments the one-line message must hold
 };
+
+/// `levels` levels of objects, the top one named `name` and the others "N"; `inner` goes into
+/// the children of the deepest.
+std::string chain(int levels, const std::string& name = "N", const std::string& inner = "") {
+    std::string s;
+    for (int i = 0; i < levels; ++i) s += "{\"name\": \"" + std::string(i == 0 ? name : "N") + "\", \"children\": [";
+    s += inner;
+    for (int i = 0; i < levels; ++i) s += "]}";
+    return s;
+}
+
+/// The path of the deepest object of chain(levels, name).
+std::string chainPath(int levels, const std::string& name = "N") {
+    std::string s = name;
+    for (int i = 1; i < levels; ++i) s += "/N";
+    return s;
+}
 
 TEST_F(Loader, BadFilesFailWithOneLineNamingFileObjectAndFieldAndLeaveTheSceneAsItWas) {
     t.writeFile("templates/broken.json", R"({"name": "B", "components": [{"class": "CoreProbe", "label": 5}]})");
     t.writeFile("templates/self.json", R"({"name": "S", "children": [{"template": "templates/self.json"}]})");
+    // 200 levels alone, 299 once placed 100 levels down.
+    t.writeFile("templates/tower.json", chain(200, "Tower"));
+    const std::string towerInDeep = "{\"objects\": [" + chain(99, "N", R"({"template": "templates/tower.json"})") + "]}";
+    std::filesystem::create_directories(t.assetsDir() / "templates/folder.json");
+    std::filesystem::create_symlink("/dev/zero", t.assetsDir() / "templates/zero.json");
     const BadCase cases[] = {
         {"invalid JSON", "{\"objects\": [", {"bad.json", "valid JSON"}},
         {"no object list", R"({"things": []})", {"bad.json", "field 'objects'", "an array of objects"}},
@@ -122,6 +149,17 @@ TEST_F(Loader, BadFilesFailWithOneLineNamingFileObjectAndFieldAndLeaveTheSceneAs
          R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "prefab": {"template": "templates/broken.json"}}]}]})",
          {"templates/broken.json", "field 'CoreProbe.label'"}},
         {"template placing itself", R"({"objects": [{"template": "templates/self.json"}]})", {"templates/self.json", "does not place itself"}},
+        {"objects nested past the limit", "{\"objects\": [" + chain(kMaxObjectDepth + 1, "Top") + "]}",
+         {"bad.json", "object '" + chainPath(kMaxObjectDepth + 1, "Top") + "'", "nested at most 256 levels"}},
+        {"a template placed past the limit", towerInDeep,
+         {"templates/tower.json", "object '" + chainPath(kMaxObjectDepth - 98, "Tower") + "'", "nested at most 256 levels"}},
+        {"JSON too deep for the parser", std::string(30000, '[') + std::string(30000, ']'), {"bad.json", "JSON nested at most 1024", "line 1"}},
+        {"template that is a folder", R"({"objects": [{"template": "templates/folder.json"}]})",
+         {"bad.json", "field 'template'", "templates/folder.json", "a folder"}},
+        {"template linked to a device", R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "prefab": {"template": "templates/zero.json"}}]}]})",
+         {"bad.json", "object 'A'", "CoreHolder.prefab", "templates/zero.json", "not a regular file"}},
+        {"template outside the assets folder", R"({"objects": [{"template": "/etc/passwd"}]})", {"bad.json", "/etc/passwd", "outside the assets folder"}},
+        {"template above the assets folder", R"({"objects": [{"template": "templates/../../x.json"}]})", {"'../x.json'", "outside the assets folder"}},
         {"missing resource", R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "prefab": {"resource": "X"}}]}]})",
          {"field 'CoreHolder.prefab'", "a template"}},
     };
@@ -142,6 +180,51 @@ TEST_F(Loader, BadFilesFailWithOneLineNamingFileObjectAndFieldAndLeaveTheSceneAs
         // The running scene is untouched.
         ASSERT_EQ(t->roots().size(), 1u);
         EXPECT_EQ(t->roots()[0]->name(), "Old");
+    }
+}
+
+TEST_F(Loader, ObjectsNestedToTheLimitLoadRunAndSpawn) {
+    t.writeFile("templates/tall.json", chain(kMaxObjectDepth, "Tall"));
+    t.loadInline("{\"objects\": [" + chain(kMaxObjectDepth, "Top") + "]}");
+    t.step(2);
+    EXPECT_EQ(t.object(chainPath(kMaxObjectDepth, "Top")).name(), "N");
+    SceneObject& tall = t->spawn(*t->assets().loadTemplate("templates/tall.json"));
+    EXPECT_NE(tall.transform().find(chainPath(kMaxObjectDepth, "Tall").substr(5)), nullptr);
+}
+
+TEST_F(Loader, DataFilesAreReadOnlyWhenTheyAreRegularFilesOfAtMost64MiB) {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;  // makes scenes/s.json or scenes.json
+        std::vector<std::string> parts;
+    };
+    const std::filesystem::path scene = t.assetsDir() / "scenes/s.json";
+    const Case cases[] = {
+        {"a folder", [&] { std::filesystem::create_directories(scene); }, {"scenes/s.json", "a folder"}},
+        {"a link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", scene); }, {"scenes/s.json", "not a regular file"}},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(scene.c_str(), 0600), 0); }, {"scenes/s.json", "not a regular file"}},
+        {"a file past the size limit",
+         [&] {
+             t.writeFile("scenes/s.json", "{}");
+             std::filesystem::resize_file(scene, kMaxReadFileBytes + 1);  // sparse: costs no disk
+         },
+         {"scenes/s.json", "larger than 64 MiB"}},
+        {"an empty scene list", [&] { t.writeFile("scenes.json", R"({"scenes": []})"); }, {"scenes.json", "field 'scenes'", "at least one"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(scene);
+        t->assets().clearCache();
+        t.writeSceneList({"scenes/s.json"});
+        c.prepare();
+        std::string message;
+        try {
+            t->loadScene(0);
+        } catch (const LoadError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        for (auto& part : c.parts) EXPECT_NE(message.find(part), std::string::npos) << "'" << part << "' not in: " << message;
     }
 }
 

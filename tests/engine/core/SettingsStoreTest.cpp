@@ -92,21 +92,93 @@ TEST_F(Settings, CorruptFilesAreReportedKeptAsTheyAreAndTheStoreFallsBackToMemor
     }
 }
 
-TEST_F(Settings, AFailedWriteReturnsFalseKeepsTheOldValueAndLogsOnce) {
+// SQLite's default file system with its sleeps counted: a busy wait sleeps, a write that gives
+// up at once on a lock does not. Registered as the default before the store opens.
+class SleepCountingVfs {
+public:
+    SleepCountingVfs() {
+        real_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *real_;  // pAppData stays: the real file system reads its own from there
+        vfs_.zName = "sleep-counting";
+        vfs_.xSleep = [](sqlite3_vfs*, int microseconds) {
+            ++sleeps_;
+            return real_->xSleep(real_, microseconds);
+        };
+        sqlite3_vfs_register(&vfs_, /*makeDflt=*/1);
+    }
+    ~SleepCountingVfs() { sqlite3_vfs_unregister(&vfs_); }
+    static int sleeps() { return sleeps_; }
+
+private:
+    sqlite3_vfs vfs_{};
+    static inline sqlite3_vfs* real_ = nullptr;
+    static inline int sleeps_ = 0;
+};
+
+/// The value under `key` as the connection `db` sees it; "" when absent.
+std::string valueIn(sqlite3* db, const char* key) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+    std::string out = sqlite3_step(st) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "";
+    sqlite3_finalize(st);
+    return out;
+}
+
+TEST_F(Settings, AWriteMeetingALockGivesUpAtOnceKeepsTheNewestValueAndStoresItOnceFree) {
+    SleepCountingVfs vfs;
     SettingsStore s;
     ASSERT_TRUE(s.open(file()));
     ASSERT_TRUE(s.set("k", "old"));
-    // Another connection holds the write lock: our write cannot commit.
+    ASSERT_TRUE(s.set("gone", "x"));
+    // Another program holds the write lock.
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(file().string().c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     t.log().clear();
+    const int sleepsBefore = SleepCountingVfs::sleeps();
     EXPECT_FALSE(s.set("k", "new"));
-    EXPECT_EQ(s.get("k"), "old");
-    EXPECT_EQ(t.log().count("'k' was not stored"), 1u);
+    EXPECT_FALSE(s.set("k", "newer"));
+    EXPECT_FALSE(s.remove("gone"));
+    EXPECT_FALSE(s.flush());
+    EXPECT_EQ(SleepCountingVfs::sleeps(), sleepsBefore);  // no busy wait
+    EXPECT_TRUE(s.hasPending());
+    EXPECT_EQ(s.get("k"), "newer");
+    EXPECT_FALSE(s.has("gone"));
+    EXPECT_EQ(valueIn(other, "k"), "old");
+    EXPECT_EQ(t.log().count(file().string()), 1u);  // the failure starts: one line, not one per try
+    EXPECT_EQ(t.log().count("was not stored"), 1u);
+
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    EXPECT_TRUE(s.set("other", "1"));  // the next write takes the pending ones along
+    EXPECT_FALSE(s.hasPending());
+    EXPECT_EQ(valueIn(other, "k"), "newer");
+    EXPECT_EQ(valueIn(other, "gone"), "");
+    EXPECT_EQ(t.log().count("writing works again"), 1u);
+    EXPECT_EQ(t.log().count(file().string()), 2u);
     sqlite3_close(other);
-    EXPECT_TRUE(s.set("k", "new"));
+}
+
+TEST_F(Settings, ClosingWritesWhatIsPendingOrReportsItLost) {
+    for (const bool lockedAtClose : {false, true}) {
+        SCOPED_TRACE(lockedAtClose ? "still locked at close" : "free at close");
+        std::filesystem::remove_all(file().parent_path());
+        sqlite3* other = nullptr;
+        {
+            SettingsStore s;
+            ASSERT_TRUE(s.open(file()));
+            ASSERT_TRUE(s.set("k", "old"));
+            ASSERT_EQ(sqlite3_open(file().string().c_str(), &other), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+            EXPECT_FALSE(s.set("k", "new"));
+            if (!lockedAtClose) sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            t.log().clear();
+        }
+        if (lockedAtClose) sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        EXPECT_EQ(valueIn(other, "k"), lockedAtClose ? "old" : "new");
+        EXPECT_EQ(t.log().count("could not be written, lost: 'k'"), lockedAtClose ? 1u : 0u);
+        sqlite3_close(other);
+    }
 }
 
 TEST_F(Settings, ReadOnlyFolderKeepsTheValuesReadableAndRefusesWrites) {
@@ -119,10 +191,19 @@ TEST_F(Settings, ReadOnlyFolderKeepsTheValuesReadableAndRefusesWrites) {
     namespace fs = std::filesystem;
     fs::permissions(file(), fs::perms::owner_read | fs::perms::group_read);
     fs::permissions(file().parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        SettingsStore s;
+        s.open(file());
+        EXPECT_EQ(s.get("k"), "v");
+        t.log().clear();
+        EXPECT_FALSE(s.set("k", "w"));
+        EXPECT_FALSE(s.set("k", "x"));
+        EXPECT_EQ(s.get("k"), "x");  // the run goes on with its newest values
+        EXPECT_EQ(t.log().count("was not stored"), 1u);
+    }
+    fs::permissions(file().parent_path(), fs::perms::owner_all);
     SettingsStore s;
     s.open(file());
-    EXPECT_EQ(s.get("k"), "v");
-    EXPECT_FALSE(s.set("k", "w"));
     EXPECT_EQ(s.get("k"), "v");
 }
 

@@ -1,5 +1,6 @@
 // The frame loop allocates nothing once warm: counts heap allocations while frames run.
 
+#include "AllocationCount.h"
 #include "CoreFixtures.h"
 
 #include "engine/Log.h"
@@ -11,36 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <fstream>
-#include <new>
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-} // namespace
-
-// AddressSanitizer brings its own operator new; counting is left to the plain build there.
-#if defined(__SANITIZE_ADDRESS__)
-#define IRONROAD_COUNT_ALLOCATIONS 0
-#else
-#define IRONROAD_COUNT_ALLOCATIONS 1
-
-// The replacements pair malloc with free; g++ cannot see that through the replaced operators.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#endif
 
 namespace {
 
@@ -66,7 +38,7 @@ private:
 };
 
 TEST(SteadyState, FramesAllocateNothingOnceWarm) {
-    if (!IRONROAD_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
+    if (!coretest::allocationsCounted()) GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
     coretest::registerFixtures();
     CoreTicker::staticClass();
     TestWorld t;
@@ -77,11 +49,13 @@ TEST(SteadyState, FramesAllocateNothingOnceWarm) {
                            {"children", {{{"name", "Kid"}, {"components", {{{"class", "CoreLateProbe"}, {"recordFrames", false}}}}}}}});
     t.loadInline(nlohmann::json{{"objects", objects}});
     t.step(20);
-    allocations = 0;
-    counting = true;
-    t.step(100);
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    long allocations = 0;
+    {
+        coretest::AllocationCount count;
+        t.step(100);
+        allocations = count.count();
+    }
+    EXPECT_EQ(allocations, 0);
     EXPECT_GT(t.component<CoreTicker>("O3").ticks, 10);
 }
 

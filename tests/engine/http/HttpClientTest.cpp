@@ -75,6 +75,59 @@ TEST(HttpClient, AnsweredRequestsReportStatusBodyAndSuccess) {
     }
 }
 
+// An answer may be at most HttpClient::kMaxBodyBytes long; a longer one, also one that never
+// ends, is cut off as soon as it passes the limit and fails without its body.
+TEST(HttpClient, AnswersPastTheBodyLimitAreCutOff) {
+    const std::string limitText = "response larger than " + std::to_string(HttpClient::kMaxBodyBytes) + " bytes";
+    struct Case {
+        const char* name;
+        TestHttpServer::Mode mode;
+        std::size_t bodySize;  // of an Ok answer
+        bool success;
+    };
+    const std::vector<Case> cases = {
+        {"at the limit", TestHttpServer::Mode::Ok, HttpClient::kMaxBodyBytes, true},
+        {"one byte over", TestHttpServer::Mode::Ok, HttpClient::kMaxBodyBytes + 1, false},
+        {"endless", TestHttpServer::Mode::Endless, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHttpServer server(c.mode);
+        server.setBody(std::string(c.bodySize, 'b'));
+        HttpClient client;
+        Completion done;
+        // The time-out is far away: only the cut-off can end the endless answer in time.
+        client.get(server.baseUrl() + "big", 60, done.callback());
+        pumpUntil(client, [&] { return done.calls > 0; });
+        ASSERT_EQ(done.calls, 1);
+        EXPECT_EQ(done.result->success, c.success);
+        EXPECT_EQ(done.result->status, 200);
+        if (c.success) {
+            EXPECT_EQ(done.result->curlCode, 0);
+            EXPECT_EQ(done.result->body.size(), c.bodySize);
+            EXPECT_EQ(done.result->error, "");
+        } else {
+            EXPECT_EQ(done.result->curlCode, 23);  // CURLE_WRITE_ERROR
+            EXPECT_EQ(done.result->error, limitText);
+            EXPECT_TRUE(done.result->body.empty());
+        }
+        EXPECT_EQ(client.pending(), 0u);
+        server.stop();
+        // What the kernel's socket buffers took before the client hung up; without the cut-off
+        // the endless answer runs to gigabytes.
+        EXPECT_LT(server.bytesSent(), 64u << 20);
+    }
+    // The client goes on working after a cut-off.
+    TestHttpServer small;
+    HttpClient client;
+    Completion done;
+    client.get(small.baseUrl(), 5, done.callback());
+    pumpUntil(client, [&] { return done.calls > 0; });
+    ASSERT_EQ(done.calls, 1);
+    EXPECT_TRUE(done.result->success);
+    EXPECT_EQ(done.result->body, "ok");
+}
+
 TEST(HttpClient, RefusedConnectionFailsWithCurlsText) {
     HttpClient client;
     Completion done;
@@ -130,6 +183,45 @@ TEST(HttpClient, SilentServerTimesOutWhilePollsGoOn) {
     EXPECT_GT(polls, 10) << "polls must return while the request waits";
 }
 
+// Many transfers at once: every answered one succeeds, every unanswered one times out, each
+// completes exactly once, and none times out before its time (real time, not frames).
+TEST(HttpClient, ManyRequestsInFlightAllCompleteOrTimeOut) {
+    TestHttpServer answering;
+    TestHttpServer silent(TestHttpServer::Mode::Silent);
+    HttpClient client;
+    constexpr int kAnswered = 100;
+    constexpr int kSilent = 50;
+    std::vector<int> calls(kAnswered + kSilent, 0);
+    int succeeded = 0, timedOut = 0;
+    const auto started = std::chrono::steady_clock::now();
+    double firstTimeOut = 1e9;
+    for (int i = 0; i < kAnswered + kSilent; ++i) {
+        std::string url;
+        if (i >= kAnswered)
+            url = silent.baseUrl() + "s" + std::to_string(i);
+        else if (i % 2)
+            url = "http://localhost:" + std::to_string(answering.port()) + "/a" + std::to_string(i);  // through the resolver
+        else
+            url = answering.baseUrl() + "a" + std::to_string(i);
+        client.get(url, i >= kAnswered ? 1 : 20, [&, i](const HttpResult& r) {
+            ++calls[static_cast<std::size_t>(i)];
+            if (r.success) ++succeeded;
+            if (r.curlCode == 28) {
+                ++timedOut;
+                firstTimeOut = std::min(firstTimeOut, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+            }
+        });
+    }
+    pumpUntil(client, [&] { return client.pending() == 0; }, 20);
+    EXPECT_EQ(client.pending(), 0u);
+    EXPECT_EQ(succeeded, kAnswered);
+    EXPECT_EQ(timedOut, kSilent);
+    EXPECT_GE(firstTimeOut, 0.99) << "a 1-second time-out fired early";
+    for (int i = 0; i < kAnswered + kSilent; ++i) EXPECT_EQ(calls[static_cast<std::size_t>(i)], 1) << i;
+    EXPECT_EQ(answering.requestCount(), static_cast<std::size_t>(kAnswered));
+    EXPECT_EQ(silent.requestCount(), static_cast<std::size_t>(kSilent));
+}
+
 TEST(HttpClient, CancelledAndDestroyedRequestsNeverCallBack) {
     TestHttpServer server(TestHttpServer::Mode::Silent);
     Completion cancelled, dropped, badUrl;
@@ -179,4 +271,23 @@ TEST(HttpClient, FinishPendingDeliversOutstandingCompletions) {
     EXPECT_TRUE(client.finishPending(5));
     EXPECT_EQ(completed, 3);
     EXPECT_TRUE(client.finishPending(0));  // nothing left: returns at once
+}
+
+// The exit grace waits for a time-out that falls inside it, and gives up on a request that
+// would outlast it.
+TEST(HttpClient, FinishPendingWaitsForTimeOutsWithinItsLimit) {
+    TestHttpServer silent(TestHttpServer::Mode::Silent);
+    HttpClient client;
+    Completion timedOut, unlimited;
+    client.get(silent.baseUrl() + "one-second", 1, timedOut.callback());
+    EXPECT_TRUE(client.finishPending(5));
+    ASSERT_EQ(timedOut.calls, 1);
+    EXPECT_EQ(timedOut.result->curlCode, 28);
+
+    client.get(silent.baseUrl() + "no-limit", 0, unlimited.callback());
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.finishPending(0.3));
+    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 0.29);
+    EXPECT_EQ(unlimited.calls, 0);
+    EXPECT_EQ(client.pending(), 1u);
 }

@@ -1,10 +1,12 @@
 #pragma once
 // A tiny HTTP/1.1 server for tests: listens on 127.0.0.1 at an ephemeral port on its own
 // thread, records the request target of every GET it receives and answers by its mode:
-//   Ok        200 with the body "ok"
+//   Ok        200 with the body "ok" (or the one given to setBody)
 //   NotFound  404 with the body "missing"
 //   Silent    reads the request and never answers (the connection stays open until stop)
-// Started by the constructor, stopped by stop() or the destructor.
+//   Endless   200 without a length, then body bytes without end until the client goes away
+// Connections are served one after another. Started by the constructor, stopped by stop() or
+// the destructor.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -25,7 +27,7 @@ namespace testing_http {
 
 class TestHttpServer {
 public:
-    enum class Mode { Ok, NotFound, Silent };
+    enum class Mode { Ok, NotFound, Silent, Endless };
 
     explicit TestHttpServer(Mode mode = Mode::Ok) : mode_(mode) {
         listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -36,7 +38,7 @@ public:
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         addr.sin_port = 0;
-        if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 16) != 0) {
+        if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 256) != 0) {
             std::string err = std::strerror(errno);
             ::close(listenFd_);
             throw std::runtime_error("bind/listen: " + err);
@@ -63,6 +65,13 @@ public:
     /// "http://127.0.0.1:PORT/"
     std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
     void setMode(Mode m) { mode_ = m; }
+    /// The body of Ok answers from now on (set it before the requests are made).
+    void setBody(std::string body) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        okBody_ = std::move(body);
+    }
+    /// Bytes of answers (headers and bodies) handed to the kernel so far.
+    std::size_t bytesSent() const { return bytesSent_.load(); }
 
     /// Request targets ("/tessavo/event/...") in the order the requests arrived.
     std::vector<std::string> targets() const {
@@ -130,16 +139,53 @@ private:
             held_.push_back(fd);
             return;
         }
-        const std::string body = mode == Mode::Ok ? "ok" : "missing";
+        if (mode == Mode::Endless) {
+            streamEndlessly(fd);
+            ::close(fd);
+            return;
+        }
+        std::string body = "missing";
+        if (mode == Mode::Ok) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            body = okBody_;
+        }
         const std::string status = mode == Mode::Ok ? "200 OK" : "404 Not Found";
         std::string answer = "HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: " +
                              std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-        ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+        sendAll(fd, answer);
         ::shutdown(fd, SHUT_WR);
         ::close(fd);
     }
 
+    // Sends without blocking for long so that stop() is never held up by a client that stops
+    // reading; false once the client is gone or the server stops.
+    bool sendAll(int fd, const std::string& data) {
+        std::size_t at = 0;
+        while (at < data.size()) {
+            if (stopping_) return false;
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            ssize_t n = ::send(fd, data.data() + at, data.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
+                return false;
+            }
+            at += static_cast<std::size_t>(n);
+            bytesSent_ += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    void streamEndlessly(int fd) {
+        if (!sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n")) return;
+        const std::string chunk(64 * 1024, 'x');
+        while (sendAll(fd, chunk)) {
+        }
+    }
+
     std::atomic<Mode> mode_;
+    std::atomic<std::size_t> bytesSent_{0};
+    std::string okBody_ = "ok";
     std::atomic<bool> stopping_{false};
     int listenFd_ = -1;
     int port_ = 0;

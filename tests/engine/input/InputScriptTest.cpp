@@ -8,9 +8,11 @@
 #include "engine/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
+#include "engine/input/InputSetup.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -126,15 +128,31 @@ TEST(InputScriptParse, MalformedLinesNameTheFileAndLine) {
         {"4 axis A\"B\" 0.25", "bad.txt:1: a quote inside a word"},
         {"0 up\n\n# fine so far\n2 down 1", "bad.txt:4: missing argument"},
         {"4 jump\x01", "bad.txt:1: unknown event 'jump\\x01'"},
+        // Axis and button names must be the set-up's, each of its own kind.
+        {"4 axis Nope 0.5", "bad.txt:1: unknown axis 'Nope' (the input set-up has no axis of that name)"},
+        {"0 up\n3 button down \"ButtonA 9\"", "bad.txt:2: unknown button 'ButtonA 9'"},
+        {"4 axis Fire 0.5", "bad.txt:1: unknown axis 'Fire'"},
+        {"4 button up Horizontal", "bad.txt:1: unknown button 'Horizontal'"},
+        {"4 axis horizontal 1", "bad.txt:1: unknown axis 'horizontal'"},
+        {"9 axis Late 1\n2 button down Early", "bad.txt:1: unknown axis 'Late'"},  // the first in the file, not in time
     };
+    const InputSetup setup = InputSetup::parse(nlohmann::json::parse(R"({"axes": [{"name": "Horizontal"}, {"name": "LeftStickX 1"}],
+                                                                        "buttons": [{"name": "Fire"}]})"),
+                                               "setup.json");
     for (const Case& c : cases) {
         try {
-            InputScript::parse(c.text, "bad.txt");
+            InputScript::parse(c.text, "bad.txt").checkNames(setup);
             ADD_FAILURE() << "accepted: " << c.text;
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what() << "\n  wanted: " << c.message;
         }
     }
+}
+
+TEST(InputScriptParse, NamesOfTheSetUpPass) {
+    const InputSetup shipped = InputSetup::load(std::filesystem::path(IRONROAD_DEFAULT_ASSETS) / "input.json");
+    EXPECT_NO_THROW(InputScript::parse("4 axis \"LeftStickX 1\" 0.25\n5 button down Submit\n6 button up Submit\n7 key down A\n", "ok.txt")
+                        .checkNames(shipped));
 }
 
 TEST(InputScriptParse, AMissingFileIsAnErrorNamingIt) {
@@ -218,6 +236,25 @@ TEST_F(InputScriptRun, EventsReachTheInputInTheirFrames) {
     EXPECT_TRUE(input->keyWentUp(*keyFromName("A")));
     EXPECT_TRUE(input->buttonWentDown("Fire"));
     EXPECT_FLOAT_EQ(input->axis("LeftStickX 1"), -0.5f);  // an axis stays until fed again
+}
+
+TEST_F(InputScriptRun, ADownAndAnUpInOneFrameAreAPressThenARelease) {
+    InputScript s = InputScript::parse("2 down 5 6\n2 move 7 8\n2 up\n2 key down A\n2 key up A\n", "quick.txt");
+    feed(s, 0);
+    feed(s, 1);
+    feed(s, 2);
+    EXPECT_TRUE(input->pointerWentDown());
+    EXPECT_TRUE(input->pointerHeld());
+    EXPECT_FALSE(input->pointerWentUp());
+    EXPECT_EQ(input->pointerPosition(), Vec2(5, 6));
+    EXPECT_TRUE(input->keyHeld(*keyFromName("A")));
+    feed(s, 3);
+    EXPECT_FALSE(input->pointerHeld());
+    EXPECT_TRUE(input->pointerWentUp());
+    EXPECT_EQ(input->pointerPosition(), Vec2(7, 8));
+    EXPECT_TRUE(input->keyWentUp(*keyFromName("A")));
+    feed(s, 4);
+    EXPECT_FALSE(input->pointerWentUp());
 }
 
 TEST_F(InputScriptRun, FocusAndPauseReachComponentsInOrder) {

@@ -5,13 +5,18 @@
 #include "engine/EngineTypes.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
+#include "engine/Screen.h"
 #include "engine/World.h"
 #include "engine/input/Input.h"
+#include "engine/input/SdlInput.h"
+
+#include <SDL.h>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -114,16 +119,134 @@ TEST_F(InputFrames, HeldPointerReadsDownOnceHeldUntilReleasedThenUpOnce) {
     EXPECT_EQ(last().at, Vec2(30, 40));  // the last position stays
 }
 
-TEST_F(InputFrames, PressAndReleaseBetweenTwoFramesReadAsBothInOneFrameNeverHeld) {
-    input->key("Space", true);
-    input->key("Space", false);
+// A press released before any frame saw it (a tap shorter than a frame) must still be a press:
+// down and held in the next frame, up in the one after. Every kind of control alike.
+TEST_F(InputFrames, QuickPressReadsDownAndHeldForAFrameThenUp) {
+    struct Control {
+        const char* name;
+        std::function<void(Input&, bool)> feed;
+        std::function<std::array<bool, 3>(const Input&)> read;  // down, held, up
+    };
+    const Control controls[] = {
+        {"pointer", [](Input& in, bool d) { d ? in.pointerDown(10, 20) : in.pointerUp(); },
+         [](const Input& in) { return std::array{in.pointerWentDown(), in.pointerHeld(), in.pointerWentUp()}; }},
+        {"left mouse button", [](Input& in, bool d) { in.mouseButton(MouseButton::Left, d); },
+         [](const Input& in) { return std::array{in.mouseButtonWentDown(MouseButton::Left), in.mouseButtonHeld(MouseButton::Left), in.pointerWentUp()}; }},
+        {"key", [](Input& in, bool d) { in.key("Space", d); },
+         [](const Input& in) { auto k = *keyFromName("Space"); return std::array{in.keyWentDown(k), in.keyHeld(k), in.keyWentUp(k)}; }},
+        {"pad button", [](Input& in, bool d) { in.padButton(3, PadButton::B, d); },
+         [](const Input& in) { return std::array{in.padButtonWentDown(3, PadButton::B), in.padButtonHeld(3, PadButton::B), in.padButtonWentUp(3, PadButton::B)}; }},
+        {"named button fed", [](Input& in, bool d) { in.button("Fire", d); },
+         [](const Input& in) { return std::array{in.buttonWentDown("Fire"), in.buttonHeld("Fire"), in.buttonWentUp("Fire")}; }},
+        {"named button through its key", [](Input& in, bool d) { in.key("Left Ctrl", d); },
+         [](const Input& in) { return std::array{in.buttonWentDown("Fire"), in.buttonHeld("Fire"), in.buttonWentUp("Fire")}; }},
+    };
+    using R = std::array<bool, 3>;
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.name);
+        c.feed(*input, true);
+        c.feed(*input, false);
+        // Read between frames: what the next frame will read.
+        EXPECT_EQ(c.read(*input), (R{true, true, false}));
+        frame();
+        EXPECT_EQ(c.read(*input), (R{false, false, true}));
+        frame();
+        EXPECT_EQ(c.read(*input), (R{false, false, false}));
+    }
+}
+
+TEST_F(InputFrames, QuickTapReadsAtItsDownPositionAndTwoTapsInOneGapBothShow) {
+    // Down, a move, up, all before one frame (the SDL back end moves the pointer to the up
+    // position): the frame reads the press where it went down, the next the move and the release.
+    input->pointerDown(10, 20);
+    input->pointerMove(12, 22);
+    input->pointerUp();
     frame();
+    EXPECT_TRUE(last().down && last().held && !last().up);
+    EXPECT_EQ(last().at, Vec2(10, 20));
+    frame();
+    EXPECT_TRUE(!last().down && !last().held && last().up);
+    EXPECT_EQ(last().at, Vec2(12, 22));
+
+    // Two whole taps in one gap: the second waits behind the first, one frame later.
+    input->pointerDown(100, 200);
+    input->pointerUp();
+    input->pointerDown(300, 400);
+    input->pointerUp();
+    input->key("Space", true);  // another control is not held back
+    frame();
+    EXPECT_TRUE(last().down && last().held && !last().up);
+    EXPECT_EQ(last().at, Vec2(100, 200));
     EXPECT_TRUE(last().keyDown);
-    EXPECT_TRUE(last().keyUp);
-    EXPECT_FALSE(last().keyHeld);
     frame();
-    EXPECT_FALSE(last().keyDown);
-    EXPECT_FALSE(last().keyUp);
+    EXPECT_TRUE(last().up && last().down && last().held);  // the first's release, the second's press
+    EXPECT_EQ(last().at, Vec2(300, 400));
+    frame();
+    EXPECT_TRUE(last().up && !last().down && !last().held);
+    frame();
+    EXPECT_TRUE(!last().up && !last().down && !last().held);
+}
+
+TEST_F(InputFrames, ReleasingEverythingAfterAnUnseenPressWaitsWithWhatFollows) {
+    input->key("Space", true);
+    input->releaseAll();  // focus lost in the same gap
+    input->pointerDown(5, 5);
+    frame();
+    EXPECT_TRUE(last().keyDown && last().keyHeld);
+    EXPECT_FALSE(last().held);  // fed after the release: it waits too, in order
+    frame();
+    EXPECT_TRUE(last().keyUp && !last().keyHeld);
+    EXPECT_TRUE(last().down && last().held);
+
+    // Read between frames: what the next frame will read.
+    input->padButton(2, PadButton::A, true);
+    input->releasePad(2);
+    EXPECT_TRUE(input->padButtonWentDown(2, PadButton::A));
+    EXPECT_TRUE(input->padButtonHeld(2, PadButton::A));
+    frame();
+    EXPECT_TRUE(input->padButtonWentUp(2, PadButton::A));
+    EXPECT_FALSE(input->padButtonHeld(2, PadButton::A));
+}
+
+// The SDL back end's events, mouse and touch, down and up before one frame.
+TEST_F(InputFrames, QuickClickAndQuickTouchFromSdlEventsReadAsPresses) {
+    Screen::setSize(540, 960);
+    auto mouse = [](Uint32 type, Sint32 x, Sint32 y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.which = 0;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        return e;
+    };
+    auto finger = [](Uint32 type, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = 7;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        return e;
+    };
+    struct Case {
+        const char* name;
+        SDL_Event down, up;
+        Vec2 downAt, upAt;
+    } cases[] = {
+        {"mouse", mouse(SDL_MOUSEBUTTONDOWN, 40, 50), mouse(SDL_MOUSEBUTTONUP, 44, 52), {40, 50}, {44, 52}},
+        {"touch", finger(SDL_FINGERDOWN, 0.5f, 0.25f), finger(SDL_FINGERUP, 0.5f, 0.3f), {270, 240}, {270, 288}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SdlInput::handle(c.down, *input, *world);
+        SdlInput::handle(c.up, *input, *world);
+        frame();
+        EXPECT_TRUE(last().down && last().held && !last().up);
+        EXPECT_EQ(last().at, c.downAt);
+        frame();
+        EXPECT_TRUE(!last().down && !last().held && last().up);
+        EXPECT_EQ(last().at, c.upAt);
+    }
 }
 
 TEST_F(InputFrames, InputFedWhileAFrameRunsShowsFromTheNextFrame) {
@@ -175,6 +298,7 @@ TEST_F(InputFrames, NamedAxesCombineKeysPadAxesAndPadButtons) {
     EXPECT_EQ(input->axis("Horizontal"), 0);
     input->key("Left", false);
     input->key("D", false);
+    frame();  // D went down since the last frame: it reads held for one frame first
 
     // Dead zone 0.2 on any pad: 0.1 reads 0, 0.6 reads (0.6 - 0.2) / 0.8.
     input->padAxis(3, PadAxis::LeftX, 0.1f);
@@ -194,6 +318,7 @@ TEST_F(InputFrames, NamedAxesCombineKeysPadAxesAndPadButtons) {
     EXPECT_EQ(input->axis("TriggerR 1"), 1);
 
     input->releasePad(1);
+    frame();  // the d-pad went down since the last frame: the release waits for one
     EXPECT_EQ(input->axis("DPadX 1"), 0);
     EXPECT_EQ(input->axis("TriggerR 1"), 0);
 }

@@ -148,6 +148,9 @@ TEST_F(ModelInScene, MissingBrokenOrMisnamedMeshesFailTheLoadInOneLine) {
         {{{"class", "MeshRenderer"}, {"model", "models/bad.obj"}}, {"MeshRenderer.model'", "bad.obj:2", "out of range"}},
         {{{"class", "MeshRenderer"}, {"mesh", "Cube"}}, {"MeshRenderer.mesh'", "Box, Sphere, Cylinder, Capsule, Plane, Quad"}},
         {{{"class", "MeshRenderer"}, {"model", 3}}, {"MeshRenderer.model'", "a model file path"}},
+        {{{"class", "MeshRenderer"}, {"model", "/etc/passwd"}}, {"MeshRenderer.model'", "/etc/passwd", "not a path inside the assets folder"}},
+        {{{"class", "MeshRenderer"}, {"model", "models/../../tri.obj"}}, {"MeshRenderer.model'", "not a path inside the assets folder"}},
+        {{{"class", "MeshRenderer"}, {"model", "models"}}, {"MeshRenderer.model'", "a folder"}},
     };
     for (const Case& c : cases) {
         try {

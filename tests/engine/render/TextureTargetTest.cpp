@@ -205,8 +205,12 @@ TEST_F(TextureFiles, ResourcesLoadFromAFileOrAsASolidColour) {
 TEST_F(TextureFiles, ResourceWithAnUnreadablePictureFailsTheLoadNamingFileAndField) {
     writeResource("Broken", R"({"class": "Texture", "file": "textures/broken.png"})");
     writeResource("Missing", R"({"class": "Texture", "file": "textures/none.png"})");
+    writeResource("Outside", R"({"class": "Texture", "file": "/etc/passwd"})");
+    writeResource("Folder", R"({"class": "Texture", "file": "textures"})");
     World world(WorldConfig{root, {}, 0.02f, false});
-    for (const char* name : {"Broken", "Missing"}) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Broken", "broken.png"}, {"Missing", "none.png"}, {"Outside", "/etc/passwd: not a path inside the assets folder"}, {"Folder", "a folder"}};
+    for (const auto& [name, fragment] : cases) {
         try {
             world.assets().loadResource(name);
             ADD_FAILURE() << name << " loaded";
@@ -214,7 +218,7 @@ TEST_F(TextureFiles, ResourceWithAnUnreadablePictureFailsTheLoadNamingFileAndFie
             std::string what = e.what();
             EXPECT_NE(what.find(std::string("resources/") + name + ".json"), std::string::npos) << what;
             EXPECT_NE(what.find("file'"), std::string::npos) << what;
-            EXPECT_NE(what.find(name == std::string("Broken") ? "broken.png" : "none.png"), std::string::npos) << what;
+            EXPECT_NE(what.find(fragment), std::string::npos) << what;
         }
     }
 }

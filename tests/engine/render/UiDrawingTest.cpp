@@ -131,4 +131,15 @@ TEST_F(UiDrawingTest, TheUiModulesWidgetsAreDrawnOverTheScene) {
     EXPECT_GT(renderer->lastFrame().uiQuads, 0);
 }
 
+TEST(FontFile, OnlyARegularFontFileIsRead) {
+    for (const char* path : {"/dev/zero", "/tmp"}) {
+        try {
+            Font::load(path);
+            ADD_FAILURE() << path << " loaded";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+    }
+}
+
 } // namespace

@@ -123,6 +123,30 @@ class KeptHub : public DontDestroySingleton<KeptHub> {
     IRONROAD_CLASS(KeptHub, DontDestroySingleton<KeptHub>)
 };
 
+// Counts, class-wide, the steps its instances take (they may be freed before they are read).
+class StepCounter : public Component {
+    IRONROAD_CLASS(StepCounter, Component)
+public:
+    static inline int steps = 0;
+
+protected:
+    void onFirstRun() override { ++steps; }
+    void onFrame() override { ++steps; }
+    void onPhysicsStep() override { ++steps; }
+    void onFocusChanged(bool) override { ++steps; }
+};
+
+// Reads the camera's field of view at its first run, between the run-order-0 components and the installers.
+class FovReader : public Component {
+    IRONROAD_CLASS(FovReader, Component)
+public:
+    static void bind(ClassBuilder<FovReader>& c) { c.runOrder(5); }
+    float seen = 0;
+
+protected:
+    void onFirstRun() override { seen = world().findFirst<Camera>()->fieldOfView; }
+};
+
 enum class Color3 { Red = 1, Green = 2 };
 
 class Utilities : public ::testing::Test {
@@ -132,6 +156,8 @@ protected:
         registerPoolingAndUtilityTypes();
         SoloMusic::staticClass();
         KeptHub::staticClass();
+        StepCounter::staticClass();
+        FovReader::staticClass();
         registerEnum<Color3>("Color3", {{"Red", Color3::Red}, {"Green", Color3::Green}});
         Screen::setSize(1080, 2340);
     }
@@ -159,6 +185,21 @@ TEST_F(Utilities, SingletonsRegisterTheFirstLiveInstance) {
     t->clear();
 }
 
+TEST_F(Utilities, ASecondKeptSingletonsObjectTakesNoStepBeforeItGoes) {
+    t.loadInline(R"({"objects": [{"name": "H1", "components": [{"class": "KeptHub"}]}]})");
+    t.step();
+    StepCounter::steps = 0;
+    // Counters created before and after the second hub on its object, and on a child.
+    t.loadInline(R"({"objects": [{"name": "H2", "components": [{"class": "StepCounter"}, {"class": "KeptHub"}, {"class": "StepCounter"}],
+                                  "children": [{"name": "Child", "components": [{"class": "StepCounter"}]}]}]})");
+    t->dispatchFocus(false);
+    t.step();
+    EXPECT_EQ(StepCounter::steps, 0);
+    EXPECT_EQ(t->findObject("H2"), nullptr);
+    EXPECT_EQ(KeptHub::Instance(), t.object("H1").find<KeptHub>());
+    t->clear();
+}
+
 TEST_F(Utilities, QuillbexHelpersNameEnumsFindObjectsAndDrawFloats) {
     EXPECT_EQ(QuillbexExtensions::GetName(Color3::Green), "Green");
     EXPECT_EQ(QuillbexExtensions::GetName(static_cast<Color3>(9)), "");
@@ -179,10 +220,14 @@ TEST_F(Utilities, CameraInstallerKeepsTheHorizontalAngleOfTheTargetRatio) {
         {"name": "Cam", "components": [{"class": "Camera", "fieldOfView": 60}]},
         {"name": "Ortho", "components": [{"class": "Camera", "orthographic": true, "orthographicSize": 60}]},
         {"name": "Installer", "components": [{"class": "CameraInstaller", "scaleFOV": true, "allCameras": true,
-                                              "targetResolution": [1080, 1920]}]}]})");
+                                              "targetResolution": [1080, 1920]}]},
+        {"name": "Reader", "components": [{"class": "FovReader"}]}]})");
     t.step();
     Camera& cam = t.component<Camera>("Cam");
     EXPECT_NEAR(cam.fieldOfView, 70.26f, 0.01f);
+    // It runs with the installers, after the run-order-0 components (and a reader at 5).
+    EXPECT_EQ(CameraInstaller::staticClass().runOrder(), 10);
+    EXPECT_FLOAT_EQ(t.component<FovReader>("Reader").seen, 60);
     EXPECT_NEAR(t.component<Camera>("Ortho").orthographicSize, 70.26f, 0.01f);
     EXPECT_TRUE(t.log().contains("Current screen size is 1080x2340. Aspect ratio is 0.4615385"));
 
