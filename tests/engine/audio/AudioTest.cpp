@@ -1,7 +1,9 @@
 // The audio module in a test world, with no device: sound fields read from data (and their
 // faults named), WAV files decoded to the mixer's form, the record of what was played, the
 // stored sound and music switches, the engine loop's pitch following its object's speed, and
-// a button's click sound.
+// a button's click sound; and none of it allocates once warm.
+
+#include "../core/AllocationCount.h"
 
 #include "engine/World.h"
 #include "engine/audio/Audio.h"
@@ -252,6 +254,36 @@ TEST_F(AudioTest, AButtonPlaysItsSoundOnEveryClick) {
     t.component<Button>("B").click();
     ASSERT_EQ(audio.record().size(), 2u);
     EXPECT_EQ(audio.record()[1].name(), "sounds/tone.wav");
+}
+
+// Sounds in play: a one-shot every frame (past the voice cap and the record's size), an engine
+// loop retuned every frame, and the mixer's blocks.
+TEST_F(AudioTest, PlaysLoopChangesAndMixingAllocateNothingOnceWarm) {
+    if (!coretest::allocationsCounted()) GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
+    Audio& audio = addAudio();
+    t.loadInline(json{{"objects",
+                       {{{"name", "Gun"}, {"components", {{{"class", "SoundPlayer"}, {"sound", {{"sound", "sounds/tone.wav"}, {"pitchVariation", 0.1}}}}}}},
+                        {{"name", "Truck"}, {"components", {{{"class", "LoopSound"}, {"sound", "sounds/loop.wav"}, {"pitchFromSpeed", true}}}}}}}});
+    ASSERT_TRUE(audio.playing(t.component<LoopSound>("Truck").voice()));
+    std::vector<float> block(2 * 1024);
+    auto frame = [&] {
+        t.object("Truck").transform().translate(Vec3(0, 0, 0.5f));
+        t.component<SoundPlayer>("Gun").Play();
+        t.step(1);
+        audio.mix(block.data(), 1024);
+    };
+    for (int i = 0; i < 50; ++i) frame();
+    long allocations = 0;
+    {
+        coretest::AllocationCount count;
+        for (int i = 0; i < static_cast<int>(Audio::kKeep) + 100; ++i) frame();
+        allocations = count.count();
+    }
+    EXPECT_EQ(allocations, 0);
+    ASSERT_EQ(audio.totals().size(), 2u);
+    EXPECT_EQ(audio.totals()[1].count, Audio::kKeep + 150);
+    EXPECT_LE(audio.record().size(), Audio::kKeep);
+    EXPECT_GT(t.component<LoopSound>("Truck").currentPitch(), 1.0f);
 }
 
 } // namespace
