@@ -1,5 +1,7 @@
 #include "engine/audio/AudioClip.h"
 
+#include "engine/FileRead.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -21,7 +23,10 @@ std::vector<float> decodeWav(const std::filesystem::path& path, int& rate) {
     SDL_AudioSpec spec{};
     Uint8* data = nullptr;
     Uint32 bytes = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &data, &bytes)) throw std::runtime_error(path.string() + ": " + SDL_GetError());
+    // Through the game's own reader: a regular file of bounded size, whatever the path names.
+    const std::string file = readFileBytes(path);
+    SDL_RWops* rw = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
+    if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &data, &bytes)) throw std::runtime_error(path.string() + ": " + SDL_GetError());
     struct FreeWav {
         Uint8* data;
         ~FreeWav() { SDL_FreeWAV(data); }
