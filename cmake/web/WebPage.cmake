@@ -16,13 +16,17 @@ target_link_options(ironroad PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
   -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXPORTED_RUNTIME_METHODS=ccall
+  # The runtime functions SDL's audio back end calls from its JavaScript (sdl-library-funcs.json:
+  # a file, since the names start with '$').
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_LIST_DIR}/sdl-library-funcs.json"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/app/web/pre.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   "SHELL:--preload-file ${font}@/assets/fonts/DejaVuSans.ttf")
 
 # The page is relinked when the data or the start-up script changes.
 file(GLOB_RECURSE asset_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
-set_property(TARGET ironroad APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/app/web/pre.js" ${asset_files})
+set_property(TARGET ironroad APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/app/web/pre.js"
+  "${CMAKE_CURRENT_LIST_DIR}/sdl-library-funcs.json" ${asset_files})
 add_custom_command(OUTPUT "${IRONROAD_WEB_OUT}/index.html"
   COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/app/web/index.html" "${IRONROAD_WEB_OUT}/index.html"
   DEPENDS "${CMAKE_SOURCE_DIR}/app/web/index.html")
