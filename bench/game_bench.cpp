@@ -312,7 +312,8 @@ btTransform poseOf(const engine::Transform& t) {
 /// The live fight rebuilt on Bullet alone, the way a careful Bullet programmer would write it:
 /// every collider with its shape, orientation and scale; a body with several colliders as one
 /// compound; static objects asleep and never re-boxed; triggers kept out of the pair cache and
-/// tested once per step each (skipping pairs that cannot change); bullets moving, spawned from
+/// tested once per step each (skipping pairs that cannot change: a static trigger against
+/// a static object or a sleeping body); bullets moving, spawned from
 /// a pool and removed at the recorded fight's rate; the aim ray cast at its rate; one virtual
 /// call per component step. Wheels, joints and the game's own systems are not rebuilt.
 class BareFloor {
@@ -522,7 +523,7 @@ private:
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
             if (o == self) return false;
-            if (selfStatic && o->isStaticObject()) return false;  // cannot change
+            if (selfStatic && (o->isStaticObject() || !o->isActive())) return false;  // cannot change
             return (rows[selfLayer] & std::uint32_t(proxy->m_collisionFilterGroup)) != 0;
         }
         btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper*, int, int) override {

@@ -9,8 +9,8 @@
 //                             cache (collision mask 0, so the step computes no contacts for
 //                             them), static objects asleep and only moving objects re-boxed,
 //                             one contact test per trigger per step that skips pairs which
-//                             cannot change (static against static), and the 1,000 poses
-//                             read out.
+//                             cannot change (a static trigger against a static object or a
+//                             sleeping body), and the 1,000 poses read out.
 //   BM_BareBulletStepNoTriggers  Bullet's step alone, without the triggers.
 //
 // Allocations: every heap allocation of the process (the C allocator's counter in
@@ -135,10 +135,11 @@ struct BareScene {
     struct Overlaps : btCollisionWorld::ContactResultCallback {
         const btCollisionObject* self = nullptr;
         int found = 0;
-        // Static against static cannot change: only moving bodies are tested against a trigger.
+        // A static trigger's pair with a static object or a sleeping body cannot change: only
+        // moving bodies are tested against it.
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            return o != self && !o->isStaticObject();
+            return o != self && !o->isStaticObject() && o->isActive();
         }
         btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
                                  const btCollisionObjectWrapper*, int, int) override {
