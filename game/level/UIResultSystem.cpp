@@ -2,12 +2,18 @@
 
 #include "analytics/GAComponent.h"
 #include "engine/World.h"
+#include "framework/Bootstrap.h"
+#include "game/combat/HealthCharacterSystem.h"
 
 namespace ironroad {
 
 void UIResultSystem::OnInit() {
     if (!game || !player) return;
-    if (FinishjUI* result = screen.get()) result->UpdateScreen(game->isVictory);
+    if (FinishjUI* result = screen.get()) {
+        result->UpdateScreen(game->isVictory);
+        if (auto* health = Vantrel::Bootstrap::GetSystem<HealthCharacterSystem>()) result->ShowWrecked(health->wrecked);
+        result->FadeIn();
+    }
     if (auto* ga = world().findFirst<GAComponent>())
         ga->Events(game->isVictory ? GAProgressionStatus::Complete : GAProgressionStatus::Fail, player->Level);
 }
