@@ -25,6 +25,8 @@ void FightHudSystem::OnInit() {
     if (engine::SceneObject* hint = ui->fireHint.get()) hint->setActive(!seen(kFireHintKey));
     if (engine::SceneObject* hint = ui->dodgeHint.get()) hint->setActive(false);
     dodgeHintShown_ = false;
+    // The tap that started the fight is still down in this frame; it fired nothing.
+    startFrame_ = world().time().frameCount();
     OnUpdate();
 }
 
@@ -42,7 +44,7 @@ void FightHudSystem::OnUpdate() {
         const engine::Input* input = world().module<engine::Input>();
         const auto* ammo = Vantrel::Bootstrap::GetSystem<ComtrollerAmmoSystem>();
         // A press while firing may start is a shot: the first one ever retires the hint.
-        if (input && input->pointerWentDown() && (!ammo || ammo->isShootPlayer)) {
+        if (input && input->pointerWentDown() && world().time().frameCount() != startFrame_ && (!ammo || ammo->isShootPlayer)) {
             fireHint->setActive(false);
             remember(kFireHintKey);
         }

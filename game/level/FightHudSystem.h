@@ -9,6 +9,7 @@
 #include "framework/IUpdating.h"
 #include "game/level/GameUI.h"
 
+#include <cstdint>
 #include <string>
 
 namespace ironroad {
@@ -32,6 +33,7 @@ private:
     void remember(const char* key);
 
     bool dodgeHintShown_ = false;
+    std::uint64_t startFrame_ = 0;
 };
 
 } // namespace ironroad

@@ -4,6 +4,7 @@
 
 #include "GameFixture.h"
 
+#include "engine/SettingsStore.h"
 #include "engine/camera/CameraNoise.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleBurst.h"
@@ -115,11 +116,11 @@ TEST_F(FightFeel, HoldToFireGoesAtTheFirstShotAndStaysGoneAfterARestart) {
     input().pointerUp();
     step();
 
-    for (int i = 0; i < 10; ++i) hit(*this, enemyAt(*this, 0));
-    ASSERT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Finish);
-    result(*this).RestartGame();
-    step();
-    tap();
+    // Stored on disk under its own key, and a reloaded scene starts without the hint.
+    engine::SettingsStore file;
+    file.open(harness().dataDir() / "settings.sqlite3");
+    EXPECT_EQ(file.get(FightHudSystem::kFireHintKey).value_or(""), "1");
+    startFight();
     step();
     ASSERT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Game);
     EXPECT_FALSE(ui(*this).fireHint->activeSelf());
