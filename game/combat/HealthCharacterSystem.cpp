@@ -49,7 +49,7 @@ void HealthCharacterSystem::HealthChange(engine::Transform& character, float hea
     }
     // After the outcome, so nothing here can hold up the level's end.
     if (wreck)
-        if (auto* feedback = world().findFirst<WreckFeedback>()) feedback->Play(character.position());
+        if (auto* feedback = world().findFirst<WreckFeedback>()) feedback->Play(character.position(), game->isVictory);
 }
 
 } // namespace ironroad

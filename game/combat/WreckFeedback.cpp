@@ -19,12 +19,12 @@ void WreckFeedback::bind(engine::ClassBuilder<WreckFeedback>& c) {
     c.field("shakeSeconds", &WreckFeedback::shakeSeconds);
 }
 
-void WreckFeedback::Play(engine::Vec3 where) {
+void WreckFeedback::Play(engine::Vec3 where, bool winning) {
     if (effectWreck) {
         engine::SceneObject& effect = world().spawn(*effectWreck, where, engine::kIdentityRotation);
         world().destroy(effect, effectSeconds);
     }
-    if (flash.alive()) startRoutine(fadeFlash());
+    if (winning && flash.alive()) startRoutine(fadeFlash());
     startRoutine(shake());
 }
 

@@ -17,8 +17,9 @@ class WreckFeedback : public engine::Component {
 public:
     static void bind(engine::ClassBuilder<WreckFeedback>& c);
 
-    /// Plays the burst at `where`, the flash and the shake.
-    void Play(engine::Vec3 where);
+    /// Plays the burst at `where` and the shake; the flash only for the wreck that wins the
+    /// level, so a crowd of little enemies does not blink the screen.
+    void Play(engine::Vec3 where, bool winning);
 
     std::shared_ptr<const engine::Template> effectWreck;  ///< the burst; removed after effectSeconds
     engine::Ref<engine::Image> flash;                      ///< full-screen image, authored transparent

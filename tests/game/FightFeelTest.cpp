@@ -186,7 +186,7 @@ TEST_F(FightFeel, AHitFlashesTheEnemyAndTheTintComesBack) {
     EXPECT_EQ(body.color, (engine::Color{0.2f, 0.1f, 0.1f, 1}));
 }
 
-TEST_F(FightFeel, AWreckBurstsFlashesAndShakesTheFightingCameraBriefly) {
+TEST_F(FightFeel, AWreckBurstsAndShakesTheFightingCameraBrieflyAndTheWinningOneFlashes) {
     t_->writeJson("templates/wreck.json", {{"name", "Wreck"}, {"components", {{{"class", "ParticleBurst"}, {"playOnCreate", true}}}}});
     startFight();
     step();
@@ -200,11 +200,21 @@ TEST_F(FightFeel, AWreckBurstsFlashesAndShakesTheFightingCameraBriefly) {
 
     engine::CameraNoise& noise = *system<CameraControllsSystem>().virtualCameras[1]->noise();
     const float rest = noise.amplitudeGain;
+    // A little enemy's wreck bursts and shakes but does not flash; the winning one flashes too.
+    step(60);
+    engine::SceneObject& little = littleEnemy(*this);
+    step();
+    for (int i = 0; i < 3; ++i) hit(*this, little);
+    step();
+    EXPECT_FLOAT_EQ(flash.color.a, 0);
+    EXPECT_GT(noise.amplitudeGain, rest + 1);
+    step(40);
+    EXPECT_FLOAT_EQ(noise.amplitudeGain, rest);
     for (int i = 0; i < 10; ++i) hit(*this, enemyAt(*this, 0));
     ASSERT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Finish);
     int bursts = 0;
     for (engine::SceneObject* root : world().roots()) bursts += root->name() == "Wreck";
-    EXPECT_EQ(bursts, 1);
+    EXPECT_EQ(bursts, 2);
     step();
     EXPECT_GT(flash.color.a, 0.5f);
     EXPECT_GT(noise.amplitudeGain, rest + 1);
