@@ -12,7 +12,7 @@ void FightHudSystem::bind(engine::ClassBuilder<FightHudSystem>& c) {
 }
 
 std::string FightHudSystem::statusLine(int levelIndex, std::size_t enemiesLeft) {
-    return "Level " + std::to_string(levelIndex + 1) + " \u00b7 " + std::to_string(enemiesLeft) + " left";
+    return "Level " + std::to_string(static_cast<long long>(levelIndex) + 1) + " \u00b7 " + std::to_string(enemiesLeft) + " left";
 }
 
 bool FightHudSystem::seen(const char* key) const { return world().settings().get(key) == std::optional<std::string>("1"); }

@@ -59,6 +59,7 @@ TEST_F(FightFeel, TheStatusLineShowsTheLevelAndTheEnemiesLeft) {
     EXPECT_EQ(ui(*this).statusText->text, "Level 3 \u00b7 1 left");
     (void)little;
     EXPECT_EQ(FightHudSystem::statusLine(0, 0), "Level 1 \u00b7 0 left");
+    EXPECT_EQ(FightHudSystem::statusLine(2147483647, 1), "Level 2147483648 \u00b7 1 left");  // the largest stored index
 }
 
 TEST_F(FightFeel, TheVictoryLineCountsTheWrecks) {
