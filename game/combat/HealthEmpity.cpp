@@ -2,6 +2,7 @@
 
 #include "engine/Random.h"
 #include "engine/World.h"
+#include "engine/audio/Audio.h"
 #include "game/AnimType.h"
 #include "game/combat/BulletTriigerComponent.h"
 #include "game/combat/HealthCharacterSystem.h"
@@ -35,6 +36,7 @@ void HealthEmpity::bind(engine::ClassBuilder<HealthEmpity>& c) {
     c.field("hitFlashColor", &HealthEmpity::hitFlashColor);
     c.field("hitFlashAmount", &HealthEmpity::hitFlashAmount);
     c.field("hitFlashSeconds", &HealthEmpity::hitFlashSeconds);
+    c.field("soundWrecked", &HealthEmpity::soundWrecked);
 }
 
 void HealthEmpity::onFirstRun() {
@@ -161,6 +163,10 @@ engine::Routine HealthEmpity::hitFlash() {
 
 void HealthEmpity::HealthChange() {
     if (healthEnemy > 0) return;
+    if (!wreckSounded_) {
+        wreckSounded_ = true;
+        engine::playSound(world(), soundWrecked);
+    }
     if (auto* characters = world().findFirst<HealthCharacterSystem>()) characters->HealthChange(transform(), healthEnemy);
     bar().object().setActive(false);
 }

@@ -6,6 +6,7 @@
 #include "engine/Routine.h"
 #include "engine/anim/Animator.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/audio/Sound.h"
 #include "engine/ui/Slider.h"
 #include "game/combat/DataBronyaComponent.h"
 
@@ -40,6 +41,8 @@ public:
     engine::Color hitFlashColor{1, 1, 1, 1};
     float hitFlashAmount = 0.65f;
     float hitFlashSeconds = 0.07f;
+    /// Played once, when the health first runs out.
+    engine::Sound soundWrecked;
 
     bool armoured() const { return isBronya; }
     bool flashing() const { return !flashed_.empty(); }
@@ -59,6 +62,7 @@ private:
     bool isBronya = false;
     // Renderers tinted by the running hit flash, with the tint each had before it.
     std::vector<std::pair<engine::Ref<engine::MeshRenderer>, engine::Color>> flashed_;
+    bool wreckSounded_ = false;
 };
 
 } // namespace ironroad

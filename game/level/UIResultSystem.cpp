@@ -2,10 +2,16 @@
 
 #include "analytics/GAComponent.h"
 #include "engine/World.h"
+#include "engine/audio/Audio.h"
 #include "framework/Bootstrap.h"
 #include "game/combat/HealthCharacterSystem.h"
 
 namespace ironroad {
+
+void UIResultSystem::bind(engine::ClassBuilder<UIResultSystem>& c) {
+    c.field("soundVictory", &UIResultSystem::soundVictory);
+    c.field("soundLoss", &UIResultSystem::soundLoss);
+}
 
 void UIResultSystem::OnInit() {
     if (!game || !player) return;
@@ -14,6 +20,7 @@ void UIResultSystem::OnInit() {
         if (auto* health = Vantrel::Bootstrap::GetSystem<HealthCharacterSystem>()) result->ShowWrecked(health->wrecked);
         result->FadeIn();
     }
+    engine::playSound(world(), game->isVictory ? soundVictory : soundLoss);
     if (auto* ga = world().findFirst<GAComponent>())
         ga->Events(game->isVictory ? GAProgressionStatus::Complete : GAProgressionStatus::Fail, player->Level);
 }
