@@ -16,6 +16,7 @@
 // error and in the log), 2 bad command line.
 
 #include "app/Options.h"
+#include "app/Replay.h"
 #include "engine/input/InputScript.h"
 
 #include <chrono>
@@ -49,7 +50,9 @@ struct Surfaces {
 /// browser's animation frames) can drive it as well as a plain `while`.
 class FrameLoop {
 public:
-    FrameLoop(const Options& options, engine::World& world, Surfaces& surfaces);
+    /// `replay`: the recording to play instead of the platform's events, the script and the bot.
+    FrameLoop(const Options& options, engine::World& world, Surfaces& surfaces, Replayer* replay = nullptr);
+    ~FrameLoop();
     /// Modules, scripted input, the bot, the first scene; an exit code other than 0 stops the run.
     int start();
     /// One frame (steps 1-4 above); false once the run should end.
@@ -61,6 +64,8 @@ private:
     using Clock = std::chrono::steady_clock;
     bool pollWindowEvents();  ///< false when the window asked to quit
     bool countRestarts();     ///< false when --levels restarts have happened
+    void startRecording();
+    bool checkLevelEnd();     ///< records or compares a level's end; false on a mismatch
 
     const Options& o_;
     engine::World& world_;
@@ -73,6 +78,10 @@ private:
     std::uint64_t frame_ = 0;        ///< frames run so far
     std::uint64_t levelsEnded_ = 0;  ///< restarts: every scene load after the first
     bool failed_ = false;
+    std::unique_ptr<Recorder> recorder_;
+    Replayer* replay_ = nullptr;
+    LevelEndWatch levelEnds_;
+    int recordedWidth_ = 0, recordedHeight_ = 0;
 };
 
 class Application {
@@ -93,7 +102,11 @@ private:
     bool prepareFolders() const;             ///< the assets folder exists; the data folder is made
     bool openDisplay(Surfaces& out) const;   ///< window or off-screen target, as the options ask
     int validate(engine::World& world) const;  ///< --validate: every fault on standard output
+    /// --replay: reads the recording, refuses one made with other assets, takes its seed, size
+    /// and scene, and a fresh data folder when none is given.
+    bool prepareReplay(std::optional<Replayer>& out);
     Options options_;
+    std::filesystem::path temporaryDataDir_;  ///< made for a replay, removed at the end
 };
 
 } // namespace ironroad

@@ -8,6 +8,7 @@
 #include "game/combat/AttackEnemySystem.h"
 #include "game/level/CameraControllsSystem.h"
 #include "game/level/ComtrollerAmmoSystem.h"
+#include "game/level/LevelSpawnSystem.h"
 #include "game/level/MovementEmpitySystem.h"
 
 #include <stdexcept>
@@ -54,6 +55,7 @@ void UvorotAttackEnemySystem::ChangeTriggerCar(engine::SceneObject& other) {
     setPromptVisible(true);
     enumerator = startRoutine(timeUvorot(other.ref()));
     isUvorot = true;
+    if (auto* tally = LevelSpawnSystem::currentTally()) ++tally->prompts;
 }
 
 engine::Routine UvorotAttackEnemySystem::timeUvorot(engine::Ref<engine::SceneObject> enemy) {
@@ -80,6 +82,7 @@ void UvorotAttackEnemySystem::OnUpdate() {
 
 void UvorotAttackEnemySystem::UvorotAttack() {
     isUvorot = false;
+    if (auto* tally = LevelSpawnSystem::currentTally()) ++tally->dodges;
     setPromptVisible(false);
     setTime(world(), 1);
     world().stopRoutine(enumerator);  // a finished routine is ignored; the handle stays set
