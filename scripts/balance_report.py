@@ -23,7 +23,7 @@ import threading
 
 RESULT = re.compile(r"level result: layout (\d+), (victory|defeat), fight ([0-9.]+) s, shots (\d+), hits (\d+), "
                     r"prompts (\d+), dodges (\d+)")
-LEVELS_PER_RUN = 12
+LEVELS_PER_RUN = 6
 
 
 def layout_names(assets):

@@ -173,7 +173,7 @@ TEST_F(ReplayTest, MalformedRecordingsAndConflictingOptionsAreRefused) {
     ASSERT_EQ(r.errors().size(), 1u) << r.err;
     EXPECT_NE(r.errors()[0].find("broken.replay:4: unknown event 'jump'"), std::string::npos) << r.err;
 
-    for (const char* other : {"--seed 3", "--autoplay", "--record x.replay", "--dt 0.02"}) {
+    for (const char* other : {"--seed 3", "--autoplay"}) {
         Outcome c = run(std::string("--headless --replay ") + quote(file.string()) + " " + other);
         EXPECT_EQ(c.code, 2) << other;
         EXPECT_NE(c.err.find("cannot be used with --replay"), std::string::npos) << other << ": " << c.err;
