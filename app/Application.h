@@ -5,10 +5,12 @@
 //
 // One frame of the loop:
 //   1. window events -> the display (resize, close, Escape) and the input layer
-//   2. the scripted input of --input for this frame (frames count from 0)
+//   2. the scripted input of --input for this frame (frames count from 0); with --replay the
+//      recorded events and frame time instead (and nothing of the window's events is fed)
 //   3. World::runFrame(dt): dt is --dt, else the measured time since the last frame
 //      (rendering is on in a window, and headless only in the frame of --screenshot-frame)
-//   4. the screenshot, in its frame; then the window shows the frame
+//   4. with --record or --replay: a level that ended in the frame (Replay.h) is recorded or
+//      compared; the screenshot, in its frame; then the window shows the frame
 // The loop ends when the window closes, Escape is pressed, --frames frames have run, or (headless
 // with a screenshot and no --frames) once the screenshot is written.
 //

@@ -122,7 +122,7 @@ def plots(rows, table, names, out):
 
     fig, ax = plt.subplots(figsize=(7, 3.6))
     rates = [t["win_rate"] for t in table]
-    err = [[t["win_rate"] - t["win_low"] for t in table], [t["win_high"] - t["win_rate"] for t in table]]
+    err = [[max(0.0, t["win_rate"] - t["win_low"]) for t in table], [max(0.0, t["win_high"] - t["win_rate"]) for t in table]]
     ax.bar(x, rates, yerr=err, capsize=4, color="#4c8bd6")
     ax.set_xticks(list(x), labels, rotation=20, ha="right")
     ax.set_ylim(0, 1)
@@ -167,7 +167,7 @@ def plots(rows, table, names, out):
     return files
 
 
-def write_report(rows, table, files, out, per_layout):
+def write_csv(rows, table, out):
     with open(os.path.join(out, "levels.csv"), "w", newline="") as f:
         w = csv.DictWriter(f, fieldnames=list(rows[0].keys()))
         w.writeheader()
@@ -176,6 +176,9 @@ def write_report(rows, table, files, out, per_layout):
         w = csv.DictWriter(f, fieldnames=list(table[0].keys()))
         w.writeheader()
         w.writerows(table)
+
+
+def write_report(rows, table, files, out, per_layout):
     head = ["layout", "levels", "win rate", "95 % interval", "fight median (s)", "fight mean (s)", "prompts / level",
             "dodges / level", "hit share"]
     cells = [[f"{t['layout']} {t['name']}", str(t["levels"]), f"{t['win_rate']:.3f}", f"{t['win_low']:.3f} - {t['win_high']:.3f}",
@@ -256,6 +259,7 @@ def main():
     print(file=sys.stderr)
     rows.sort(key=lambda r: (r["seed"], r["layout"]))
     table = summarise(rows, names)
+    write_csv(rows, table, a.out)  # the raw figures first: they survive a plotting failure
     files = plots(rows, table, names, a.out)
     write_report(rows, table, files, a.out, a.levels)
     print(open(os.path.join(a.out, "table.md")).read())
