@@ -180,18 +180,21 @@ TEST_F(ReplayTest, MalformedRecordingsAndConflictingOptionsAreRefused) {
     }
 }
 
-// The bot plays in a window on a virtual X server with measured frame times; the recording
-// carries those times and the window's events, and replays headless exactly, twice.
+// A scripted player in a window on a virtual X server, with measured frame times: the
+// recording carries those times, the script's touches and the window's own events, and
+// replays headless exactly, twice.
 TEST_F(ReplayTest, AWindowRecordingReplaysHeadless) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    const fs::path script = dir / "touches.txt";
+    writeLines(script, {"5 tap 90 200", "40 down 90 100", "60 move 60 90", "120 move 120 95", "200 up"});
     const fs::path file = dir / "window.replay";
-    Outcome rec = run("--size 180x320 --autoplay --seed 3 --frames 240 --data-dir " + quote((dir / "window-data").string()) + " --record " +
-                      quote(file.string()),
-                  "env -u SDL_VIDEODRIVER xvfb-run -a -s '-screen 0 640x480x24' ");
+    Outcome rec = run("--size 180x320 --seed 3 --frames 240 --input " + quote(script.string()) + " --data-dir " +
+                          quote((dir / "window-data").string()) + " --record " + quote(file.string()),
+                      "env -u SDL_VIDEODRIVER xvfb-run -a -s '-screen 0 640x480x24' ");
     ASSERT_EQ(rec.code, 0) << rec.err.substr(0, 3000);
     const std::string text = slurp(file);
     EXPECT_NE(text.find("\nsize 180 320\n"), std::string::npos);
-    EXPECT_NE(text.find(" down "), std::string::npos) << "the bot's touches are recorded";
+    EXPECT_NE(text.find("\n40 down 90 100\n"), std::string::npos) << "the script's touches are recorded";
     EXPECT_NE(text.find("\n240 end "), std::string::npos);
     for (int i = 0; i < 2; ++i) {
         Outcome r = run("--headless --replay " + quote(file.string()));
