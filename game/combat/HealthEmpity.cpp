@@ -6,6 +6,7 @@
 #include "game/AnimType.h"
 #include "game/combat/BulletTriigerComponent.h"
 #include "game/combat/HealthCharacterSystem.h"
+#include "game/level/LevelSpawnSystem.h"
 #include "game/level/MovementEmpitySystem.h"
 
 #include <algorithm>
@@ -70,6 +71,7 @@ void HealthEmpity::BulletChange(engine::Transform& other, engine::Transform& bul
     auto* projectile = bullet.object().find<BulletTriigerComponent>();
     if (!projectile) throw std::runtime_error("projectile '" + bullet.object().path() + "' has no BulletTriigerComponent");
     if (!other.object().hasTag("Enemy") || !projectile->isPlayerBullet) return;
+    if (auto* tally = LevelSpawnSystem::currentTally()) tally->countHit(bullet.object(), world().time().frameCount());
 
     if (isBronya && !dataBronya) {
         for (const auto& piece : dataBronyas) {

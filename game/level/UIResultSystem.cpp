@@ -2,6 +2,8 @@
 
 #include "analytics/GAComponent.h"
 #include "engine/World.h"
+#include "framework/Bootstrap.h"
+#include "game/level/LevelSpawnSystem.h"
 #include "engine/audio/Audio.h"
 #include "framework/Bootstrap.h"
 #include "game/combat/HealthCharacterSystem.h"
@@ -20,6 +22,7 @@ void UIResultSystem::OnInit() {
         if (auto* health = Vantrel::Bootstrap::GetSystem<HealthCharacterSystem>()) result->ShowWrecked(health->wrecked);
         result->FadeIn();
     }
+    if (auto* levels = Vantrel::Bootstrap::GetSystem<LevelSpawnSystem>()) levels->logResult(game->isVictory);
     engine::playSound(world(), game->isVictory ? soundVictory : soundLoss);
     if (auto* ga = world().findFirst<GAComponent>())
         ga->Events(game->isVictory ? GAProgressionStatus::Complete : GAProgressionStatus::Fail, player->Level);

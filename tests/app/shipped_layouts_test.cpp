@@ -58,7 +58,9 @@ TEST(ShippedLayouts, TenOrMoreEachWithItsOwnSkyAndTheFirstWithoutShooting) {
         skies.insert((*renderer)["material"].value("resource", ""));
         const json* data = componentOf(layout, "LevelDATACompoent");
         ASSERT_TRUE(data);
-        if (i == 0) EXPECT_FALSE(data->value("isSpawnLittleEnemy", true)) << "the first level is the main enemy alone";
+        if (i == 0) {
+            EXPECT_FALSE(data->value("isSpawnLittleEnemy", true)) << "the first level is the main enemy alone";
+        }
     }
     EXPECT_EQ(skies.size(), layouts.size()) << "two layouts share a sky";
     EXPECT_EQ(names.size(), layouts.size());
