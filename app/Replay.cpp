@@ -438,10 +438,11 @@ std::string Replayer::compare(std::uint64_t frame, bool levelEnded, engine::Worl
         return where + std::to_string(expected->level) + ", frame " + std::to_string(expected->frame) + ": the recorded level end did not come";
     if (expected && expected->frame == frame) {
         ++nextCheck_;
-        if (!levelEnded)
-            return where + std::to_string(expected->level) + ", frame " + std::to_string(frame) + ": the level did not end here as recorded";
-        ++levelsChecked_;
         const std::string diff = hashGameState(world).firstDifference(expected->hash);
+        if (!levelEnded)
+            return where + std::to_string(expected->level) + ", frame " + std::to_string(frame) +
+                   ": the level did not end here as recorded" + (diff.empty() ? std::string() : "; " + diff + " differs first");
+        ++levelsChecked_;
         if (!diff.empty()) return where + std::to_string(expected->level) + ", frame " + std::to_string(frame) + ": " + diff + " differs first";
         return {};
     }
