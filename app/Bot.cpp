@@ -8,6 +8,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/UiModule.h"
 #include "framework/Bootstrap.h"
 #include "framework/GameData.h"
 #include "framework/ui/UIManager.h"
@@ -54,6 +55,15 @@ engine::Button* restartButton() {
     if (!panel) return nullptr;
     engine::Button* found = panel->findInChildren<engine::Button>();
     return found && found->usable() && found->method == "RestartGame" ? found : nullptr;
+}
+
+// A point on a button that calls a method (the pause button): a press there is not a shot.
+bool onControl(const engine::World& world, engine::Vec2 at) {
+    const auto* ui = world.module<engine::UiModule>();
+    engine::Widget* hit = ui ? ui->widgetAt(at) : nullptr;
+    for (engine::Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent())
+        if (const auto* b = t->object().find<engine::Button>()) return b->usable() && !b->method.empty();
+    return false;
 }
 
 } // namespace
@@ -207,6 +217,7 @@ void Bot::onFight(engine::World& world, engine::Input& input, double dt) {
     } else if (finger_ == Finger::Up && target && fingerTime_ >= burstLength_) {
         const float j = tuning_.aimJitterPixels;
         jitter_ = {random_.range(-j, j), random_.range(-j, j)};
+        if (onControl(world, aim + jitter_)) return;  // the enemy shows behind the pause button: wait
         press(input, aim + jitter_, Finger::Held);
         burstLength_ = draw(tuning_.holdMin, tuning_.holdMax);
     }

@@ -7,7 +7,8 @@
 // How it plays:
 //   start screen   waits a moment (as a person reads it), then taps the middle of the screen
 //   fighting       holds on the nearest listed enemy (projected with the main camera) and fires
-//                  in bursts: hold, let go briefly, hold again
+//                  in bursts: hold, let go briefly, hold again; it never starts a burst on a
+//                  button that calls a method (the pause button), it waits for a clear shot
 //   dodge prompt   when the prompt shows while its finger is up, it touches after a reaction
 //                  delay; now and then it is slow (the delay can pass the 1.5 s window)
 //   result screen  waits, then presses and releases the restart button over its rectangle

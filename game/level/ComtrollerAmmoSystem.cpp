@@ -7,6 +7,7 @@
 #include "framework/Bootstrap.h"
 #include "game/AnimType.h"
 #include "game/level/CameraControllsSystem.h"
+#include "game/level/PauseUI.h"
 
 #include <algorithm>
 
@@ -41,7 +42,7 @@ void ComtrollerAmmoSystem::OnInit() {
 void ComtrollerAmmoSystem::OnUpdate() {
     const engine::Input* input = world().module<engine::Input>();
     if (!input) return;
-    if (isShootPlayer) {
+    if (isShootPlayer && !pressTakenByButton(world())) {  // the pause button neither aims nor fires
         if (input->pointerHeld()) aimAtPointer();
         if (input->pointerWentDown()) {
             startRoutine(Shoot());
