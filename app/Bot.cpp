@@ -16,6 +16,7 @@
 #include "game/level/FinishjUI.h"
 #include "game/level/GameUI.h"
 #include "game/level/MenuUI.h"
+#include "game/level/PauseUI.h"
 
 #include <algorithm>
 #include <any>
@@ -64,6 +65,16 @@ bool onControl(const engine::World& world, engine::Vec2 at) {
     for (engine::Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent())
         if (const auto* b = t->object().find<engine::Button>()) return b->usable() && !b->method.empty();
     return false;
+}
+
+// The resume button of a shown pause panel: a usable button there that calls Resume.
+engine::Button* resumeButton(const engine::SceneObject* panel) {
+    if (!panel || !panel->activeInHierarchy()) return nullptr;
+    std::vector<engine::Button*> buttons;
+    panel->findAllInChildren<engine::Button>(buttons, false);
+    for (engine::Button* b : buttons)
+        if (b->usable() && b->method == "Resume") return b;
+    return nullptr;
 }
 
 } // namespace
@@ -161,7 +172,9 @@ void Bot::endFrame(engine::World& world) {
 
     switch (screen_) {
         case Screen::Start: onStart(*input, dt); break;
-        case Screen::Fight: onFight(world, *input, dt); break;
+        case Screen::Fight:
+            if (!onPaused(world, *input, dt)) onFight(world, *input, dt);
+            break;
         case Screen::Result: onResult(*input, dt); break;
         case Screen::None: release(*input); break;
     }
@@ -221,6 +234,27 @@ void Bot::onFight(engine::World& world, engine::Input& input, double dt) {
         press(input, aim + jitter_, Finger::Held);
         burstLength_ = draw(tuning_.holdMin, tuning_.holdMax);
     }
+}
+
+bool Bot::onPaused(engine::World& world, engine::Input& input, double dt) {
+    if (pauseScene_ != world.sceneLoads()) {
+        // Once per scene: the search walks the scene, which a frame should not do.
+        pauseScene_ = world.sceneLoads();
+        const PauseUI* pause = world.findFirst<PauseUI>();
+        pausePanel_ = pause ? pause->Panel : engine::Ref<engine::SceneObject>();
+    }
+    engine::Button* resume = resumeButton(pausePanel_.get());
+    if (!resume) {
+        pausedFor_ = 0;
+        return false;
+    }
+    if (finger_ == Finger::Held) release(input);
+    pausedFor_ += dt;
+    if (finger_ == Finger::Up && pausedFor_ >= tuning_.startDelayMin) {
+        press(input, centreOf(*resume), Finger::Tap);  // the click comes with the release over it
+        pausedFor_ = 0;
+    }
+    return true;
 }
 
 bool Bot::aimPoint(engine::World& world, engine::Vec2& out) {
