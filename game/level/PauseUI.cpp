@@ -1,6 +1,7 @@
 #include "game/level/PauseUI.h"
 
 #include "engine/World.h"
+#include "engine/audio/Audio.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiModule.h"
 #include "framework/Bootstrap.h"
@@ -20,6 +21,8 @@ void PauseUI::Pause() {
     if (paused_ || Vantrel::Bootstrap::GetCurrentGamestate() != Vantrel::EGamestate::Game) return;
     paused_ = true;
     world().setPaused(true);
+    // What sounds now (engine, music) holds with the world; the panel's presses still sound.
+    if (auto* audio = world().module<engine::Audio>()) audio->setPaused(true);
     if (engine::SceneObject* panel = Panel.get()) panel->setActive(true);
 }
 
@@ -29,6 +32,7 @@ void PauseUI::Resume() {
     if (engine::SceneObject* panel = Panel.get()) panel->setActive(false);
     paused_ = false;
     world().setPaused(false);
+    if (auto* audio = world().module<engine::Audio>()) audio->setPaused(false);
 }
 
 void PauseUI::OpenSettings() {
@@ -44,7 +48,10 @@ void PauseUI::onPauseChanged(bool paused) {
 }
 
 void PauseUI::onDestroyed() {
-    if (paused_) world().setPaused(false);
+    if (paused_) {
+        world().setPaused(false);
+        if (auto* audio = world().module<engine::Audio>()) audio->setPaused(false);
+    }
     paused_ = false;
 }
 

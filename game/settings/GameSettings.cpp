@@ -1,6 +1,7 @@
 #include "game/settings/GameSettings.h"
 
 #include "engine/World.h"
+#include "engine/audio/Audio.h"
 #include "engine/input/Haptics.h"
 
 #include <string>
@@ -8,9 +9,18 @@
 namespace ironroad {
 
 namespace {
-void applyOne(engine::World&, GameSwitch s, bool on) {
-    if (s == GameSwitch::Vibration) engine::Haptics::shared().setEnabled(on);
-    // Sound and music are read from their keys by the audio layer; challenge by the dodge.
+void applyOne(engine::World& world, GameSwitch s, bool on) {
+    engine::Audio* audio = world.module<engine::Audio>();
+    switch (s) {
+    case GameSwitch::Sound:
+        if (audio) audio->setSoundEnabled(on);
+        break;
+    case GameSwitch::Music:
+        if (audio) audio->setMusicEnabled(on);
+        break;
+    case GameSwitch::Vibration: engine::Haptics::shared().setEnabled(on); break;
+    case GameSwitch::Challenge: break;  // read by the dodge when a window opens
+    }
 }
 } // namespace
 
