@@ -6,6 +6,7 @@
 
 #include "engine/Screen.h"
 #include "engine/SettingsStore.h"
+#include "engine/audio/Audio.h"
 #include "engine/input/Haptics.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
@@ -218,6 +219,23 @@ TEST_F(PauseAndSettings, VibrationOffLeavesTheHapticsRecordEmptyForEveryCaller) 
     world().settings().set("vibration", "0");  // as a later start finds it
     GameSettings::apply(world());
     EXPECT_FALSE(haptics.enabled());
+}
+
+TEST_F(PauseAndSettings, SoundAndMusicSwitchesReachTheAudioLayerAndThePauseHoldsIt) {
+    engine::Audio& audio = engine::Audio::install(world(), false);
+    startFight();
+    GameSettings::set(world(), GameSwitch::Music, false);
+    EXPECT_FALSE(audio.musicEnabled());
+    EXPECT_TRUE(audio.soundEnabled());
+    GameSettings::set(world(), GameSwitch::Sound, false);
+    EXPECT_FALSE(audio.soundEnabled());
+    GameSettings::set(world(), GameSwitch::Sound, true);
+    EXPECT_TRUE(audio.soundEnabled());
+
+    pause().Pause();
+    EXPECT_TRUE(audio.paused());
+    pause().Resume();
+    EXPECT_FALSE(audio.paused());
 }
 
 TEST_F(PauseAndSettings, WithChallengeOnAHeldTouchNoLongerDodgesButATapDoes) {
