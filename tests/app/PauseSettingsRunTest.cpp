@@ -24,7 +24,7 @@ using ironroad::apptest::quote;
 using ironroad::apptest::slurp;
 
 // Centres of the shipped screens' buttons at the default 540 x 960.
-constexpr const char* kGear = "477 897";       // start screen
+constexpr const char* kGear = "487 917";       // start screen
 constexpr const char* kSound = "270 331";      // settings panel
 constexpr const char* kChallenge = "270 590";  // settings panel
 
