@@ -28,6 +28,8 @@
 #include "game/level/SpawnPointComponent.h"
 #include "game/level/TriggerLevelComponent.h"
 #include "game/level/UIResultSystem.h"
+#include "game/level/FightHudSystem.h"
+#include "game/combat/WreckFeedback.h"
 
 namespace ironroad {
 
@@ -51,6 +53,7 @@ void registerGameTypes() {
     ComtrollerAmmoSystem::staticClass();
     CameraControllsSystem::staticClass();
     UIResultSystem::staticClass();
+    FightHudSystem::staticClass();
     LevelDATACompoent::staticClass();
     // Combat.
     BulletTriigerComponent::staticClass();
@@ -63,6 +66,7 @@ void registerGameTypes() {
     TriggerCarComponent::staticClass();
     UvorotAttackEnemySystem::staticClass();
     FlippingOverCarSystem::staticClass();
+    WreckFeedback::staticClass();
 }
 
 } // namespace ironroad

@@ -9,6 +9,7 @@
 #include "game/combat/AttackEnemySystem.h"
 #include "game/level/CameraControllsSystem.h"
 #include "game/level/ComtrollerAmmoSystem.h"
+#include "game/level/LevelSpawnSystem.h"
 #include "game/level/MovementEmpitySystem.h"
 #include "game/level/PauseUI.h"
 #include "game/settings/GameSettings.h"
@@ -60,6 +61,7 @@ void UvorotAttackEnemySystem::ChangeTriggerCar(engine::SceneObject& other) {
     onlyNewTouches = GameSettings::get(world(), GameSwitch::Challenge);
     enumerator = startRoutine(timeUvorot(other.ref()));
     isUvorot = true;
+    if (auto* tally = LevelSpawnSystem::currentTally()) ++tally->prompts;
 }
 
 engine::Routine UvorotAttackEnemySystem::timeUvorot(engine::Ref<engine::SceneObject> enemy) {
@@ -89,6 +91,7 @@ void UvorotAttackEnemySystem::OnUpdate() {
 
 void UvorotAttackEnemySystem::UvorotAttack() {
     isUvorot = false;
+    if (auto* tally = LevelSpawnSystem::currentTally()) ++tally->dodges;
     setPromptVisible(false);
     setTime(world(), 1);
     engine::playSound(world(), soundDodge);
