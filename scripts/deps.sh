@@ -9,12 +9,14 @@ PACKAGES=(
   libbullet-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libglm-dev libstb-dev
   fonts-dejavu-core
 )
-# --test: the test suite's tools. --web: what scripts/web needs to build the browser version
-# (emscripten; tcl and dpkg-dev for Debian's source packages). --web-test: --web and what the
-# browser stage of scripts/test needs (chromium; npm for puppeteer-core, when node has none).
+# --test: the test suite's tools. --balance: the balance report's plotting. --web: what
+# scripts/web needs to build the browser version (emscripten; tcl and dpkg-dev for Debian's
+# source packages). --web-test: --web and what the browser stage of scripts/test needs
+# (chromium; npm for puppeteer-core, when node has none).
 for flag in "$@"; do
   case "$flag" in
     --test) PACKAGES+=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth clang libclang-rt-14-dev) ;;
+    --balance) PACKAGES+=(python3 python3-matplotlib) ;;
     --web) PACKAGES+=(emscripten tcl dpkg-dev python3) ;;
     --web-test)
       PACKAGES+=(emscripten tcl dpkg-dev python3 chromium)
