@@ -176,6 +176,8 @@ try {
   await page.bringToFront();
   check("a visible page resumes", (await waitForLine(/TessavoAnalytics -> ApplicationResumed/, beforeShow, 5000)) >= 0);
   await other.close();
+  await sleep(500);
+  await page.touchscreen.tap(180, 317);  // the pause panel's Resume (the game pauses itself when the page goes)
 
   // Fire on to the end of the level (a held touch also dodges), then restart from the result.
   const beforeFight = lines.length;
