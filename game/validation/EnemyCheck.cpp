@@ -63,22 +63,21 @@ void checkEnemy(engine::SceneCheck& scene, const engine::Template& tmpl, bool ma
 void checkEnemies(engine::SceneCheck& scene) {
     const GameScene& game = scene.facts<GameScene>();
     if (!game.isGame) return;
-    const engine::SceneObject* at = nullptr;
-    if (const RandomSkinEnemySystem* skins = game.system<RandomSkinEnemySystem>(&at)) {
+    if (const RandomSkinEnemySystem* skins = game.system<RandomSkinEnemySystem>()) {
         const auto& looks = skins->PrefabsEnemy;
-        if (looks.empty()) scene.fault(*at, "RandomSkinEnemySystem.PrefabsEnemy: empty; at least one main enemy is needed");
+        if (looks.empty()) scene.fault(skins->object(), "RandomSkinEnemySystem.PrefabsEnemy: empty; at least one main enemy is needed");
         for (std::size_t i = 0; i < looks.size(); ++i) {
             if (looks[i])
                 checkEnemy(scene, *looks[i], true);
             else
-                scene.fault(*at, "RandomSkinEnemySystem.PrefabsEnemy[" + std::to_string(i) + "]: not a template");
+                scene.fault(skins->object(), "RandomSkinEnemySystem.PrefabsEnemy[" + std::to_string(i) + "]: not a template");
         }
     }
-    if (const CharacterSpawnSystem* spawner = game.system<CharacterSpawnSystem>(&at)) {
+    if (const CharacterSpawnSystem* spawner = game.system<CharacterSpawnSystem>()) {
         if (spawner->PrefabEnemyLiitle)
             checkEnemy(scene, *spawner->PrefabEnemyLiitle, false);
         else if (game.shoots)
-            scene.fault(*at, "CharacterSpawnSystem.PrefabEnemyLiitle: not set, but a level layout spawns little enemies");
+            scene.fault(spawner->object(), "CharacterSpawnSystem.PrefabEnemyLiitle: not set, but a level layout spawns little enemies");
         if (spawner->PrefabEnemy) checkEnemy(scene, *spawner->PrefabEnemy, true);
     }
 }

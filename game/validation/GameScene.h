@@ -30,12 +30,8 @@ struct GameScene {
     /// A layout spawns little enemies, so the main enemy lobs shells.
     bool shoots = false;
 
-    /// The system of class T a state holds, and its object; null when no state holds one.
-    template <class T> const T* system(const engine::SceneObject** object = nullptr) const {
-        const Vantrel::StateLayout::System* s = states.system(T::staticClass());
-        if (object) *object = s ? s->object : nullptr;
-        return s ? dynamic_cast<const T*>(s->system) : nullptr;
-    }
+    /// The system of class T a state holds; null when no state holds one.
+    template <class T> const T* system() const { return states.system<T>(); }
 };
 
 /// A collider on the object itself that is a trigger (or, with false, one that is not).

@@ -40,16 +40,17 @@ void checkLayout(engine::SceneCheck& scene, const engine::SceneObject& root, int
 
 void checkLevelLayouts(engine::SceneCheck& scene) {
     const GameScene& game = scene.facts<GameScene>();
-    const engine::SceneObject* at = nullptr;
-    if (!game.isGame || !game.system<LevelSpawnSystem>(&at)) return;
-    if (game.layouts.empty()) scene.fault(*at, "LevelSpawnSystem.PrefabLevel: empty; at least one level layout is needed");
+    const LevelSpawnSystem* levels = game.isGame ? game.system<LevelSpawnSystem>() : nullptr;
+    if (!levels) return;
+    const engine::SceneObject& at = levels->object();
+    if (game.layouts.empty()) scene.fault(at, "LevelSpawnSystem.PrefabLevel: empty; at least one level layout is needed");
     int scenePoints = 0;
     for (const auto& r : scene.roots()) scenePoints += playerPoints(*r);
     for (std::size_t i = 0; i < game.layouts.size(); ++i) {
         if (game.layouts[i])
             checkLayout(scene, *game.layouts[i], scenePoints);
         else
-            scene.fault(*at, "LevelSpawnSystem.PrefabLevel[" + std::to_string(i) + "]: not a template");
+            scene.fault(at, "LevelSpawnSystem.PrefabLevel[" + std::to_string(i) + "]: not a template");
     }
 }
 

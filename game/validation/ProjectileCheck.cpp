@@ -37,11 +37,10 @@ void checkProjectile(engine::SceneCheck& scene, const engine::SceneObject& at, c
 void checkProjectiles(engine::SceneCheck& scene) {
     const GameScene& game = scene.facts<GameScene>();
     if (!game.isGame) return;
-    const engine::SceneObject* at = nullptr;
-    if (const ComtrollerAmmoSystem* ammo = game.system<ComtrollerAmmoSystem>(&at))
-        checkProjectile(scene, *at, ammo->PrefabBullet, "ComtrollerAmmoSystem.PrefabBullet", true, true);
-    if (const ShootEmpitySystem* shooting = game.system<ShootEmpitySystem>(&at))
-        checkProjectile(scene, *at, fieldValue<std::shared_ptr<const engine::Template>>(*shooting, "PrefabBullet"),
+    if (const ComtrollerAmmoSystem* ammo = game.system<ComtrollerAmmoSystem>())
+        checkProjectile(scene, ammo->object(), ammo->PrefabBullet, "ComtrollerAmmoSystem.PrefabBullet", true, true);
+    if (const ShootEmpitySystem* shooting = game.system<ShootEmpitySystem>())
+        checkProjectile(scene, shooting->object(), fieldValue<std::shared_ptr<const engine::Template>>(*shooting, "PrefabBullet"),
                         "ShootEmpitySystem.PrefabBullet", false, game.shoots);
 }
 

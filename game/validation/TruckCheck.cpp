@@ -66,11 +66,10 @@ void checkSwerve(engine::SceneCheck& scene, const SceneObject& root) {
 
 void checkTruck(engine::SceneCheck& scene) {
     const GameScene& game = scene.facts<GameScene>();
-    const SceneObject* at = nullptr;
-    const CharacterSpawnSystem* spawner = game.isGame ? game.system<CharacterSpawnSystem>(&at) : nullptr;
+    const CharacterSpawnSystem* spawner = game.isGame ? game.system<CharacterSpawnSystem>() : nullptr;
     if (!spawner) return;
     if (!spawner->PrefabPlayer) {
-        scene.fault(*at, "CharacterSpawnSystem.PrefabPlayer: not set (the truck)");
+        scene.fault(spawner->object(), "CharacterSpawnSystem.PrefabPlayer: not set (the truck)");
         return;
     }
     const SceneObject& root = scene.build(*spawner->PrefabPlayer);
