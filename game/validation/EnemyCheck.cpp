@@ -1,5 +1,5 @@
-// The enemy templates: the main enemy looks, the little enemy and the main enemy the spawner
-// names. An enemy can be hit and killed (health, tag, collider and body on the root, a health
+// The enemy templates: the main enemy looks of the RandomSkinEnemySystem, and the little and
+// the main enemy the CharacterSpawnSystem names. An enemy can be hit and killed (health, tag, collider and body on the root, a health
 // bar), shows its poses, and a main one fires shells from "SpawnBullet". An armoured enemy's
 // pieces each sit on a bone whose fragments (physics bodies, leaves) come off one per hit.
 
@@ -60,7 +60,7 @@ void checkEnemy(engine::SceneCheck& scene, const engine::Template& tmpl, bool ma
 
 } // namespace
 
-void checkEnemies(engine::SceneCheck& scene) {
+void checkEnemyLooks(engine::SceneCheck& scene) {
     const GameScene& game = scene.facts<GameScene>();
     if (!game.isGame) return;
     if (const RandomSkinEnemySystem* skins = game.system<RandomSkinEnemySystem>()) {
@@ -73,6 +73,11 @@ void checkEnemies(engine::SceneCheck& scene) {
                 scene.fault(skins->object(), "RandomSkinEnemySystem.PrefabsEnemy[" + std::to_string(i) + "]: not a template");
         }
     }
+}
+
+void checkSpawnedEnemies(engine::SceneCheck& scene) {
+    const GameScene& game = scene.facts<GameScene>();
+    if (!game.isGame) return;
     if (const CharacterSpawnSystem* spawner = game.system<CharacterSpawnSystem>()) {
         if (spawner->PrefabEnemyLiitle)
             checkEnemy(scene, *spawner->PrefabEnemyLiitle, false);
