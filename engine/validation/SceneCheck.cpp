@@ -39,6 +39,8 @@ void SceneCheck::add(std::string line) {
 
 void ValidatorList::add(std::string name, SceneValidator check) {
     if (!check) throw std::invalid_argument("validator '" + name + "' has no check");
+    for (const Entry& e : entries_)
+        if (e.name == name) throw std::invalid_argument("a second validator named '" + name + "'");
     entries_.push_back({std::move(name), std::move(check)});
 }
 

@@ -75,12 +75,12 @@ using SceneValidator = std::function<void(SceneCheck& scene)>;
 /// The validators --validate runs, in the order added. Each layer adds its own.
 class ValidatorList {
 public:
-    /// `name` ("game state keys") stands in the line of an exception that escapes the check.
+    /// `name` ("game state keys") stands in the line of an exception that escapes the check;
+    /// std::invalid_argument for an empty check or a name already in the list.
     void add(std::string name, SceneValidator check);
     /// Every validator on the scene in turn. An exception escaping one adds its message as one
     /// more fault line; the others still run.
     void run(SceneCheck& scene) const;
-    std::size_t size() const { return entries_.size(); }
 
 private:
     struct Entry {
