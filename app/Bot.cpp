@@ -14,6 +14,7 @@
 #include "game/level/CharacterSpawnSystem.h"
 #include "game/level/FinishjUI.h"
 #include "game/level/GameUI.h"
+#include "game/level/LevelSpawnSystem.h"
 #include "game/level/MenuUI.h"
 
 #include <algorithm>
@@ -132,9 +133,13 @@ void Bot::endFrame(engine::World& world) {
     const Screen shown = screenShown();
     if (shown != screen_) {
         if (shown == Screen::Result && screen_ == Screen::Fight)
-            engine::log::info(engine::formatText("--autoplay: level over in frame {0} after {1} s of fighting; {2} dodge prompt(s) answered",
+        {
+            const auto* levels = Vantrel::Bootstrap::GetSystem<LevelSpawnSystem>();
+            engine::log::info(engine::formatText("--autoplay: level over in frame {0} after {1} s of fighting; {2} dodge prompt(s) answered; layout {3}",
                                                  {std::to_string(world.time().frameCount()), seconds(inScreen_),
-                                                  std::to_string(dodgeTouches_ - dodgesAtStart_)}));
+                                                  std::to_string(dodgeTouches_ - dodgesAtStart_),
+                                                  levels ? std::to_string(levels->level) : std::string("?")}));
+        }
         if (shown == Screen::Fight) dodgesAtStart_ = dodgeTouches_;
         screen_ = shown;
         inScreen_ = 0;

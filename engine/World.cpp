@@ -791,10 +791,12 @@ void World::Impl::dispatchToLive(const char* stepName, Call&& call) {
 }
 
 void World::dispatchFocus(bool focused) {
+    if (lifecycleListener_) lifecycleListener_(false, focused);
     impl_->dispatchToLive("focus step", [focused](Component& c) { ComponentSteps::focusChanged(c, focused); });
 }
 
 void World::dispatchPause(bool paused) {
+    if (lifecycleListener_) lifecycleListener_(true, paused);
     impl_->dispatchToLive("pause step", [paused](Component& c) { ComponentSteps::pauseChanged(c, paused); });
 }
 

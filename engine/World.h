@@ -156,6 +156,8 @@ public:
     /// Focus and pause changes of the application, to every component that listens.
     void dispatchFocus(bool focused);
     void dispatchPause(bool paused);
+    /// Hears every focus and pause change before the components do (recordings); empty: none.
+    void setLifecycleListener(std::function<void(bool pause, bool value)> listener) { lifecycleListener_ = std::move(listener); }
 
     // Used by Component and routines.
     RoutineHandle startRoutine(Component& owner, Routine routine);
@@ -187,6 +189,7 @@ private:
     std::unique_ptr<Impl> impl_;
     int sceneIndex_ = -1;
     int sceneLoads_ = 0;
+    std::function<void(bool pause, bool value)> lifecycleListener_;
 };
 
 /// Registers the core classes (Object, SceneObject, Component, Resource). The platform layers

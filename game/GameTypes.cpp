@@ -26,6 +26,8 @@
 #include "game/level/SpawnPointComponent.h"
 #include "game/level/TriggerLevelComponent.h"
 #include "game/level/UIResultSystem.h"
+#include "game/level/FightHudSystem.h"
+#include "game/combat/WreckFeedback.h"
 
 namespace ironroad {
 
@@ -47,6 +49,7 @@ void registerGameTypes() {
     ComtrollerAmmoSystem::staticClass();
     CameraControllsSystem::staticClass();
     UIResultSystem::staticClass();
+    FightHudSystem::staticClass();
     LevelDATACompoent::staticClass();
     // Combat.
     BulletTriigerComponent::staticClass();
@@ -59,6 +62,7 @@ void registerGameTypes() {
     TriggerCarComponent::staticClass();
     UvorotAttackEnemySystem::staticClass();
     FlippingOverCarSystem::staticClass();
+    WreckFeedback::staticClass();
 }
 
 } // namespace ironroad

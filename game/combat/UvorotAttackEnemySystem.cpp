@@ -9,6 +9,7 @@
 #include "game/combat/AttackEnemySystem.h"
 #include "game/level/CameraControllsSystem.h"
 #include "game/level/ComtrollerAmmoSystem.h"
+#include "game/level/LevelSpawnSystem.h"
 #include "game/level/MovementEmpitySystem.h"
 
 #include <stdexcept>
@@ -57,6 +58,7 @@ void UvorotAttackEnemySystem::ChangeTriggerCar(engine::SceneObject& other) {
     setPromptVisible(true);
     enumerator = startRoutine(timeUvorot(other.ref()));
     isUvorot = true;
+    if (auto* tally = LevelSpawnSystem::currentTally()) ++tally->prompts;
 }
 
 engine::Routine UvorotAttackEnemySystem::timeUvorot(engine::Ref<engine::SceneObject> enemy) {
@@ -84,6 +86,7 @@ void UvorotAttackEnemySystem::OnUpdate() {
 
 void UvorotAttackEnemySystem::UvorotAttack() {
     isUvorot = false;
+    if (auto* tally = LevelSpawnSystem::currentTally()) ++tally->dodges;
     setPromptVisible(false);
     setTime(world(), 1);
     engine::playSound(world(), soundDodge);
