@@ -381,14 +381,14 @@ void World::Impl::afterResume(std::size_t index) {
     }
     s.wait = h.promise().wait;
     h.promise().wait = {};
-    s.start = s.wait.kind == WaitKind::RealSeconds ? world.time_.realNow_ : world.time_.now_;
+    s.start = s.wait.kind == WaitKind::RealSeconds ? world.time_.unpausedRealNow_ : world.time_.now_;
     s.suspendFrame = world.time_.frameCount_;
 }
 
 void World::Impl::resumeRoutines() {
     const std::size_t n = routines.size();
     const double now = world.time_.now_;
-    const double realNow = world.time_.realNow_;
+    const double realNow = world.time_.unpausedRealNow_;
     const std::uint64_t frame = world.time_.frameCount_;
     for (std::size_t i = 0; i < n; ++i) {
         RoutineSlot& s = routines[i];
@@ -731,10 +731,13 @@ void World::runFrame(double realDelta) {
     // 1. time
     if (!(realDelta > 0)) realDelta = 0;  // also NaN
     if (realDelta > kMaxFrame) realDelta = kMaxFrame;
+    const bool paused = paused_;
+    time_.paused_ = paused;
     time_.realDelta_ = realDelta;
-    time_.delta_ = realDelta * time_.scale_;
+    time_.delta_ = paused ? 0 : realDelta * time_.scale_;
     time_.now_ += time_.delta_;
     time_.realNow_ += realDelta;
+    if (!paused) time_.unpausedRealNow_ += realDelta;
     ++time_.frameCount_;
 
     // 2. platform modules
@@ -744,7 +747,7 @@ void World::runFrame(double realDelta) {
     time_.accumulator_ += time_.delta_;
     const int maxSteps = std::max(1, static_cast<int>(std::ceil(kMaxFrame / time_.fixedStep_ - 1e-9)));
     int steps = 0;
-    while (time_.accumulator_ + kStepTolerance >= time_.fixedStep_) {
+    while (!paused && time_.accumulator_ + kStepTolerance >= time_.fixedStep_) {
         if (steps == maxSteps) {
             time_.accumulator_ = std::fmod(time_.accumulator_, time_.fixedStep_);
             break;
@@ -790,7 +793,7 @@ void World::runFrame(double realDelta) {
 
     // 5. per-frame steps
     ++d.iterating;
-    {
+    if (!paused) {
         auto& pass = d.framePass;
         std::ptrdiff_t i = 0;
         pass.cursors.push_back(&i);
@@ -804,7 +807,7 @@ void World::runFrame(double realDelta) {
     d.perFrameStepsOver = true;
 
     // 6. timed routines, 7. continuations
-    d.resumeRoutines();
+    if (!paused) d.resumeRoutines();
     d.runContinuations();
 
     // 8. camera rig, UI, drawing

@@ -61,7 +61,7 @@ struct World::Impl {
         Component* owner = nullptr;
         std::coroutine_handle<Routine::promise_type> handle;
         WaitRequest wait;
-        double start = 0;              // clock (game or real) when the wait began
+        double start = 0;              // clock (game, or unpaused real) when the wait began
         std::uint64_t suspendFrame = 0;
         bool executing = false;
         bool stopRequested = false;

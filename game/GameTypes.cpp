@@ -22,7 +22,9 @@
 #include "game/level/MenuUI.h"
 #include "game/level/MovementCarPlayerSystem.h"
 #include "game/level/MovementEmpitySystem.h"
+#include "game/level/PauseUI.h"
 #include "game/level/RandomSkinEnemySystem.h"
+#include "game/level/SettingsUI.h"
 #include "game/level/SpawnPointComponent.h"
 #include "game/level/TriggerLevelComponent.h"
 #include "game/level/UIResultSystem.h"
@@ -36,6 +38,8 @@ void registerGameTypes() {
     MenuUI::staticClass();
     GameUI::staticClass();
     FinishjUI::staticClass();
+    PauseUI::staticClass();
+    SettingsUI::staticClass();
     // Level flow.
     LevelSpawnSystem::staticClass();
     ControllLevelInfinityDistanceSystem::staticClass();

@@ -11,6 +11,8 @@
 #include "game/level/ComtrollerAmmoSystem.h"
 #include "game/level/LevelSpawnSystem.h"
 #include "game/level/MovementEmpitySystem.h"
+#include "game/level/PauseUI.h"
+#include "game/settings/GameSettings.h"
 
 #include <stdexcept>
 
@@ -56,6 +58,7 @@ void UvorotAttackEnemySystem::ChangeTriggerCar(engine::SceneObject& other) {
         return;  // not an enemy's root: no window
     }
     setPromptVisible(true);
+    onlyNewTouches = GameSettings::get(world(), GameSwitch::Challenge);
     enumerator = startRoutine(timeUvorot(other.ref()));
     isUvorot = true;
     if (auto* tally = LevelSpawnSystem::currentTally()) ++tally->prompts;
@@ -81,7 +84,9 @@ void UvorotAttackEnemySystem::onDestroyed() {
 
 void UvorotAttackEnemySystem::OnUpdate() {
     const engine::Input* input = world().module<engine::Input>();
-    if (isUvorot && input && input->pointerHeld()) UvorotAttack();
+    if (!isUvorot || !input || pressTakenByButton(world())) return;
+    // By default any held touch dodges, the fire touch too; the challenge asks for a new touch.
+    if (onlyNewTouches ? input->pointerWentDown() : input->pointerHeld()) UvorotAttack();
 }
 
 void UvorotAttackEnemySystem::UvorotAttack() {

@@ -9,6 +9,7 @@
 #include "game/AnimType.h"
 #include "game/level/CameraControllsSystem.h"
 #include "game/level/LevelSpawnSystem.h"
+#include "game/level/PauseUI.h"
 
 #include <algorithm>
 
@@ -45,7 +46,7 @@ void ComtrollerAmmoSystem::OnInit() {
 void ComtrollerAmmoSystem::OnUpdate() {
     const engine::Input* input = world().module<engine::Input>();
     if (!input) return;
-    if (isShootPlayer) {
+    if (isShootPlayer && !pressTakenByButton(world())) {  // the pause button neither aims nor fires
         if (input->pointerHeld()) aimAtPointer();
         if (input->pointerWentDown()) {
             startRoutine(Shoot());

@@ -162,7 +162,10 @@ TEST_F(ReplayTest, AnEditedEventStopsTheReplayAtTheFirstLevelThatDiffers) {
     }
     ASSERT_FALSE(stopped.empty()) << "no edited press changed the game";
     EXPECT_NE(stopped.find("level 1, frame " + levelFrame + ": "), std::string::npos) << stopped;
-    EXPECT_NE(stopped.find("differs first"), std::string::npos) << stopped;
+    // The edit either changes the state the level ends in, or moves the level's end.
+    EXPECT_TRUE(stopped.find("differs first") != std::string::npos ||
+                stopped.find("the level did not end here as recorded") != std::string::npos)
+        << stopped;
 }
 
 TEST_F(ReplayTest, MalformedRecordingsAndConflictingOptionsAreRefused) {

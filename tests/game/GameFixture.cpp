@@ -99,6 +99,27 @@ json system(const std::string& name, json component) {
     return {{"name", name}, {"components", {std::move(component)}}};
 }
 
+json settingsScreen() {
+    json screen = {{"name", "SettingsScreen"}, {"components", {{{"class", "SettingsUI"}, {"Panel", {{"ref", "Canvas/SettingsScreen/Panel"}}}}}}};
+    json rows = json::array();
+    double top = 0.2;
+    for (const char* key : {"sound", "music", "vibration", "challenge"}) {
+        screen["components"][0][key] = {{"ref", std::string("Canvas/SettingsScreen/Panel/") + key}, {"component", "Button"}};
+        rows.push_back({{"name", key},
+                        {"components",
+                         {{{"class", "Button"},
+                           {"anchorMin", {0, top}},
+                           {"anchorMax", {1, top + 0.1}},
+                           {"target", {{"ref", "Canvas/SettingsScreen"}, {"component", "SettingsUI"}}},
+                           {"method", "Toggle"},
+                           {"argument", key}}}},
+                        {"children", json::array({{{"name", "State"}, {"components", {{{"class", "Text"}}}}}})}});
+        top += 0.15;
+    }
+    screen["children"] = json::array({{{"name", "Panel"}, {"active", false}, {"children", rows}}});
+    return screen;
+}
+
 json scene(const json& enemyLooks) {
     json looks = json::array();
     for (auto& l : enemyLooks) looks.push_back({{"template", l}});
@@ -175,7 +196,14 @@ json scene(const json& enemyLooks) {
                                                  {{"name", "Overlay"}, {"components", {{{"class", "Image"}, {"color", {1, 0, 0, 0}}, {"raycastTarget", false}}}}},
                                                  {{"name", "Status"}, {"components", {{{"class", "Text"}}}}},
                                                  {{"name", "FireHint"}, {"components", {{{"class", "Text"}, {"text", "hold to fire"}}}}},
-                                                 {{"name", "TapHint"}, {"active", false}, {"components", {{{"class", "Text"}, {"text", "TAP!"}}}}}})}}})}},
+                                                 {{"name", "TapHint"}, {"active", false}, {"components", {{{"class", "Text"}, {"text", "TAP!"}}}}},
+                                                 {{"name", "Pause"},
+                                                  {"components",
+                                                   {{{"class", "Button"},
+                                                     {"anchorMin", {0.8, 0}},
+                                                     {"anchorMax", {1, 0.1}},
+                                                     {"target", {{"ref", "Canvas/PauseScreen"}, {"component", "PauseUI"}}},
+                                                     {"method", "Pause"}}}}}})}}})}},
                    {{"name", "FinishScreen"},
                     {"components",
                      {{{"class", "FinishjUI"},
@@ -197,6 +225,13 @@ json scene(const json& enemyLooks) {
                                                    {{{"class", "Button"},
                                                      {"target", {{"ref", "Canvas/FinishScreen"}, {"component", "FinishjUI"}}},
                                                      {"method", "RestartGame"}}}}}})}}})}},
+                   {{"name", "PauseScreen"},
+                    {"components",
+                     {{{"class", "PauseUI"},
+                       {"Panel", {{"ref", "Canvas/PauseScreen/Panel"}}},
+                       {"settings", {{"ref", "Canvas/SettingsScreen"}, {"component", "SettingsUI"}}}}}},
+                    {"children", json::array({{{"name", "Panel"}, {"active", false}}})}},
+                   settingsScreen(),
                })}},
          })}};
 }
