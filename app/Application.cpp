@@ -4,7 +4,6 @@
 
 #include "app/Autoplay.h"
 #include "app/Bot.h"
-#include "app/GameValidation.h"
 #include "app/Modules.h"
 #include "app/Replay.h"
 #include "app/StateHash.h"
@@ -235,9 +234,8 @@ int Application::runChecked() {
     if (!prepareFolders()) return kFault;
     if (o.seed) engine::sharedRandom().setSeed(*o.seed);
     registerAllTypes();
-    // The game's bot and its data checks join the executable's --autoplay and --validate lists.
+    // The game's bot joins the executable's --autoplay list.
     Bot::registerInstaller();
-    GameValidation::registerValidator();
     engine::Screen::setSize(o.width, o.height);
 
     // The display (and with it the GL context) must outlive the world, which owns the renderer

@@ -6,12 +6,14 @@
 // Internal to the engine core; game code loads through World.
 
 #include "engine/Assets.h"
+#include "engine/DetachedTree.h"
 #include "engine/FieldCodec.h"
 
 #include <nlohmann/json.hpp>
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -32,6 +34,10 @@ public:
     void buildScene(const nlohmann::json& scene, const std::string& file);
     /// The object of a template, as authored.
     std::shared_ptr<SceneObject> buildTemplate(const Template& tmpl);
+
+    /// From now on, notes for each object built the file that authors it and its path there
+    /// (a placed template's objects are named inside the template's own file).
+    void recordOrigins(std::unordered_map<const SceneObject*, ObjectOrigin>* origins) { origins_ = origins; }
 
     std::vector<std::shared_ptr<SceneObject>>& roots() { return roots_; }
     /// Every component built, in creation order.
@@ -83,6 +89,7 @@ private:
     std::vector<std::string> field_;
     std::vector<std::shared_ptr<SceneObject>> roots_;
     std::vector<std::shared_ptr<Component>> components_;
+    std::unordered_map<const SceneObject*, ObjectOrigin>* origins_ = nullptr;
 };
 
 } // namespace engine

@@ -86,7 +86,7 @@ public:
     /// Counts scene loads since the world started (1 after the first).
     int sceneLoads() const { return sceneLoads_; }
     /// Builds every object of a scene file in a scratch area and discards it: a dry run that
-    /// reports the first fault. Used by --validate.
+    /// reports the first fault. DetachedTree (DetachedTree.h) keeps what it built for inspection.
     void checkScene(const nlohmann::json& scene, const std::string& file);
 
     // --- objects ---------------------------------------------------------------------------
