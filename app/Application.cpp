@@ -10,7 +10,6 @@
 #include "app/Validation.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
-#include "engine/Screen.h"
 #include "engine/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
@@ -36,18 +35,21 @@ namespace {
 // same reader the data files use (so the value is checked the same way).
 class OverrideContext final : public engine::LoadContext {
 public:
-    OverrideContext(std::string file, std::string field) : file_(std::move(file)), field_(std::move(field)) {}
+    OverrideContext(const engine::Assets& assets, std::string file, std::string field)
+        : assets_(assets), file_(std::move(file)), field_(std::move(field)) {}
     [[noreturn]] void fail(const std::string& expected) override { throw engine::LoadError(file_, "", field_, expected); }
     void resolveObject(const nlohmann::json&, std::function<void(engine::SceneObject&)>) override { fail("a plain value"); }
     void resolveComponent(const nlohmann::json&, const engine::ClassInfo&, std::function<void(engine::Component&)>) override {
         fail("a plain value");
     }
+    const engine::Assets& assets() const override { return assets_; }
     std::shared_ptr<const engine::Template> loadTemplate(const std::string&) override { fail("a plain value"); }
     std::shared_ptr<engine::Object> loadResource(const std::string&, const engine::ClassInfo&) override { fail("a plain value"); }
     void pushField(const std::string&) override {}
     void popField() override {}
 
 private:
+    const engine::Assets& assets_;
     std::string file_, field_;
 };
 
@@ -56,7 +58,7 @@ void overrideResourceField(engine::World& world, const std::string& resource, co
     std::string file = "resources/" + resource + ".json";
     const engine::FieldInfo* info = record ? record->classInfo().findField(field) : nullptr;
     if (!info) throw engine::LoadError(file, "", field, "a field named " + field + " (needed by the command line)");
-    OverrideContext ctx(file, field);
+    OverrideContext ctx(world.assets(), file, field);
     info->read(*record, value, ctx);
 }
 
@@ -189,7 +191,6 @@ int Application::runChecked() {
     // The game's bot and its data checks join the executable's --autoplay and --validate lists.
     Bot::registerInstaller();
     GameValidation::registerValidator();
-    engine::Screen::setSize(o.width, o.height);
 
     // The display (and with it the GL context) must outlive the world, which owns the renderer
     // and the textures; the off-screen target sits between the two.
@@ -207,6 +208,10 @@ int Application::runChecked() {
     config.dataDir = o.dataDir;
     config.render = false;
     engine::World world(config);
+    // The size asked for, or the window's drawable size once it is open (the two differ on a
+    // high-density display).
+    world.screen().setSize(o.width, o.height);
+    if (surfaces.display) world.screen().setSize(surfaces.display->width(), surfaces.display->height());
     if (o.validate) return validate(world);
 
     FrameLoop loop(o, world, surfaces);
@@ -251,6 +256,7 @@ bool FrameLoop::pollWindowEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (display->handle(event)) quit = true;
+        world_.screen().setSize(display->width(), display->height());  // after a resize, the world's screen follows
         if (input_) engine::SdlInput::handle(event, *input_, world_);
     }
     return !quit;

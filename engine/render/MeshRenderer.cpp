@@ -2,6 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
+#include "engine/World.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderRegistry.h"
 
@@ -34,7 +35,7 @@ const Mesh* MeshRenderer::drawnMesh() const { return drawnMeshShared().get(); }
 
 bool MeshRenderer::setModel(const std::string& path) {
     try {
-        model = ModelFile::load(path);
+        model = ModelFile::load(world().assets(), path);
         return true;
     } catch (const std::exception& e) {
         log::error(formatText("MeshRenderer on '{0}': model not loaded: {1}", {object().path(), e.what()}));

@@ -1,10 +1,8 @@
 #include "engine/render/Renderer.h"
 
 #include "engine/Log.h"
-#include "engine/Screen.h"
 #include "engine/World.h"
 #include "engine/camera/Camera.h"
-#include "engine/render/Font.h"
 #include "engine/render/GlState.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
@@ -136,12 +134,7 @@ Renderer::Renderer(const std::filesystem::path& fontFile) {
     items_.reserve(4096);
     instances_.reserve(4096);
     sortedInstances_.reserve(4096);
-    std::filesystem::path font = fontFile;
-    if (font.empty()) {
-        World* w = World::currentOrNull();
-        font = Font::defaultPath(w ? w->assets().root() : std::filesystem::path(IRONROAD_DEFAULT_ASSETS));
-    }
-    ui_ = std::make_unique<UiBatch>(font);
+    ui_ = std::make_unique<UiBatch>(fontFile);
     if (!GlState::check("renderer set-up")) throw std::runtime_error("renderer: OpenGL set-up failed (see the log)");
 }
 
@@ -195,8 +188,8 @@ void Renderer::render(World& world) {
     if (target_)
         target_->makeCurrent();
     else
-        RenderTarget::makeWindowCurrent();
-    Camera* cam = Camera::main();
+        RenderTarget::makeWindowCurrent(world.screen().width(), world.screen().height());
+    Camera* cam = Camera::main(world);
     if (!cam) {
         renderScene(world, nullptr);
         return;

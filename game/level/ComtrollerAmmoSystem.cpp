@@ -31,7 +31,7 @@ void ComtrollerAmmoSystem::bind(engine::ClassBuilder<ComtrollerAmmoSystem>& c) {
 void ComtrollerAmmoSystem::OnInit() {
     if (auto* cameras = Vantrel::Bootstrap::GetSystem<CameraControllsSystem>())
         cameras->UpdateCameras(true, CameraControllsSystem::kFightingCamera);
-    cameraMain = engine::Ref<engine::Camera>(engine::Camera::main());
+    cameraMain = engine::Ref<engine::Camera>(engine::Camera::main(world()));
     engine::SceneObject* player = world().findObjectWithTag("Player");
     Player = player ? player->ref() : engine::Ref<engine::SceneObject>();
     animator = engine::Ref<engine::Animator>(player ? player->findInChildren<engine::Animator>() : nullptr);
