@@ -71,7 +71,9 @@ public:
     const Screen& screen() const { return screen_; }
     /// The enabled components of class T in this world, in the order they were enabled (made on
     /// first use; reading one does not change the world, hence const).
-    template <class T> LiveList<T>& live() const { return liveLists_.of<T>(); }
+    template <class T> LiveList<T>& live() const { return liveLists_.get<LiveList<T>>(); }
+    /// Where those lists and the renderer's lists of drawables are kept.
+    LiveLists& liveLists() const { return liveLists_; }
     Time& time() { return time_; }
     SignalHub& signals() { return signals_; }
     SettingsStore& settings() { return settings_; }

@@ -56,10 +56,12 @@ Color MeshRenderer::finalColor() const {
     return {base.r * color.r, base.g * color.g, base.b * color.b, base.a * color.a};
 }
 
-MeshRenderer::~MeshRenderer() { RenderRegistry<MeshRenderer>::leave(this, registrySlot_, &MeshRenderer::registrySlot_); }
+MeshRenderer::~MeshRenderer() {
+    if (registrySlot_ >= 0) RenderRegistry<MeshRenderer>::of(world()).leave(this, registrySlot_, &MeshRenderer::registrySlot_);
+}
 
-void MeshRenderer::onEnabled() { RenderRegistry<MeshRenderer>::join(this, registrySlot_); }
-void MeshRenderer::onDisabled() { RenderRegistry<MeshRenderer>::leave(this, registrySlot_, &MeshRenderer::registrySlot_); }
-void MeshRenderer::onDestroyed() { RenderRegistry<MeshRenderer>::leave(this, registrySlot_, &MeshRenderer::registrySlot_); }
+void MeshRenderer::onEnabled() { RenderRegistry<MeshRenderer>::of(world()).join(this, registrySlot_); }
+void MeshRenderer::onDisabled() { RenderRegistry<MeshRenderer>::of(world()).leave(this, registrySlot_, &MeshRenderer::registrySlot_); }
+void MeshRenderer::onDestroyed() { RenderRegistry<MeshRenderer>::of(world()).leave(this, registrySlot_, &MeshRenderer::registrySlot_); }
 
 } // namespace engine

@@ -209,8 +209,8 @@ void Renderer::collect(World& world, const View& view) {
     const Vec3 forward = view.rotation * kForward;
     std::uint32_t order = 0;
 
-    for (MeshRenderer* r : RenderRegistry<MeshRenderer>::items()) {
-        if (&r->world() != &world || !r->activeAndEnabled()) continue;
+    for (MeshRenderer* r : RenderRegistry<MeshRenderer>::of(world).items()) {
+        if (!r->activeAndEnabled()) continue;
         const auto& mesh = r->drawnMeshShared();
         if (!mesh || mesh->indices.empty()) continue;
         const Material* m = r->material.get();
@@ -235,8 +235,8 @@ void Renderer::collect(World& world, const View& view) {
 
     stats_.particles = 0;
     const glm::mat4 billboard = glm::mat4_cast(view.rotation);
-    for (ParticleBurst* burst : RenderRegistry<ParticleBurst>::items()) {
-        if (&burst->world() != &world || !burst->activeAndEnabled() || burst->aliveCount() == 0) continue;
+    for (ParticleBurst* burst : RenderRegistry<ParticleBurst>::of(world).items()) {
+        if (!burst->activeAndEnabled() || burst->aliveCount() == 0) continue;
         const bool isQuad = burst->shape == ParticleShape::Quad;
         const GpuMesh* mesh = gpuMesh(isQuad ? quad_ : cube_);
         const auto& particles = burst->particles();
