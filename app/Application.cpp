@@ -11,6 +11,7 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/World.h"
+#include "engine/audio/Audio.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
 #include "engine/input/SdlInput.h"
@@ -304,6 +305,9 @@ int FrameLoop::finish() {
     }
     if (o_.reportMemory) logMemory("run ended after", levelsEnded_);
     if (o_.bench) reportFrameTimes(frameMs_, frame_);
+    // What was played, one line per sound, for tests and checks of headless or logged runs.
+    if (auto* audio = world_.module<engine::Audio>(); audio && (o_.headless || !o_.logFile.empty()))
+        for (const std::string& line : audio->summary()) engine::log::info(line);
     // Let a request sent in the last frames report its outcome instead of vanishing.
     if (auto* http = world_.module<engine::HttpClient>()) http->finishPending(2.0);
     return Application::kDone;

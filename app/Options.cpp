@@ -78,15 +78,103 @@ ParsedOptions Options::parse(int argc, const char* const* argv) {
     return parse(args);
 }
 
+namespace {
+
+// What parsing carries between options: the options so far, and whether --screenshot-frame was
+// given (its default depends on --frames, which may come later).
+struct ParseState {
+    Options& o;
+    bool screenshotFrameGiven = false;
+};
+
+// Applies one recognised option with its value ("" for a flag); the error text, or empty.
+std::string applyOption(const std::string& name, const std::string& v, ParseState& st) {
+    Options& o = st.o;
+    auto bad = [&](const std::string& what) { return "option " + name + ": '" + v + "' is not " + what; };
+    auto path = [&](std::filesystem::path& out, const char* what) {
+        if (v.empty()) return bad(what);
+        out = v;
+        return std::string();
+    };
+    std::uint64_t n = 0;
+    if (name == "--headless") {
+        o.headless = true;
+    } else if (name == "--size") {
+        auto x = v.find('x');
+        int w = 0, h = 0;
+        if (x == std::string::npos || !parseInt(v.substr(0, x), 1, 16384, w) || !parseInt(v.substr(x + 1), 1, 16384, h))
+            return bad("a size WxH of 1..16384 pixels each (like 540x960)");
+        o.width = w, o.height = h;
+    } else if (name == "--frames") {
+        if (!parseUnsigned(v, n)) return bad("a whole number of frames");
+        o.frames = n;
+    } else if (name == "--dt") {
+        double s = 0;
+        if (!parseSeconds(v, s)) return bad("a frame time in seconds above 0 and at most 10 (like 0.02)");
+        o.dt = s;
+    } else if (name == "--seed") {
+        if (!parseUnsigned(v, n)) return bad("a whole number from 0 to 18446744073709551615");
+        o.seed = n;
+    } else if (name == "--assets") {
+        return path(o.assetsDir, "a folder");
+    } else if (name == "--scene") {
+        if (!parseInt(v, 0, std::numeric_limits<int>::max(), o.scene)) return bad("a scene index (0 or more)");
+    } else if (name == "--data-dir") {
+        return path(o.dataDir, "a folder");
+    } else if (name == "--input") {
+        return path(o.inputFile, "a file");
+    } else if (name == "--autoplay") {
+        o.autoplay = true;
+    } else if (name == "--screenshot") {
+        return path(o.screenshotFile, "a file");
+    } else if (name == "--screenshot-frame") {
+        if (!parseUnsigned(v, o.screenshotFrame) || o.screenshotFrame == 0) return bad("a frame number from 1");
+        st.screenshotFrameGiven = true;
+    } else if (name == "--log") {
+        return path(o.logFile, "a file");
+    } else if (name == "--analytics-url") {
+        if (v.empty()) return bad("a URL");
+        o.analyticsUrl = v;
+    } else if (name == "--validate") {
+        o.validate = true;
+    } else if (name == "--bench") {
+        o.bench = true;
+    } else if (name == "--levels") {
+        if (!parseUnsigned(v, n) || n == 0) return bad("a whole number of levels from 1");
+        o.levels = n;
+    } else if (name == "--report-memory") {
+        o.reportMemory = true;
+    } else if (name == "--help") {
+        o.help = true;
+    }
+    return {};
+}
+
+// Checks between options and the defaults that depend on others; the error text, or empty.
+std::string finishOptions(ParseState& st) {
+    Options& o = st.o;
+    if (st.screenshotFrameGiven && !o.wantsScreenshot()) return "option --screenshot-frame needs --screenshot FILE";
+    if (o.wantsScreenshot()) {
+        if (!st.screenshotFrameGiven) o.screenshotFrame = o.frames && *o.frames > 0 ? *o.frames : 1;
+        if (o.frames && o.screenshotFrame > *o.frames)
+            return "option --screenshot-frame " + std::to_string(o.screenshotFrame) + " is past --frames " + std::to_string(*o.frames);
+    }
+    if (o.assetsDir.empty()) o.assetsDir = IRONROAD_DEFAULT_ASSETS;
+    if (o.dataDir.empty()) o.dataDir = Options::defaultDataDir();
+    return {};
+}
+
+} // namespace
+
 ParsedOptions Options::parse(const std::vector<std::string>& args) {
     ParsedOptions r;
-    Options& o = r.options;
-    bool screenshotFrameGiven = false;
+    ParseState st{r.options};
     auto fail = [&](std::string message) {
         r.error = std::move(message);
         return r;
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
+        // "--name=value" or "--name value"; flags take no value.
         std::string name = args[i];
         std::optional<std::string> value;
         if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
@@ -103,77 +191,9 @@ ParsedOptions Options::parse(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) return fail("option " + name + " needs a value (" + option->value + ")");
             value = args[++i];
         }
-        const std::string& v = value ? *value : std::string();
-        auto bad = [&](const std::string& what) { return fail("option " + name + ": '" + v + "' is not " + what); };
-
-        if (name == "--headless") {
-            o.headless = true;
-        } else if (name == "--size") {
-            auto x = v.find('x');
-            int w = 0, h = 0;
-            if (x == std::string::npos || !parseInt(v.substr(0, x), 1, 16384, w) || !parseInt(v.substr(x + 1), 1, 16384, h))
-                return bad("a size WxH of 1..16384 pixels each (like 540x960)");
-            o.width = w, o.height = h;
-        } else if (name == "--frames") {
-            std::uint64_t n = 0;
-            if (!parseUnsigned(v, n)) return bad("a whole number of frames");
-            o.frames = n;
-        } else if (name == "--dt") {
-            double s = 0;
-            if (!parseSeconds(v, s)) return bad("a frame time in seconds above 0 and at most 10 (like 0.02)");
-            o.dt = s;
-        } else if (name == "--seed") {
-            std::uint64_t n = 0;
-            if (!parseUnsigned(v, n)) return bad("a whole number from 0 to 18446744073709551615");
-            o.seed = n;
-        } else if (name == "--assets") {
-            if (v.empty()) return bad("a folder");
-            o.assetsDir = v;
-        } else if (name == "--scene") {
-            if (!parseInt(v, 0, std::numeric_limits<int>::max(), o.scene)) return bad("a scene index (0 or more)");
-        } else if (name == "--data-dir") {
-            if (v.empty()) return bad("a folder");
-            o.dataDir = v;
-        } else if (name == "--input") {
-            if (v.empty()) return bad("a file");
-            o.inputFile = v;
-        } else if (name == "--autoplay") {
-            o.autoplay = true;
-        } else if (name == "--screenshot") {
-            if (v.empty()) return bad("a file");
-            o.screenshotFile = v;
-        } else if (name == "--screenshot-frame") {
-            if (!parseUnsigned(v, o.screenshotFrame) || o.screenshotFrame == 0) return bad("a frame number from 1");
-            screenshotFrameGiven = true;
-        } else if (name == "--log") {
-            if (v.empty()) return bad("a file");
-            o.logFile = v;
-        } else if (name == "--analytics-url") {
-            if (v.empty()) return bad("a URL");
-            o.analyticsUrl = v;
-        } else if (name == "--validate") {
-            o.validate = true;
-        } else if (name == "--bench") {
-            o.bench = true;
-        } else if (name == "--levels") {
-            std::uint64_t n = 0;
-            if (!parseUnsigned(v, n) || n == 0) return bad("a whole number of levels from 1");
-            o.levels = n;
-        } else if (name == "--report-memory") {
-            o.reportMemory = true;
-        } else if (name == "--help") {
-            o.help = true;
-        }
+        if (std::string error = applyOption(name, value ? *value : std::string(), st); !error.empty()) return fail(error);
     }
-    if (screenshotFrameGiven && !o.wantsScreenshot()) return fail("option --screenshot-frame needs --screenshot FILE");
-    if (o.wantsScreenshot()) {
-        if (!screenshotFrameGiven) o.screenshotFrame = o.frames && *o.frames > 0 ? *o.frames : 1;
-        if (o.frames && o.screenshotFrame > *o.frames)
-            return fail("option --screenshot-frame " + std::to_string(o.screenshotFrame) + " is past --frames " +
-                        std::to_string(*o.frames));
-    }
-    if (o.assetsDir.empty()) o.assetsDir = IRONROAD_DEFAULT_ASSETS;
-    if (o.dataDir.empty()) o.dataDir = defaultDataDir();
+    if (std::string error = finishOptions(st); !error.empty()) return fail(error);
     return r;
 }
 

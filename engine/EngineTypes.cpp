@@ -10,6 +10,7 @@ void registerEngineTypes() {
     registerUiTypes();
     registerCameraTypes();
     registerAnimationTypes();
+    registerAudioTypes();
 }
 
 } // namespace engine

@@ -10,6 +10,7 @@ void registerRenderTypes();
 void registerUiTypes();
 void registerCameraTypes();
 void registerAnimationTypes();
+void registerAudioTypes();
 
 /// Registers every class of the engine layer (idempotent).
 void registerEngineTypes();

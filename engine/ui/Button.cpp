@@ -2,6 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
+#include "engine/audio/Audio.h"
 
 #include <exception>
 
@@ -16,6 +17,7 @@ void Button::bind(ClassBuilder<Button>& c) {
     c.field("picture", &Button::picture);
     c.field("pressedTint", &Button::pressedTint);
     c.field("disabledTint", &Button::disabledTint);
+    c.field("sound", &Button::sound);
 }
 
 void Button::onFirstRun() {
@@ -51,6 +53,7 @@ const MethodInfo* Button::resolveMethod(bool report) const {
 void Button::click() {
     // Hold ourselves: the called method may destroy this button's object or load a scene.
     auto self = shared_from_this();
+    playSound(world(), sound);
     if (!method.empty()) {
         if (const MethodInfo* m = resolveMethod(true)) {
             Component* t = target.get();

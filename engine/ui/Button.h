@@ -12,6 +12,7 @@
 
 #include "engine/Color.h"
 #include "engine/SignalHub.h"
+#include "engine/audio/Sound.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/MethodArgCodec.h"
 #include "engine/ui/Widget.h"
@@ -35,13 +36,14 @@ public:
     std::shared_ptr<Texture> picture;
     Color pressedTint{0.78f, 0.78f, 0.78f, 1};
     Color disabledTint{0.78f, 0.78f, 0.78f, 0.5f};
+    Sound sound;            ///< played at each click, before the method (empty: silent)
 
     /// Called after the authored method, in the order added (see Signal).
     ListenerId addListener(std::function<void()> fn, int order = 0) { return clicked_.add(std::move(fn), order); }
     void removeListener(ListenerId id) { clicked_.remove(id); }
 
-    /// Runs the click now (the authored method, then the listeners) whatever the button's
-    /// state; a failing method is logged with the button's path and does not stop the listeners.
+    /// Runs the click now (its sound, the authored method, then the listeners) whatever the
+    /// button's state; a failing method is logged with the button's path and does not stop the listeners.
     void click();
 
     /// Held down by the pointer, which is still over it.

@@ -1,6 +1,7 @@
 #include "game/combat/FlippingOverCarSystem.h"
 
 #include "engine/World.h"
+#include "engine/audio/Audio.h"
 #include "engine/physics/RigidBody.h"
 #include "framework/Bootstrap.h"
 #include "game/level/CameraControllsSystem.h"
@@ -18,12 +19,17 @@ constexpr float kRollPerFrame = 3;
 constexpr float kRollStop = 170;
 } // namespace
 
+void FlippingOverCarSystem::bind(engine::ClassBuilder<FlippingOverCarSystem>& c) {
+    c.field("soundCrash", &FlippingOverCarSystem::soundCrash);
+}
+
 void FlippingOverCarSystem::OnInit() {
     if (!game) return;
     if (game->isVictory) {
         if (auto* levels = Bootstrap::GetSystem<LevelSpawnSystem>()) levels->AddLevelVictory();
         return;
     }
+    engine::playSound(world(), soundCrash);
     if (auto* cameras = Bootstrap::GetSystem<CameraControllsSystem>())
         if (engine::VirtualCamera* current = cameras->currentCamera.get()) current->transform().setParent(nullptr, true);
     engine::SceneObject* truck = game->CarPlayer.get();

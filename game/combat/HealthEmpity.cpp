@@ -2,6 +2,7 @@
 
 #include "engine/Random.h"
 #include "engine/World.h"
+#include "engine/audio/Audio.h"
 #include "game/AnimType.h"
 #include "game/combat/BulletTriigerComponent.h"
 #include "game/combat/HealthCharacterSystem.h"
@@ -30,6 +31,7 @@ void HealthEmpity::bind(engine::ClassBuilder<HealthEmpity>& c) {
     c.field("animator", &HealthEmpity::animator);
     c.field("movementEmpity", &HealthEmpity::movementEmpity);
     c.field("slider", &HealthEmpity::slider);
+    c.field("soundWrecked", &HealthEmpity::soundWrecked);
 }
 
 void HealthEmpity::onFirstRun() {
@@ -134,6 +136,10 @@ engine::Routine HealthEmpity::timeAnimDifferend() {
 
 void HealthEmpity::HealthChange() {
     if (healthEnemy > 0) return;
+    if (!wreckSounded_) {
+        wreckSounded_ = true;
+        engine::playSound(world(), soundWrecked);
+    }
     if (auto* characters = world().findFirst<HealthCharacterSystem>()) characters->HealthChange(transform(), healthEnemy);
     bar().object().setActive(false);
 }

@@ -5,6 +5,7 @@
 #include "engine/Assets.h"
 #include "engine/Routine.h"
 #include "engine/anim/Animator.h"
+#include "engine/audio/Sound.h"
 #include "engine/ui/Slider.h"
 #include "game/combat/DataBronyaComponent.h"
 
@@ -33,6 +34,8 @@ public:
     engine::Ref<engine::Animator> animator;
     engine::Ref<MovementEmpitySystem> movementEmpity;
     engine::Ref<engine::Slider> slider;
+    /// Played once, when the health first runs out.
+    engine::Sound soundWrecked;
 
     bool armoured() const { return isBronya; }
     const DataBronyaComponent* currentPiece() const { return dataBronya.get(); }
@@ -47,6 +50,7 @@ private:
     engine::Ref<DataBronyaComponent> dataBronya;
     std::vector<engine::Ref<DataBronyaComponent>> dataBronyas;
     bool isBronya = false;
+    bool wreckSounded_ = false;
 };
 
 } // namespace ironroad

@@ -2,6 +2,7 @@
 
 #include "engine/World.h"
 #include "engine/anim/Animator.h"
+#include "engine/audio/Audio.h"
 #include "engine/input/Input.h"
 #include "framework/Bootstrap.h"
 #include "game/AnimType.h"
@@ -35,6 +36,8 @@ void setTime(engine::World& world, float scale) {
 void UvorotAttackEnemySystem::bind(engine::ClassBuilder<UvorotAttackEnemySystem>& c) {
     c.field("isUvorot", &UvorotAttackEnemySystem::isUvorot, engine::Access::Private);
     c.field("colorUronImage", &UvorotAttackEnemySystem::colorUronImage, engine::Access::Private);
+    c.field("soundSlowMotion", &UvorotAttackEnemySystem::soundSlowMotion);
+    c.field("soundDodge", &UvorotAttackEnemySystem::soundDodge);
 }
 
 void UvorotAttackEnemySystem::setPromptVisible(bool visible) {
@@ -59,6 +62,7 @@ void UvorotAttackEnemySystem::ChangeTriggerCar(engine::SceneObject& other) {
 engine::Routine UvorotAttackEnemySystem::timeUvorot(engine::Ref<engine::SceneObject> enemy) {
     double timer = kWindowRealSeconds;
     setTime(world(), kSlowScale);
+    engine::playSound(world(), soundSlowMotion);
     if (auto* ammo = Bootstrap::GetSystem<ComtrollerAmmoSystem>()) ammo->isShootPlayer = false;
     while (timer > 0) {
         timer -= world().time().realDelta();
@@ -82,6 +86,7 @@ void UvorotAttackEnemySystem::UvorotAttack() {
     isUvorot = false;
     setPromptVisible(false);
     setTime(world(), 1);
+    engine::playSound(world(), soundDodge);
     world().stopRoutine(enumerator);  // a finished routine is ignored; the handle stays set
     if (auto* ammo = Bootstrap::GetSystem<ComtrollerAmmoSystem>()) ammo->isShootPlayer = true;
     if (auto* attack = Bootstrap::GetSystem<AttackEnemySystem>()) attack->UpdateAnimation(AnimType::Normal, nullptr);

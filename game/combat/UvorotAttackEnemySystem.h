@@ -4,6 +4,7 @@
 
 #include "engine/Color.h"
 #include "engine/Routine.h"
+#include "engine/audio/Sound.h"
 #include "framework/GameSystemWithScreen.h"
 #include "framework/IIniting.h"
 #include "framework/IUpdating.h"
@@ -23,6 +24,10 @@ public:
     /// Opens a window for the enemy whose root is `other`.
     void ChangeTriggerCar(engine::SceneObject& other);
     void UvorotAttack();
+
+    /// Played as the window opens (the drop into slow motion) and on the dodge.
+    engine::Sound soundSlowMotion;
+    engine::Sound soundDodge;
 
     bool windowOpen() const { return isUvorot; }
     bool windowPending() const { return static_cast<bool>(enumerator); }

@@ -1,6 +1,7 @@
 #include "game/level/ComtrollerAmmoSystem.h"
 
 #include "engine/World.h"
+#include "engine/audio/Audio.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/physics/RigidBody.h"
@@ -26,6 +27,7 @@ void ComtrollerAmmoSystem::bind(engine::ClassBuilder<ComtrollerAmmoSystem>& c) {
     c.field("animator", &ComtrollerAmmoSystem::animator);
     c.field("effectAmmo", &ComtrollerAmmoSystem::effectAmmo);
     c.field("isShootPlayer", &ComtrollerAmmoSystem::isShootPlayer);
+    c.field("soundFire", &ComtrollerAmmoSystem::soundFire);
 }
 
 void ComtrollerAmmoSystem::OnInit() {
@@ -87,6 +89,7 @@ engine::Routine ComtrollerAmmoSystem::Shoot() {
         if (auto* body = bullet.find<engine::RigidBody>())
             body->addForce(muzzle->forward() * kBulletForce * world().time().delta());
         if (engine::ParticleBurst* flash = effectAmmo.get()) flash->Play();
+        engine::playSound(world(), soundFire);
 
         co_await engine::seconds(kShotInterval);
         co_await engine::nextFrame();

@@ -6,6 +6,7 @@
 #include "engine/Assets.h"
 #include "engine/Routine.h"
 #include "engine/anim/Animator.h"
+#include "engine/audio/Sound.h"
 #include "engine/camera/Camera.h"
 #include "engine/render/ParticleBurst.h"
 #include "framework/GameSystem.h"
@@ -33,6 +34,8 @@ public:
     engine::Ref<engine::ParticleBurst> effectAmmo;
     /// Firing may start; the dodge switches it off during its window.
     bool isShootPlayer = true;
+    /// Played with every shot.
+    engine::Sound soundFire;
 
 private:
     engine::Routine Shoot();

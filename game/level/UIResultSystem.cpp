@@ -2,12 +2,19 @@
 
 #include "analytics/GAComponent.h"
 #include "engine/World.h"
+#include "engine/audio/Audio.h"
 
 namespace ironroad {
+
+void UIResultSystem::bind(engine::ClassBuilder<UIResultSystem>& c) {
+    c.field("soundVictory", &UIResultSystem::soundVictory);
+    c.field("soundLoss", &UIResultSystem::soundLoss);
+}
 
 void UIResultSystem::OnInit() {
     if (!game || !player) return;
     if (FinishjUI* result = screen.get()) result->UpdateScreen(game->isVictory);
+    engine::playSound(world(), game->isVictory ? soundVictory : soundLoss);
     if (auto* ga = world().findFirst<GAComponent>())
         ga->Events(game->isVictory ? GAProgressionStatus::Complete : GAProgressionStatus::Fail, player->Level);
 }

@@ -1,0 +1,71 @@
+#include "engine/audio/Sound.h"
+
+#include "engine/World.h"
+#include "engine/audio/AudioClip.h"
+
+#include <sstream>
+#include <stdexcept>
+
+namespace engine {
+namespace {
+
+void readRange(float& out, const nlohmann::json& v, LoadContext& ctx, const char* key, float lo, float hi) {
+    detail::FieldScope scope(ctx, std::string(".") + key);
+    const double x = detail::readNumber(v, ctx);
+    if (!(x >= lo && x <= hi)) {
+        std::ostringstream range;
+        range << "a number from " << lo << " to " << hi;
+        ctx.fail(range.str());
+    }
+    out = static_cast<float>(x);
+}
+
+} // namespace
+
+Sound Sound::load(const std::string& relativePath) {
+    Sound s;
+    s.path = relativePath;
+    if (relativePath.empty()) return s;
+    const std::filesystem::path relative(relativePath);
+    const std::string normal = Assets::normalizePath(relativePath);
+    if (relative.is_absolute() || normal == ".." || normal.starts_with("../"))
+        throw std::runtime_error("'" + relativePath + "' is outside the assets folder");
+    World* world = World::currentOrNull();
+    const std::filesystem::path full = world ? world->assets().resolve(normal) : Assets(IRONROAD_DEFAULT_ASSETS).resolve(normal);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(full, ec)) throw std::runtime_error("'" + normal + "' not found");
+    s.clip = AudioClip::load(full, normal);
+    return s;
+}
+
+void FieldCodec<Sound>::read(Sound& out, const nlohmann::json& v, LoadContext& ctx) {
+    if (v.is_null()) {
+        out = {};
+        return;
+    }
+    const nlohmann::json* file = &v;
+    if (v.is_object()) {
+        for (const auto& [key, value] : v.items())
+            if (key != "sound" && key != "volume" && key != "pitch" && key != "pitchVariation") {
+                detail::FieldScope scope(ctx, "." + key);
+                ctx.fail("one of the keys sound, volume, pitch, pitchVariation");
+            }
+        if (!v.contains("sound")) ctx.fail("a sound object with a \"sound\" file path");
+        file = &v.at("sound");
+    }
+    if (!file->is_string()) ctx.fail("a WAV file path (a string), {\"sound\": path, ...} or null");
+    Sound s;
+    try {
+        s = Sound::load(file->get<std::string>());
+    } catch (const std::exception& e) {
+        ctx.fail(std::string("a readable WAV file inside the assets folder (") + e.what() + ")");
+    }
+    if (v.is_object()) {
+        if (v.contains("volume")) readRange(s.volume, v.at("volume"), ctx, "volume", 0, 4);
+        if (v.contains("pitch")) readRange(s.pitch, v.at("pitch"), ctx, "pitch", 0.25f, 4);
+        if (v.contains("pitchVariation")) readRange(s.pitchVariation, v.at("pitchVariation"), ctx, "pitchVariation", 0, 0.5f);
+    }
+    out = std::move(s);
+}
+
+} // namespace engine

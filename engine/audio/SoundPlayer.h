@@ -1,0 +1,25 @@
+#pragma once
+// Plays one authored sound: when its object is created (an effect template that sounds as it
+// appears) and whenever Play() is called (by code, or a button naming the method).
+// Authored: {"class": "SoundPlayer", "sound": "sounds/hit.wav", "playOnCreate": true}.
+
+#include "engine/Component.h"
+#include "engine/audio/Sound.h"
+
+namespace engine {
+
+class SoundPlayer : public Component {
+    IRONROAD_CLASS(SoundPlayer, Component)
+public:
+    static void bind(ClassBuilder<SoundPlayer>& c);
+
+    Sound sound;
+    bool playOnCreate = false;
+
+    void Play();
+
+protected:
+    void onCreated() override;
+};
+
+} // namespace engine

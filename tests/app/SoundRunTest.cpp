@@ -1,0 +1,155 @@
+// End-to-end runs of the executable for sound: the record a headless run writes to its log at
+// the end (one "sound: <file> played N times, ..." line per sound) lists every effect of a won
+// fight, a lost one and a dodge; and with SDL's disk driver the mixed output of a fight is not
+// silent, and exactly silent with sound switched off in stored settings.
+
+#include "app/ShellText.h"
+#include "engine/SettingsStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ironroad::apptest::quote;
+using ironroad::apptest::slurp;
+
+struct GameRun {
+    int code = -1;
+    std::string err;
+    std::map<std::string, int> played;  // sound file -> times, from the end-of-run record
+    std::string summary() const { return "exit " + std::to_string(code) + "\n" + err.substr(0, 3000); }
+};
+
+class SoundRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("ironroad_sound_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // A headless run with a fixed frame time; `env` goes before the command, `args` after it.
+    GameRun play(const std::string& name, const std::string& env, const std::string& args) {
+        GameRun r;
+        const fs::path data = dir / name, err = dir / (name + ".err");
+        const std::string cmd = "SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR=/tmp " + env + " " + quote(IRONROAD_BINARY) +
+                                " --headless --dt 0.02 --data-dir " + quote(data.string()) + " " + args + " >/dev/null 2>" + quote(err.string());
+        const int status = std::system(cmd.c_str());
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.err = slurp(err);
+        static const std::regex line(R"(sound: (\S+) played (\d+) times?,)");
+        for (std::sregex_iterator it(r.err.begin(), r.err.end(), line), end; it != end; ++it) r.played[(*it)[1]] = std::stoi((*it)[2]);
+        return r;
+    }
+    fs::path script(const std::string& name, const std::string& text) {
+        const fs::path p = dir / name;
+        std::ofstream(p) << text;
+        return p;
+    }
+    void store(const std::string& name, const std::map<std::string, std::string>& values) {
+        engine::SettingsStore s;
+        ASSERT_TRUE(s.open(dir / name / "settings.sqlite3"));
+        for (const auto& [k, v] : values) ASSERT_TRUE(s.set(k, v));
+    }
+
+    fs::path dir;
+};
+
+TEST_F(SoundRunTest, TheRecordListsEveryEffectOfAWinALossAndADodge) {
+    // The bot fights its first levels; a player who only taps to start loses to the first attack;
+    // one who keeps a finger down dodges every attack.
+    const GameRun bot = play("bot", "", "--autoplay --seed 1 --frames 3500");
+    const GameRun lost = play("lost", "", "--seed 1 --frames 2000 --input " + quote(script("tap.txt", "60 tap 270 480\n").string()));
+    const GameRun held = play("held", "", "--seed 1 --frames 2000 --input " + quote(script("hold.txt", "60 down 270 480\n").string()));
+    for (const GameRun* r : {&bot, &lost, &held}) ASSERT_EQ(r->code, 0) << r->summary();
+
+    struct Expect {
+        const GameRun& run;
+        std::vector<std::string> sounds;
+    };
+    const Expect expected[] = {
+        {bot,
+         {"sounds/music_loop.wav", "sounds/engine_loop.wav", "sounds/fire.wav", "sounds/hit.wav", "sounds/plate_break.wav",
+          "sounds/enemy_wrecked.wav", "sounds/victory.wav", "sounds/ui_press.wav"}},
+        {lost, {"sounds/music_loop.wav", "sounds/engine_loop.wav", "sounds/slowmo_in.wav", "sounds/loss.wav", "sounds/truck_crash.wav"}},
+        {held, {"sounds/slowmo_in.wav", "sounds/dodge_whoosh.wav"}},
+    };
+    for (const Expect& e : expected)
+        for (const std::string& sound : e.sounds) EXPECT_GT(e.run.played.count(sound), 0u) << sound << " missing\n" << e.run.summary();
+
+    EXPECT_GT(bot.played.at("sounds/fire.wav"), 50) << "a rattle per shot";
+    EXPECT_EQ(lost.played.count("sounds/fire.wav"), 0u) << "nobody fired";
+    EXPECT_EQ(lost.played.count("sounds/victory.wav"), 0u);
+    EXPECT_EQ(lost.played.at("sounds/loss.wav"), 1);
+    EXPECT_EQ(held.played.at("sounds/dodge_whoosh.wav"), held.played.at("sounds/slowmo_in.wav")) << "every window was dodged";
+    EXPECT_EQ(held.played.count("sounds/loss.wav"), 0u);
+}
+
+// Float stereo samples as SDL's disk driver wrote them.
+std::vector<float> samples(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<float> out;
+    float f;
+    while (in.read(reinterpret_cast<char*>(&f), sizeof f)) out.push_back(f);
+    return out;
+}
+
+TEST_F(SoundRunTest, TheDiskDriversMixOfAFightIsHeardAndSilentWithSoundOff) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> settings;
+        bool silent;
+    };
+    const Case cases[] = {
+        {"default", {}, false},
+        {"no_music", {{"music", "0"}}, false},  // the effects alone are heard
+        {"sound_off", {{"sound", "0"}}, true},
+    };
+    for (const Case& c : cases) {
+        if (!c.settings.empty()) store(c.name, c.settings);
+        const fs::path out = dir / (std::string(c.name) + ".raw");
+        const GameRun r = play(c.name, "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + quote(out.string()), "--autoplay --seed 1 --frames 1500");
+        ASSERT_EQ(r.code, 0) << c.name << "\n" << r.summary();
+        EXPECT_NE(r.err.find("Audio: playing through disk"), std::string::npos) << r.summary();
+        EXPECT_GT(r.played.count("sounds/fire.wav"), 0u) << "the record is kept whether heard or not";
+
+        const std::vector<float> mixed = samples(out);
+        ASSERT_GT(mixed.size(), 2048u) << c.name << ": the device wrote almost nothing";
+        float peak = 0;
+        double energy = 0;
+        for (float s : mixed) {
+            ASSERT_TRUE(std::isfinite(s));
+            peak = std::max(peak, std::fabs(s));
+            energy += static_cast<double>(s) * s;
+        }
+        const double rms = std::sqrt(energy / static_cast<double>(mixed.size()));
+        if (c.silent) {
+            EXPECT_EQ(peak, 0.0f) << c.name;
+        } else {
+            EXPECT_GT(peak, 0.1f) << c.name;
+            EXPECT_GT(rms, 0.01) << c.name;
+            EXPECT_LE(peak, 1.0f) << c.name;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,289 @@
+// The audio module in a test world, with no device: sound fields read from data (and their
+// faults named), WAV files decoded to the mixer's form, the record of what was played, the
+// stored sound and music switches, the engine loop's pitch following its object's speed, and
+// a button's click sound; and none of it allocates once warm.
+
+#include "../core/AllocationCount.h"
+
+#include "engine/World.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/LoopSound.h"
+#include "engine/audio/SoundPlayer.h"
+#include "tests/support/TestWorld.h"
+#include "engine/ui/Button.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using namespace engine;
+using nlohmann::json;
+
+namespace {
+
+// A PCM WAV file's bytes: `bits` 8 or 16, interleaved samples in -1..1.
+std::string wav(const std::vector<float>& samples, int rate, int channels = 1, int bits = 16) {
+    std::string body;
+    for (float s : samples) {
+        if (bits == 8) {
+            body.push_back(static_cast<char>(static_cast<std::uint8_t>(std::lround(128 + s * 127))));
+        } else {
+            const auto v = static_cast<std::int16_t>(std::lround(s * 32767));
+            body.push_back(static_cast<char>(v & 0xff));
+            body.push_back(static_cast<char>((v >> 8) & 0xff));
+        }
+    }
+    auto u32 = [](std::uint32_t v) { return std::string{char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char(v >> 24)}; };
+    auto u16 = [](std::uint16_t v) { return std::string{char(v & 0xff), char(v >> 8)}; };
+    const auto blockAlign = static_cast<std::uint16_t>(channels * bits / 8);
+    return "RIFF" + u32(static_cast<std::uint32_t>(36 + body.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(static_cast<std::uint16_t>(channels)) +
+           u32(static_cast<std::uint32_t>(rate)) + u32(static_cast<std::uint32_t>(rate) * blockAlign) + u16(blockAlign) +
+           u16(static_cast<std::uint16_t>(bits)) + "data" + u32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+json playerScene(const json& sound, bool playOnCreate = false) {
+    return {{"objects", {{{"name", "P"}, {"components", {{{"class", "SoundPlayer"}, {"sound", sound}, {"playOnCreate", playOnCreate}}}}}}}};
+}
+
+class AudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        t.writeFile("sounds/tone.wav", wav(std::vector<float>(2205, 0.5f), 22050));
+        t.writeFile("sounds/loop.wav", wav(std::vector<float>(4410, 0.25f), 22050));
+    }
+    Audio& addAudio() { return t->addModule(std::make_unique<Audio>(t.world(), AudioConfig{})); }
+    static float peak(const std::vector<float>& v) {
+        float p = 0;
+        for (float x : v) p = std::max(p, std::fabs(x));
+        return p;
+    }
+    std::vector<float> mix(Audio& audio, int frames = 512) {
+        std::vector<float> out(static_cast<std::size_t>(frames) * 2);
+        audio.mix(out.data(), frames);
+        audio.mix(out.data(), frames);  // the second block: gain ramps are over
+        return out;
+    }
+
+    TestWorld t;
+};
+
+TEST_F(AudioTest, SoundFieldsReadAPathOrAnObjectAndDecodeTheFile) {
+    t.loadInline(playerScene("sounds/tone.wav"));
+    const Sound& plain = t.component<SoundPlayer>("P").sound;
+    EXPECT_EQ(plain.path, "sounds/tone.wav");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain.clip->rate(), 22050);
+    EXPECT_EQ(plain.clip->frames(), 2205u);
+    EXPECT_NEAR(plain.clip->samples()[100], 0.5f, 1e-3f);
+    EXPECT_EQ(plain.volume, 1.0f);
+    const auto clip = plain.clip;  // the component goes with the next load
+
+    t.loadInline(playerScene({{"sound", "sounds/./tone.wav"}, {"volume", 0.5}, {"pitch", 2}, {"pitchVariation", 0.1}}));
+    const Sound& full = t.component<SoundPlayer>("P").sound;
+    EXPECT_EQ(full.clip, clip) << "one decoded clip per file";
+    EXPECT_EQ(full.volume, 0.5f);
+    EXPECT_EQ(full.pitch, 2.0f);
+    EXPECT_FLOAT_EQ(full.pitchVariation, 0.1f);
+
+    t.loadInline(playerScene(nullptr));
+    EXPECT_FALSE(t.component<SoundPlayer>("P").sound);
+}
+
+TEST_F(AudioTest, WavFilesOfOtherFormatsBecomeMonoFloat) {
+    // 8-bit stereo: the two channels are averaged.
+    std::vector<float> stereo;
+    for (int i = 0; i < 1000; ++i) stereo.insert(stereo.end(), {0.5f, -0.1f});
+    t.writeFile("sounds/stereo8.wav", wav(stereo, 11025, 2, 8));
+    t.loadInline(playerScene("sounds/stereo8.wav"));
+    const Sound& s = t.component<SoundPlayer>("P").sound;
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s.clip->rate(), 11025);
+    EXPECT_EQ(s.clip->frames(), 1000u);
+    EXPECT_NEAR(s.clip->samples()[500], 0.2f, 0.02f);
+}
+
+TEST_F(AudioTest, FaultsInSoundFieldsNameTheFileTheObjectAndTheField) {
+    t.writeFile("sounds/notes.wav", "these are not samples");
+    t.writeFile("../outside.wav", wav(std::vector<float>(100, 0.5f), 22050));
+    struct Case {
+        json sound;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"sounds/missing.wav", "'sounds/missing.wav' not found"},
+        {"sounds/notes.wav", "a readable WAV file"},
+        {"../outside.wav", "outside the assets folder"},
+        {"/etc/passwd", "outside the assets folder"},
+        {5, "a WAV file path"},
+        {{{"volume", 1}}, "\"sound\" file path"},
+        {{{"sound", "sounds/tone.wav"}, {"loud", 1}}, "one of the keys"},
+        {{{"sound", "sounds/tone.wav"}, {"volume", 9}}, "from 0 to 4"},
+        {{{"sound", "sounds/tone.wav"}, {"pitch", 0}}, "from 0.25 to 4"},
+    };
+    for (const Case& c : cases) {
+        try {
+            t.loadInline(playerScene(c.sound), "scene.json");
+            ADD_FAILURE() << "loaded " << c.sound.dump();
+        } catch (const LoadError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find("scene.json"), std::string::npos) << what;
+            EXPECT_NE(what.find("'P'"), std::string::npos) << what;
+            EXPECT_NE(what.find("'SoundPlayer.sound"), std::string::npos) << what;
+            EXPECT_NE(what.find(c.expected), std::string::npos) << what;
+        }
+    }
+}
+
+TEST_F(AudioTest, EveryPlayIsRecordedWithItsFrameAndVolumeAndNothingIsHeardWithoutADevice) {
+    Audio& audio = addAudio();
+    EXPECT_FALSE(audio.deviceOpen());
+    t.loadInline(playerScene({{"sound", "sounds/tone.wav"}, {"volume", 0.5}}, true));
+    t.step(3);
+    t.component<SoundPlayer>("P").Play();
+    playSound(t.world(), Sound{});  // an empty sound plays and records nothing
+
+    ASSERT_EQ(audio.record().size(), 2u);
+    const Audio::Played& first = audio.record()[0];
+    EXPECT_EQ(first.name(), "sounds/tone.wav");
+    EXPECT_EQ(first.frame, 0u) << "played as the scene was built";
+    EXPECT_EQ(first.volume, 0.5f);
+    EXPECT_EQ(first.kind, Audio::PlayKind::Effect);
+    EXPECT_FALSE(first.heard);
+    EXPECT_EQ(audio.record()[1].frame, 3u);
+    ASSERT_EQ(audio.totals().size(), 1u);
+    EXPECT_EQ(audio.totals()[0].count, 2u);
+    ASSERT_EQ(audio.summary().size(), 1u);
+    EXPECT_EQ(audio.summary()[0], "sound: sounds/tone.wav played 2 times, frames 0 to 3");
+
+    // The mixer still runs: a test can read what a device would have played (both plays).
+    EXPECT_NEAR(peak(mix(audio, 256)), 2 * 0.5f * 0.5f * 0.7f, 0.01f);
+}
+
+TEST_F(AudioTest, StoredSwitchesSilenceEverythingOrOnlyTheMusic) {
+    const json scene = {{"objects",
+                         {{{"name", "Music"}, {"components", {{{"class", "LoopSound"}, {"sound", "sounds/loop.wav"}, {"music", true}}}}},
+                          {{"name", "Shot"}, {"components", {{{"class", "SoundPlayer"}, {"sound", "sounds/tone.wav"}, {"playOnCreate", true}}}}}}}};
+    struct Case {
+        const char* sound;  // stored values; null: not stored
+        const char* music;
+        bool soundOn, musicOn;
+        float expectedPeak;  // 0.7 master x (0.5 effect + 0.25 music)
+    };
+    for (const Case c : {Case{nullptr, nullptr, true, true, 0.525f}, Case{"1", "0", true, false, 0.35f}, Case{"0", "1", false, true, 0.0f},
+                         Case{"0", "0", false, false, 0.0f}}) {
+        TestWorld w;
+        w.writeFile("sounds/tone.wav", wav(std::vector<float>(22050, 0.5f), 22050));
+        w.writeFile("sounds/loop.wav", wav(std::vector<float>(4410, 0.25f), 22050));
+        if (c.sound) w->settings().set(Audio::kSoundKey, c.sound);
+        if (c.music) w->settings().set(Audio::kMusicKey, c.music);
+        Audio& audio = w->addModule(std::make_unique<Audio>(w.world(), AudioConfig{}));
+        EXPECT_EQ(audio.soundEnabled(), c.soundOn);
+        EXPECT_EQ(audio.musicEnabled(), c.musicOn);
+        w.loadInline(scene);
+        const auto out = mix(audio);
+        if (c.expectedPeak == 0)
+            EXPECT_EQ(peak(out), 0.0f) << "sound off is exact silence";
+        else
+            EXPECT_NEAR(peak(out), c.expectedPeak, 0.01f);
+        // Every play is in the record, heard or not; a one-shot is not started with sound off.
+        ASSERT_EQ(audio.record().size(), 2u);
+        EXPECT_EQ(audio.record()[0].kind, Audio::PlayKind::Music);
+        EXPECT_EQ(audio.activeVoices(), c.soundOn ? 2 : 1);
+
+        // Switched on at run time (as a settings panel does), the loop is heard again.
+        audio.setSoundEnabled(true);
+        audio.setMusicEnabled(true);
+        EXPECT_GT(peak(mix(audio)), 0.17f);
+    }
+}
+
+TEST_F(AudioTest, TheEngineLoopsPitchFollowsItsObjectsSpeedAndStopsWithIt) {
+    Audio& audio = addAudio();
+    t.loadInline(json{{"objects",
+                       {{{"name", "Truck"},
+                         {"components",
+                          {{{"class", "LoopSound"},
+                            {"sound", "sounds/loop.wav"},
+                            {"pitchFromSpeed", true},
+                            {"speedAtMaxPitch", 30},
+                            {"minPitch", 0.8},
+                            {"maxPitch", 1.4},
+                            {"idleVolume", 0.5}}}}}}}});
+    LoopSound& loop = t.component<LoopSound>("Truck");
+    ASSERT_TRUE(loop.voice());
+    EXPECT_TRUE(audio.playing(loop.voice()));
+    ASSERT_EQ(audio.record().size(), 1u);
+    EXPECT_EQ(audio.record()[0].kind, Audio::PlayKind::Loop);
+    t.step(20);
+    EXPECT_FLOAT_EQ(loop.currentPitch(), 0.8f) << "at rest";
+
+    Transform& truck = t.object("Truck").transform();
+    auto drive = [&](float speed, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            truck.setPosition(truck.position() + Vec3(0, 0, speed * 0.02f));
+            t.step(1);
+        }
+    };
+    drive(15, 60);
+    EXPECT_NEAR(loop.currentPitch(), 1.1f, 0.01f) << "half speed, half way";
+    drive(60, 60);
+    EXPECT_NEAR(loop.currentPitch(), 1.4f, 0.01f) << "past full speed it stays at the top";
+    drive(0, 60);
+    EXPECT_NEAR(loop.currentPitch(), 0.8f, 0.01f);
+
+    const Audio::VoiceId voice = loop.voice();
+    t.object("Truck").setActive(false);
+    std::vector<float> out(512);
+    audio.mix(out.data(), 256);
+    EXPECT_FALSE(audio.playing(voice));
+    EXPECT_EQ(audio.activeVoices(), 0);
+    t.object("Truck").setActive(true);
+    EXPECT_TRUE(audio.playing(loop.voice())) << "starts again when enabled again";
+}
+
+TEST_F(AudioTest, AButtonPlaysItsSoundOnEveryClick) {
+    Audio& audio = addAudio();
+    t.loadInline(json{{"objects", {{{"name", "B"}, {"components", {{{"class", "Button"}, {"sound", "sounds/tone.wav"}}}}}}}});
+    t.component<Button>("B").click();
+    t.component<Button>("B").click();
+    ASSERT_EQ(audio.record().size(), 2u);
+    EXPECT_EQ(audio.record()[1].name(), "sounds/tone.wav");
+}
+
+// Sounds in play: a one-shot every frame (past the voice cap and the record's size), an engine
+// loop retuned every frame, and the mixer's blocks.
+TEST_F(AudioTest, PlaysLoopChangesAndMixingAllocateNothingOnceWarm) {
+    if (!coretest::allocationsCounted()) GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
+    Audio& audio = addAudio();
+    t.loadInline(json{{"objects",
+                       {{{"name", "Gun"}, {"components", {{{"class", "SoundPlayer"}, {"sound", {{"sound", "sounds/tone.wav"}, {"pitchVariation", 0.1}}}}}}},
+                        {{"name", "Truck"}, {"components", {{{"class", "LoopSound"}, {"sound", "sounds/loop.wav"}, {"pitchFromSpeed", true}}}}}}}});
+    ASSERT_TRUE(audio.playing(t.component<LoopSound>("Truck").voice()));
+    std::vector<float> block(2 * 1024);
+    auto frame = [&] {
+        t.object("Truck").transform().translate(Vec3(0, 0, 0.5f));
+        t.component<SoundPlayer>("Gun").Play();
+        t.step(1);
+        audio.mix(block.data(), 1024);
+    };
+    for (int i = 0; i < 50; ++i) frame();
+    long allocations = 0;
+    {
+        coretest::AllocationCount count;
+        for (int i = 0; i < static_cast<int>(Audio::kKeep) + 100; ++i) frame();
+        allocations = count.count();
+    }
+    EXPECT_EQ(allocations, 0);
+    ASSERT_EQ(audio.totals().size(), 2u);
+    EXPECT_EQ(audio.totals()[1].count, Audio::kKeep + 150);
+    EXPECT_LE(audio.record().size(), Audio::kKeep);
+    EXPECT_GT(t.component<LoopSound>("Truck").currentPitch(), 1.0f);
+}
+
+} // namespace
