@@ -6,6 +6,8 @@
 #include "app/Bot.h"
 #include "app/GameValidation.h"
 #include "app/Modules.h"
+#include "app/Replay.h"
+#include "app/StateHash.h"
 #include "app/Types.h"
 #include "app/Validation.h"
 #include "engine/Log.h"
@@ -20,6 +22,8 @@
 #include "engine/render/Renderer.h"
 
 #include <SDL.h>
+
+#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -123,6 +127,10 @@ int Application::run() {
         engine::log::error(e.what());
         code = kFault;
     }
+    if (!temporaryDataDir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(temporaryDataDir_, ec);
+    }
     if (file) engine::log::removeSink(file);
     engine::log::removeSink(console);
     return code;
@@ -184,8 +192,48 @@ int Application::validate(engine::World& world) const {
     return faults.empty() ? kDone : kFault;
 }
 
+bool Application::prepareReplay(std::optional<Replayer>& out) {
+    Recording recording;
+    try {
+        recording = Recording::load(options_.replayFile);
+    } catch (const std::exception& e) {
+        engine::log::error(e.what());
+        return false;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(options_.assetsDir, ec)) return true;  // prepareFolders says so
+    const std::uint64_t assets = hashFolder(options_.assetsDir);
+    if (assets != recording.assetsHash) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%016llx, this folder gives %016llx", static_cast<unsigned long long>(recording.assetsHash),
+                      static_cast<unsigned long long>(assets));
+        engine::log::error(engine::formatText("replay {0}: recorded with other assets than {1} (assets hash {2}); not replayed",
+                                              {options_.replayFile.string(), options_.assetsDir.string(), line}));
+        return false;
+    }
+    if (recording.version != programVersion())
+        engine::log::warning(engine::formatText("replay {0}: recorded by version {1}, this is {2}; the states may differ",
+                                                {options_.replayFile.string(), recording.version, programVersion()}));
+    options_.seed = recording.seed;
+    options_.width = recording.width;
+    options_.height = recording.height;
+    options_.scene = recording.scene;
+    if (options_.dataDir.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ironroad-replay-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            engine::log::error(engine::formatText("replay: cannot make a temporary data folder {0}", {pattern}));
+            return false;
+        }
+        options_.dataDir = temporaryDataDir_ = pattern;
+    }
+    out.emplace(std::move(recording), options_.replayFile);
+    return true;
+}
+
 int Application::runChecked() {
     const Options& o = options_;
+    std::optional<Replayer> replay;
+    if (!o.replayFile.empty() && !prepareReplay(replay)) return kFault;
     if (!prepareFolders()) return kFault;
     if (o.seed) engine::sharedRandom().setSeed(*o.seed);
     registerAllTypes();
@@ -215,7 +263,7 @@ int Application::runChecked() {
     if (surfaces.display) world.screen().setSize(surfaces.display->width(), surfaces.display->height());
     if (o.validate) return validate(world);
 
-    FrameLoop loop(o, world, surfaces);
+    FrameLoop loop(o, world, surfaces, replay ? &*replay : nullptr);
     if (const int code = loop.start(); code != kDone) return code;
     while (loop.step()) {
     }
@@ -224,8 +272,39 @@ int Application::runChecked() {
 
 // --- FrameLoop ---------------------------------------------------------------------------------
 
-FrameLoop::FrameLoop(const Options& options, engine::World& world, Surfaces& surfaces)
-    : o_(options), world_(world), surfaces_(surfaces) {}
+FrameLoop::FrameLoop(const Options& options, engine::World& world, Surfaces& surfaces, Replayer* replay)
+    : o_(options), world_(world), surfaces_(surfaces), replay_(replay) {}
+
+FrameLoop::~FrameLoop() {
+    if (recorder_) recorder_->detach(world_, input_);
+}
+
+void FrameLoop::startRecording() {
+    Recording header;
+    header.version = programVersion();
+    header.assetsHash = hashFolder(o_.assetsDir);
+    header.seed = o_.seed;
+    header.scene = o_.scene;
+    header.width = recordedWidth_ = world_.screen().width();
+    header.height = recordedHeight_ = world_.screen().height();
+    header.record = world_.settings().get("saveKey");
+    recorder_ = std::make_unique<Recorder>(o_.recordFile, header);  // names the file when it cannot
+    recorder_->attach(world_, input_);
+}
+
+bool FrameLoop::checkLevelEnd() {
+    const bool ended = levelEnds_.ended();
+    if (recorder_) {
+        if (ended) recorder_->check({frame_ - 1, levelEnds_.levels(), hashGameState(world_)});
+        recorder_->holdEvents(false);
+    }
+    if (!replay_) return true;
+    const std::string mismatch = replay_->compare(frame_ - 1, ended, world_);
+    if (mismatch.empty()) return true;
+    engine::log::error(mismatch);
+    failed_ = true;
+    return false;
+}
 
 int FrameLoop::start() {
     installModules(world_, o_);
@@ -236,6 +315,14 @@ int FrameLoop::start() {
         return Application::kFault;
     }
     input_ = world_.module<engine::Input>();
+    if (replay_) {
+        // The run starts from the stored record the recorded one started from.
+        const Recording& r = replay_->recording();
+        if (r.record) world_.settings().set("saveKey", *r.record);
+        else world_.settings().remove("saveKey");
+        world_.screen().setSize(r.width, r.height);
+    }
+    if (!o_.recordFile.empty()) startRecording();
     if (!o_.inputFile.empty()) script_ = engine::InputScript::load(o_.inputFile);  // names file and line
     if (script_ && input_) script_->checkNames(input_->setup());  // axis and button names need the set-up
     if (o_.analyticsUrl) overrideResourceField(world_, "Settings", "Url", *o_.analyticsUrl);
@@ -258,23 +345,34 @@ bool FrameLoop::pollWindowEvents() {
     while (SDL_PollEvent(&event)) {
         if (display->handle(event)) quit = true;
         world_.screen().setSize(display->width(), display->height());  // after a resize, the world's screen follows
-        if (input_) engine::SdlInput::handle(event, *input_, world_);
+        if (input_ && !replay_) engine::SdlInput::handle(event, *input_, world_);  // a replay feeds its own
     }
     return !quit;
 }
 
 bool FrameLoop::step() {
     if (o_.frames && frame_ >= *o_.frames) return false;
+    if (replay_ && frame_ >= replay_->frames()) return false;
     if (!pollWindowEvents()) return false;
     if (script_ && input_) script_->apply(frame_, *input_, world_);
+    const double replayed = replay_ ? replay_->feed(frame_, input_, world_) : 0;
 
     const auto start = Clock::now();
-    const double dt = o_.dt ? *o_.dt : std::chrono::duration<double>(start - last_).count();
+    const double dt = replay_ ? replayed : o_.dt ? *o_.dt : std::chrono::duration<double>(start - last_).count();
     last_ = start;
+    if (recorder_) {
+        if (world_.screen().width() != recordedWidth_ || world_.screen().height() != recordedHeight_) {
+            recordedWidth_ = world_.screen().width(), recordedHeight_ = world_.screen().height();
+            recorder_->screenSize(frame_, recordedWidth_, recordedHeight_);
+        }
+        recorder_->frameTime(frame_, dt);
+        recorder_->holdEvents(true);  // what the bot feeds during the frame is for the next one
+    }
     const bool shotFrame = o_.wantsScreenshot() && frame_ + 1 == o_.screenshotFrame;
     world_.setRendering(renderer_ && (surfaces_.windowed || shotFrame));
     world_.runFrame(dt);
     ++frame_;
+    if ((recorder_ || replay_) && !checkLevelEnd()) return false;
     bool goOn = true;
     if (shotFrame) {
         if (!renderer_->saveScreenshot(o_.screenshotFile)) {
@@ -297,7 +395,20 @@ bool FrameLoop::countRestarts() {
 }
 
 int FrameLoop::finish() {
+    if (recorder_) {
+        recorder_->end(frame_, hashGameState(world_));
+        recorder_->detach(world_, input_);
+        recorder_.reset();
+    }
     if (failed_) return Application::kFault;
+    if (replay_) {
+        if (const std::string mismatch = replay_->compareEnd(frame_, world_); !mismatch.empty()) {
+            engine::log::error(mismatch);
+            return Application::kFault;
+        }
+        engine::log::info(engine::formatText("replay {0}: {1} frames, {2} level ends, every state as recorded",
+                                             {o_.replayFile.string(), std::to_string(frame_), std::to_string(replay_->levelsChecked())}));
+    }
     if (o_.wantsScreenshot() && frame_ < o_.screenshotFrame) {
         engine::log::error(engine::formatText("screenshot {0}: the run ended after {1} frames, before frame {2}",
                                               {o_.screenshotFile.string(), std::to_string(frame_), std::to_string(o_.screenshotFrame)}));

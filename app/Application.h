@@ -5,10 +5,12 @@
 //
 // One frame of the loop:
 //   1. window events -> the display (resize, close, Escape) and the input layer
-//   2. the scripted input of --input for this frame (frames count from 0)
+//   2. the scripted input of --input for this frame (frames count from 0); with --replay the
+//      recorded events and frame time instead (and nothing of the window's events is fed)
 //   3. World::runFrame(dt): dt is --dt, else the measured time since the last frame
 //      (rendering is on in a window, and headless only in the frame of --screenshot-frame)
-//   4. the screenshot, in its frame; then the window shows the frame
+//   4. with --record or --replay: a level that ended in the frame (Replay.h) is recorded or
+//      compared; the screenshot, in its frame; then the window shows the frame
 // The loop ends when the window closes, Escape is pressed, --frames frames have run, or (headless
 // with a screenshot and no --frames) once the screenshot is written.
 //
@@ -16,6 +18,7 @@
 // error and in the log), 2 bad command line.
 
 #include "app/Options.h"
+#include "app/Replay.h"
 #include "engine/input/InputScript.h"
 
 #include <chrono>
@@ -49,7 +52,9 @@ struct Surfaces {
 /// browser's animation frames) can drive it as well as a plain `while`.
 class FrameLoop {
 public:
-    FrameLoop(const Options& options, engine::World& world, Surfaces& surfaces);
+    /// `replay`: the recording to play instead of the platform's events, the script and the bot.
+    FrameLoop(const Options& options, engine::World& world, Surfaces& surfaces, Replayer* replay = nullptr);
+    ~FrameLoop();
     /// Modules, scripted input, the bot, the first scene; an exit code other than 0 stops the run.
     int start();
     /// One frame (steps 1-4 above); false once the run should end.
@@ -61,6 +66,8 @@ private:
     using Clock = std::chrono::steady_clock;
     bool pollWindowEvents();  ///< false when the window asked to quit
     bool countRestarts();     ///< false when --levels restarts have happened
+    void startRecording();
+    bool checkLevelEnd();     ///< records or compares a level's end; false on a mismatch
 
     const Options& o_;
     engine::World& world_;
@@ -73,6 +80,10 @@ private:
     std::uint64_t frame_ = 0;        ///< frames run so far
     std::uint64_t levelsEnded_ = 0;  ///< restarts: every scene load after the first
     bool failed_ = false;
+    std::unique_ptr<Recorder> recorder_;
+    Replayer* replay_ = nullptr;
+    LevelEndWatch levelEnds_;
+    int recordedWidth_ = 0, recordedHeight_ = 0;
 };
 
 class Application {
@@ -93,7 +104,11 @@ private:
     bool prepareFolders() const;             ///< the assets folder exists; the data folder is made
     bool openDisplay(Surfaces& out) const;   ///< window or off-screen target, as the options ask
     int validate(engine::World& world) const;  ///< --validate: every fault on standard output
+    /// --replay: reads the recording, refuses one made with other assets, takes its seed, size
+    /// and scene, and a fresh data folder when none is given.
+    bool prepareReplay(std::optional<Replayer>& out);
     Options options_;
+    std::filesystem::path temporaryDataDir_;  ///< made for a replay, removed at the end
 };
 
 } // namespace ironroad

@@ -7,13 +7,16 @@
 #include "engine/camera/Camera.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/UiModule.h"
 #include "framework/Bootstrap.h"
 #include "framework/GameData.h"
 #include "framework/ui/UIManager.h"
 #include "game/level/CharacterSpawnSystem.h"
 #include "game/level/FinishjUI.h"
 #include "game/level/GameUI.h"
+#include "game/level/LevelSpawnSystem.h"
 #include "game/level/MenuUI.h"
+#include "game/level/PauseUI.h"
 
 #include <algorithm>
 #include <any>
@@ -53,6 +56,25 @@ engine::Button* restartButton() {
     if (!panel) return nullptr;
     engine::Button* found = panel->findInChildren<engine::Button>();
     return found && found->usable() && found->method == "RestartGame" ? found : nullptr;
+}
+
+// A point on a button that calls a method (the pause button): a press there is not a shot.
+bool onControl(const engine::World& world, engine::Vec2 at) {
+    const auto* ui = world.module<engine::UiModule>();
+    engine::Widget* hit = ui ? ui->widgetAt(at) : nullptr;
+    for (engine::Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent())
+        if (const auto* b = t->object().find<engine::Button>()) return b->usable() && !b->method.empty();
+    return false;
+}
+
+// The resume button of a shown pause panel: a usable button there that calls Resume.
+engine::Button* resumeButton(const engine::SceneObject* panel) {
+    if (!panel || !panel->activeInHierarchy()) return nullptr;
+    std::vector<engine::Button*> buttons;
+    panel->findAllInChildren<engine::Button>(buttons, false);
+    for (engine::Button* b : buttons)
+        if (b->usable() && b->method == "Resume") return b;
+    return nullptr;
 }
 
 } // namespace
@@ -132,9 +154,13 @@ void Bot::endFrame(engine::World& world) {
     const Screen shown = screenShown();
     if (shown != screen_) {
         if (shown == Screen::Result && screen_ == Screen::Fight)
-            engine::log::info(engine::formatText("--autoplay: level over in frame {0} after {1} s of fighting; {2} dodge prompt(s) answered",
+        {
+            const auto* levels = Vantrel::Bootstrap::GetSystem<LevelSpawnSystem>();
+            engine::log::info(engine::formatText("--autoplay: level over in frame {0} after {1} s of fighting; {2} dodge prompt(s) answered; layout {3}",
                                                  {std::to_string(world.time().frameCount()), seconds(inScreen_),
-                                                  std::to_string(dodgeTouches_ - dodgesAtStart_)}));
+                                                  std::to_string(dodgeTouches_ - dodgesAtStart_),
+                                                  levels ? std::to_string(levels->level) : std::string("?")}));
+        }
         if (shown == Screen::Fight) dodgesAtStart_ = dodgeTouches_;
         screen_ = shown;
         inScreen_ = 0;
@@ -151,7 +177,9 @@ void Bot::endFrame(engine::World& world) {
 
     switch (screen_) {
         case Screen::Start: onStart(*input, dt); break;
-        case Screen::Fight: onFight(world, *input, dt); break;
+        case Screen::Fight:
+            if (!onPaused(world, *input, dt)) onFight(world, *input, dt);
+            break;
         case Screen::Result: onResult(*input, dt); break;
         case Screen::None: release(*input); break;
     }
@@ -207,9 +235,31 @@ void Bot::onFight(engine::World& world, engine::Input& input, double dt) {
     } else if (finger_ == Finger::Up && target && fingerTime_ >= burstLength_) {
         const float j = tuning_.aimJitterPixels;
         jitter_ = {random_.range(-j, j), random_.range(-j, j)};
+        if (onControl(world, aim + jitter_)) return;  // the enemy shows behind the pause button: wait
         press(input, aim + jitter_, Finger::Held);
         burstLength_ = draw(tuning_.holdMin, tuning_.holdMax);
     }
+}
+
+bool Bot::onPaused(engine::World& world, engine::Input& input, double dt) {
+    if (pauseScene_ != world.sceneLoads()) {
+        // Once per scene: the search walks the scene, which a frame should not do.
+        pauseScene_ = world.sceneLoads();
+        const PauseUI* pause = world.findFirst<PauseUI>();
+        pausePanel_ = pause ? pause->Panel : engine::Ref<engine::SceneObject>();
+    }
+    engine::Button* resume = resumeButton(pausePanel_.get());
+    if (!resume) {
+        pausedFor_ = 0;
+        return false;
+    }
+    if (finger_ == Finger::Held) release(input);
+    pausedFor_ += dt;
+    if (finger_ == Finger::Up && pausedFor_ >= tuning_.startDelayMin) {
+        press(input, centreOf(*resume), Finger::Tap);  // the click comes with the release over it
+        pausedFor_ = 0;
+    }
+    return true;
 }
 
 bool Bot::aimPoint(engine::World& world, engine::Vec2& out) {

@@ -7,10 +7,12 @@
 // How it plays:
 //   start screen   waits a moment (as a person reads it), then taps the middle of the screen
 //   fighting       holds on the nearest listed enemy (projected with the main camera) and fires
-//                  in bursts: hold, let go briefly, hold again
+//                  in bursts: hold, let go briefly, hold again; it never starts a burst on a
+//                  button that calls a method (the pause button), it waits for a clear shot
 //   dodge prompt   when the prompt shows while its finger is up, it touches after a reaction
 //                  delay; now and then it is slow (the delay can pass the 1.5 s window)
 //   result screen  waits, then presses and releases the restart button over its rectangle
+//   pause panel    (after a focus loss) waits a moment, then presses the resume button
 //
 // Its choices come from its own generator, seeded from --seed, so the game's shared generator
 // draws exactly what it would with a person playing. Times are real seconds (the frame's real
@@ -30,6 +32,7 @@ class GameData;
 namespace engine {
 class Button;
 class Input;
+class SceneObject;
 class World;
 } // namespace engine
 
@@ -76,6 +79,9 @@ private:
     void release(engine::Input& input);
     void onStart(engine::Input& input, double dt);
     void onFight(engine::World& world, engine::Input& input, double dt);
+    /// The pause panel shows (the application was away): lets go and presses Resume after a
+    /// moment, as a player coming back does. False when no pause panel shows.
+    bool onPaused(engine::World& world, engine::Input& input, double dt);
     void onResult(engine::Input& input, double dt);
     /// The screen point to hold on: the nearest listed enemy when one is in view.
     bool aimPoint(engine::World& world, engine::Vec2& out);
@@ -86,6 +92,9 @@ private:
     engine::Random random_;
     Screen screen_ = Screen::None;
     double inScreen_ = 0;       // real seconds since the current screen showed
+    double pausedFor_ = 0;      // real seconds since the pause panel showed
+    engine::Ref<engine::SceneObject> pausePanel_;  // the scene's pause panel, looked up once per scene
+    int pauseScene_ = -1;
     Finger finger_ = Finger::Up;
     double fingerTime_ = 0;     // real seconds since the finger last went down or up
     double burstLength_ = 0;    // how long this hold or gap lasts

@@ -11,6 +11,7 @@
 #include "engine/render/GlState.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/UiModule.h"
+#include "game/settings/GameSettings.h"
 
 #include <memory>
 
@@ -29,6 +30,8 @@ void installModules(engine::World& world, const Options& options) {
     if (!world.module<engine::UiModule>()) world.addModule(std::make_unique<engine::UiModule>());
     if (engine::GlState::available() && !world.module<engine::Renderer>())
         world.addModule(std::make_unique<engine::Renderer>(engine::Font::defaultPath(world.assets().root())));
+    // The player's stored switches (vibration...) hold from the first frame on.
+    GameSettings::apply(world);
 }
 
 } // namespace ironroad

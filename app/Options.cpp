@@ -1,5 +1,6 @@
 #include "app/Options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -55,6 +56,8 @@ const OptionInfo kOptions[] = {
     {"--bench", nullptr, "print frame-time figures when the run ends"},
     {"--levels", "N", "stop once N levels have ended and been restarted (long bot runs)"},
     {"--report-memory", nullptr, "log the resident memory after every restart and at the end"},
+    {"--record", "FILE", "write everything that decides the run (a replay file, form in the README)"},
+    {"--replay", "FILE", "play a recording back and compare the state at every level's end"},
     {"--help", nullptr, "this list"},
 };
 
@@ -85,6 +88,7 @@ namespace {
 struct ParseState {
     Options& o;
     bool screenshotFrameGiven = false;
+    std::vector<std::string> given;  // option names, as they came
 };
 
 // Applies one recognised option with its value ("" for a flag); the error text, or empty.
@@ -97,6 +101,7 @@ std::string applyOption(const std::string& name, const std::string& v, ParseStat
         return std::string();
     };
     std::uint64_t n = 0;
+    st.given.push_back(name);
     if (name == "--headless") {
         o.headless = true;
     } else if (name == "--size") {
@@ -144,6 +149,10 @@ std::string applyOption(const std::string& name, const std::string& v, ParseStat
         o.levels = n;
     } else if (name == "--report-memory") {
         o.reportMemory = true;
+    } else if (name == "--record") {
+        return path(o.recordFile, "a file");
+    } else if (name == "--replay") {
+        return path(o.replayFile, "a file");
     } else if (name == "--help") {
         o.help = true;
     }
@@ -159,8 +168,14 @@ std::string finishOptions(ParseState& st) {
         if (o.frames && o.screenshotFrame > *o.frames)
             return "option --screenshot-frame " + std::to_string(o.screenshotFrame) + " is past --frames " + std::to_string(*o.frames);
     }
+    if (!o.replayFile.empty()) {
+        // The recording decides these; a replay never feeds a second source.
+        for (const char* other : {"--record", "--seed", "--dt", "--size", "--scene", "--input", "--autoplay"})
+            if (std::find(st.given.begin(), st.given.end(), other) != st.given.end())
+                return std::string("option ") + other + " cannot be used with --replay (the recording decides it)";
+    }
     if (o.assetsDir.empty()) o.assetsDir = IRONROAD_DEFAULT_ASSETS;
-    if (o.dataDir.empty()) o.dataDir = Options::defaultDataDir();
+    if (o.dataDir.empty() && o.replayFile.empty()) o.dataDir = Options::defaultDataDir();
     return {};
 }
 
@@ -168,7 +183,7 @@ std::string finishOptions(ParseState& st) {
 
 ParsedOptions Options::parse(const std::vector<std::string>& args) {
     ParsedOptions r;
-    ParseState st{r.options};
+    ParseState st{r.options, false, {}};
     auto fail = [&](std::string message) {
         r.error = std::move(message);
         return r;

@@ -23,7 +23,9 @@ struct Options {
     std::optional<std::uint64_t> seed;
     std::filesystem::path assetsDir;       ///< filled with the built-in folder by parse()
     int scene = 0;
-    std::filesystem::path dataDir;         ///< filled with the default by parse() when not given
+    /// Filled with the default by parse() when not given; left empty with --replay (the run
+    /// then plays in a fresh temporary folder).
+    std::filesystem::path dataDir;
     std::filesystem::path inputFile;       ///< empty: no scripted input
     bool autoplay = false;
     std::filesystem::path screenshotFile;  ///< empty: no screenshot
@@ -36,6 +38,8 @@ struct Options {
     std::optional<std::uint64_t> levels;
     /// Log the resident memory ("memory: ...") after every restart and at the end of the run.
     bool reportMemory = false;
+    std::filesystem::path recordFile;  ///< --record: empty, none
+    std::filesystem::path replayFile;  ///< --replay: empty, none
     bool help = false;
 
     bool wantsScreenshot() const { return !screenshotFile.empty(); }

@@ -4,14 +4,17 @@
 //   BM_PhysicsLayerStep       PhysicsModule::physicsStep: sync from transforms, one Bullet step,
 //                             write-back to 1,000 transforms, exact trigger pairs and collision
 //                             pairs diffed against the previous step, reports.
-//   BM_BareBulletStep         the same world built directly on Bullet, triggers as no-response
-//                             objects, with one contact test per trigger per step and the
-//                             1,000 poses read out: the same work done by hand.
-//   BM_BareBulletStepNoTriggers  Bullet's step alone, without the triggers: the floor.
+//   BM_BareBulletStep         the floor: the same world built directly on Bullet the way a
+//                             careful Bullet programmer would: triggers kept out of the pair
+//                             cache (collision mask 0, so the step computes no contacts for
+//                             them), static objects asleep and only moving objects re-boxed,
+//                             one contact test per trigger per step that skips pairs which
+//                             cannot change (a static trigger against a static object or a
+//                             sleeping body), and the 1,000 poses read out.
+//   BM_BareBulletStepNoTriggers  Bullet's step alone, without the triggers.
 //
-// Allocations: the program's operator new and malloc belong to other benchmark files, so this
-// one counts what Bullet allocates through its own allocator hook (btAlignedAllocSetCustom),
-// where every allocation of a step would come from (pair caches, manifolds, contact tests).
+// Allocations: every heap allocation of the process (the C allocator's counter in
+// framework_bench.cpp), made by 200 warm steps outside the timed loop.
 
 #include "engine/EngineTypes.h"
 #include "engine/World.h"
@@ -30,6 +33,16 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define IRONROAD_PHYSICS_BENCH_COUNTS 0
+#else
+#define IRONROAD_PHYSICS_BENCH_COUNTS 1
+#endif
+
+namespace ironroad::bench {
+extern std::atomic<std::uint64_t> gMallocCalls;
+}
+
 namespace {
 
 constexpr int kBodies = 1000;
@@ -38,21 +51,6 @@ constexpr float kStep = 0.02f;
 constexpr int kWarmSteps = 50;
 constexpr float kHalfArena = 60;
 
-std::atomic<std::uint64_t> gBulletAllocations{0};
-
-void* countingAlloc(std::size_t size) {
-    gBulletAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size);
-}
-void countingFree(void* p) { std::free(p); }
-
-void hookBulletAllocator() {
-    static bool hooked = [] {
-        btAlignedAllocSetCustom(countingAlloc, countingFree);
-        return true;
-    }();
-    (void)hooked;
-}
 
 /// Deterministic positions and velocities shared by both worlds.
 struct Layout {
@@ -135,7 +133,14 @@ struct BareScene {
     bool testTriggers;
 
     struct Overlaps : btCollisionWorld::ContactResultCallback {
+        const btCollisionObject* self = nullptr;
         int found = 0;
+        // A static trigger's pair with a static object or a sleeping body cannot change: only
+        // moving bodies are tested against it.
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            return o != self && !o->isStaticObject() && o->isActive();
+        }
         btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
                                  const btCollisionObjectWrapper*, int, int) override {
             if (cp.getDistance() < 0) ++found;
@@ -153,13 +158,19 @@ struct BareScene {
         solver = std::make_unique<btSequentialImpulseConstraintSolver>();
         world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
         world->setGravity(btVector3(0, -9.81f, 0));
+        world->setForceUpdateAllAabbs(false);
         auto staticBox = [&](btVector3 pos, btVector3 size, bool trigger) {
             shapes.push_back(std::make_unique<btBoxShape>(size * 0.5f));
             auto o = std::make_unique<btCollisionObject>();
             o->setCollisionShape(shapes.back().get());
             o->setWorldTransform(btTransform(btQuaternion::getIdentity(), pos));
             if (trigger) o->setCollisionFlags(o->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-            world->addCollisionObject(o.get());
+            // Triggers pair with nothing in the broadphase (their contacts come from the
+            // contact tests alone); walls and triggers never move, so they sleep un-reboxed.
+            world->addCollisionObject(o.get(), trigger ? int(btBroadphaseProxy::SensorTrigger) : int(btBroadphaseProxy::StaticFilter),
+                                      trigger ? 0 : int(btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter ^
+                                                        btBroadphaseProxy::SensorTrigger));
+            o->forceActivationState(ISLAND_SLEEPING);
             if (trigger) triggers.push_back(o.get());
             statics.push_back(std::move(o));
         };
@@ -196,6 +207,7 @@ struct BareScene {
         if (testTriggers) {
             for (btCollisionObject* t : triggers) {
                 Overlaps cb;
+                cb.self = t;
                 world->contactTest(t, cb);
                 found += cb.found;
             }
@@ -213,14 +225,13 @@ struct BareScene {
 template <class Step>
 void reportAllocations(benchmark::State& st, Step&& step) {
     constexpr int kSteps = 200;
-    const std::uint64_t before = gBulletAllocations.load();
+    const std::uint64_t before = ironroad::bench::gMallocCalls.load();
     for (int i = 0; i < kSteps; ++i) step();
-    const std::uint64_t made = gBulletAllocations.load() - before;
-    st.counters["bullet_allocs_per_step"] = static_cast<double>(made) / kSteps;
+    const std::uint64_t made = ironroad::bench::gMallocCalls.load() - before;
+    st.counters["allocs_per_step"] = IRONROAD_PHYSICS_BENCH_COUNTS ? static_cast<double>(made) / kSteps : -1;
 }
 
 void BM_PhysicsLayerStep(benchmark::State& st) {
-    hookBulletAllocator();
     LayerScene scene;
     for (auto _ : st) {
         scene.step();
@@ -232,7 +243,6 @@ void BM_PhysicsLayerStep(benchmark::State& st) {
 }
 
 void BM_BareBulletStep(benchmark::State& st) {
-    hookBulletAllocator();
     BareScene scene(true);
     int found = 0;
     for (auto _ : st) {
@@ -245,7 +255,6 @@ void BM_BareBulletStep(benchmark::State& st) {
 }
 
 void BM_BareBulletStepNoTriggers(benchmark::State& st) {
-    hookBulletAllocator();
     BareScene scene(false);
     for (auto _ : st) {
         scene.step();

@@ -2,8 +2,8 @@
 // full screen of UI, and both in one world frame; plus the heap allocations of a warm frame
 // (the target is 0: the renderer keeps its lists' capacity between frames).
 //
-// Allocations are counted by replacing the global operator new of this benchmark program, so
-// this file also holds the program's main: other benchmark files must not define either.
+// Allocations: every heap allocation of the process, the driver's included (the C allocator's
+// counter in framework_bench.cpp). This file holds the program's main.
 
 #include "engine/EngineTypes.h"
 #include "engine/SceneObject.h"
@@ -28,25 +28,16 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
-#include <new>
 
-namespace {
-std::atomic<std::uint64_t> gAllocations{0};
+#if defined(__SANITIZE_ADDRESS__)
+#define IRONROAD_RENDER_BENCH_COUNTS 0
+#else
+#define IRONROAD_RENDER_BENCH_COUNTS 1
+#endif
+
+namespace ironroad::bench {
+extern std::atomic<std::uint64_t> gMallocCalls;
 }
-
-// GCC pairs the replaced new with free() across inlining and warns; the pair is ours and matches.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -151,12 +142,13 @@ void run(benchmark::State& state, bool boxes, bool ui) {
     Bench b(boxes, ui);
     std::uint64_t allocations = 0, frames = 0;
     for (auto _ : state) {
-        std::uint64_t before = gAllocations.load(std::memory_order_relaxed);
+        std::uint64_t before = ironroad::bench::gMallocCalls.load(std::memory_order_relaxed);
         b.frame();
-        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+        allocations += ironroad::bench::gMallocCalls.load(std::memory_order_relaxed) - before;
         ++frames;
     }
-    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(frames ? frames : 1));
+    state.counters["allocs/frame"] =
+        IRONROAD_RENDER_BENCH_COUNTS ? static_cast<double>(allocations) / static_cast<double>(frames ? frames : 1) : -1;
     state.counters["draws"] = b.renderer->lastFrame().drawCalls;
     state.counters["instances"] = b.renderer->lastFrame().instances;
     state.counters["uiQuads"] = b.renderer->lastFrame().uiQuads;

@@ -37,6 +37,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <variant>
 #include <vector>
@@ -46,6 +47,7 @@ namespace engine {
 enum class Access { Public, Protected, Private };
 
 class ClassInfo;
+class Component;
 
 struct FieldInfo {
     std::string name;
@@ -90,6 +92,12 @@ public:
 
     bool isA(const ClassInfo& other) const;
 
+    /// Component steps the class (or a base) overrides, so the world walks only the components
+    /// that have each one. Unknown (every bit set) for classes registered without a way to tell.
+    static constexpr unsigned kFrameStep = 1, kPhysicsStep = 2;
+    unsigned steps() const { return steps_; }
+    bool hasStep(unsigned step) const { return (steps_ & step) != 0; }
+
     /// Fields this class itself declares, in registration order.
     const std::vector<FieldInfo>& ownFields() const { return fields_; }
     /// Finds a field of any access level on this class or a base (the nearest declaration).
@@ -106,6 +114,7 @@ public:
 
     // Used by ClassBuilder while the class registers.
     void setRunOrder(int order) { runOrder_ = order; }
+    void setSteps(unsigned steps) { steps_ = steps; }
     void setFactory(std::function<std::shared_ptr<Object>()> f) { factory_ = std::move(f); }
     void addField(FieldInfo field);
     void addMethod(MethodInfo method);
@@ -115,6 +124,7 @@ private:
     std::type_index type_;
     const ClassInfo* base_;
     int runOrder_ = 0;
+    unsigned steps_ = ~0u;
     std::function<std::shared_ptr<Object>()> factory_;
     std::vector<FieldInfo> fields_;
     std::vector<MethodInfo> methods_;
@@ -237,6 +247,7 @@ const ClassInfo& registerClass() {
         const ClassInfo& base = registerClass<typename T::Base>();
         ClassInfo& info = reg.add(T::className(), std::type_index(typeid(T)), &base);
         info.setRunOrder(base.runOrder());
+        info.setSteps(T::template overriddenSteps<T>());
         if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
             info.setFactory([] { return std::static_pointer_cast<Object>(std::make_shared<T>()); });
         if constexpr (requires(ClassBuilder<T>& b) { T::bind(b); }) {
@@ -262,5 +273,24 @@ public:                                                                         
         return info;                                                                               \
     }                                                                                              \
     const ::engine::ClassInfo& classInfo() const override { return staticClass(); }                \
+    /* Which component steps are overridden on the way down from Component (a member, so it */    \
+    /* may name protected steps); a step it cannot see counts as overridden. */                    \
+    template <class S>                                                                             \
+    static constexpr unsigned overriddenSteps() {                                                  \
+        unsigned steps = 0;                                                                        \
+        if constexpr (requires { &S::onFrame; }) {                                                 \
+            if (!std::is_same_v<decltype(&S::onFrame), void (::engine::Component::*)()>)           \
+                steps |= ::engine::ClassInfo::kFrameStep;                                          \
+        } else {                                                                                   \
+            steps |= ::engine::ClassInfo::kFrameStep;                                              \
+        }                                                                                          \
+        if constexpr (requires { &S::onPhysicsStep; }) {                                           \
+            if (!std::is_same_v<decltype(&S::onPhysicsStep), void (::engine::Component::*)()>)     \
+                steps |= ::engine::ClassInfo::kPhysicsStep;                                        \
+        } else {                                                                                   \
+            steps |= ::engine::ClassInfo::kPhysicsStep;                                            \
+        }                                                                                          \
+        return steps;                                                                              \
+    }                                                                                              \
                                                                                                    \
 private:

@@ -82,6 +82,8 @@ private:
     bool destroyed_ = false;
     bool destroyRequested_ = false;
     bool wasLive_ = false;  // last reported enabled state (for enabled/disabled steps)
+    bool inFramePass_ = false;    // on the world's list of per-frame steps
+    bool inPhysicsPass_ = false;  // on the world's list of physics steps
     std::uint64_t creationIndex_ = 0;
 };
 

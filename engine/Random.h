@@ -26,6 +26,10 @@ public:
     float value();
     /// Raw 32 bits. One draw.
     std::uint32_t next();
+    /// Where the generator stands (its state and its stream): equal for two generators that
+    /// will draw the same from here on.
+    std::uint64_t state() const { return state_; }
+    std::uint64_t stream() const { return inc_; }
 
 private:
     std::uint64_t state_ = 0;

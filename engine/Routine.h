@@ -13,7 +13,8 @@
 // A wait of d resumes in the first frame whose elapsed time since the wait began is at least
 // d (within 1e-6 s, so waits written in float do not slip a frame). Routines are resumed once
 // per frame after the per-frame steps; a routine that finishes or is stopped is freed.
-// A routine is resumed at the earliest in the frame after the one it suspended in. Routines
+// A routine is resumed at the earliest in the frame after the one it suspended in. Paused
+// frames (World::setPaused) resume none, and real-time waits count only unpaused time. Routines
 // keep running while their object is inactive; they stop when their component or object is
 // destroyed (or the scene unloads). An exception escaping a routine ends it and is logged as
 // one error line naming its component's class and object.

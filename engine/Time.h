@@ -15,6 +15,11 @@ public:
     double now() const { return now_; }
     /// Real time since the world started.
     double realNow() const { return realNow_; }
+    /// Real time since the world started, without the paused frames (World::setPaused): the
+    /// clock of real-time waits, so a pause does not use them up.
+    double unpausedRealNow() const { return unpausedRealNow_; }
+    /// The running frame is a paused one (World::setPaused): its delta() is 0.
+    bool paused() const { return paused_; }
     float scale() const { return static_cast<float>(scale_); }
     void setScale(float s) { scale_ = s < 0 ? 0 : s; }
     float fixedStep() const { return static_cast<float>(fixedStep_); }
@@ -31,11 +36,13 @@ private:
     double realDelta_ = 0;
     double now_ = 0;
     double realNow_ = 0;
+    double unpausedRealNow_ = 0;
     double scale_ = 1;
     double fixedStep_ = 0.02;
     double accumulator_ = 0;
     std::uint64_t frameCount_ = 0;
     bool inPhysicsStep_ = false;
+    bool paused_ = false;
 };
 
 } // namespace engine

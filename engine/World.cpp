@@ -60,11 +60,51 @@ void World::Impl::logStepError(const Component& c, const char* step, const char*
         World::Impl::logStepError(component, stepName, "unknown exception");               \
     }
 
+void World::Impl::StepList::insert(Component* c) {
+    auto pos = std::upper_bound(items.begin(), items.end(), c, [](const Component* a, const Component* b) { return runsBefore(a, b); });
+    const std::ptrdiff_t at = pos - items.begin();
+    items.insert(pos, c);
+    for (std::ptrdiff_t* cursor : cursors)
+        if (at <= *cursor) ++*cursor;
+}
+
+void World::Impl::StepList::erase(Component* c) {
+    auto pos = std::lower_bound(items.begin(), items.end(), c, [](const Component* a, const Component* b) { return runsBefore(a, b); });
+    if (pos == items.end() || *pos != c) pos = std::find(items.begin(), items.end(), c);
+    if (pos == items.end()) return;
+    const std::ptrdiff_t at = pos - items.begin();
+    items.erase(pos);
+    for (std::ptrdiff_t* cursor : cursors)
+        if (at <= *cursor) --*cursor;
+}
+
+void World::Impl::updatePasses(Component& c) {
+    const bool due = c.wasLive_ && c.firstRunDone_ && !c.destroyed_;
+    const unsigned steps = c.classInfo().steps();
+    const bool frame = due && (steps & ClassInfo::kFrameStep) != 0;
+    const bool physics = due && (steps & ClassInfo::kPhysicsStep) != 0;
+    if (frame != c.inFramePass_) {
+        c.inFramePass_ = frame;
+        if (frame)
+            framePass.insert(&c);
+        else
+            framePass.erase(&c);
+    }
+    if (physics != c.inPhysicsPass_) {
+        c.inPhysicsPass_ = physics;
+        if (physics)
+            physicsPass.insert(&c);
+        else
+            physicsPass.erase(&c);
+    }
+}
+
 void World::Impl::refreshLive(Component& c) {
     bool live = c.created_ && !c.destroyed_ && c.enabled_ && c.object_ && c.object_->attached_ &&
                 !c.object_->destroyed_ && c.object_->activeInHierarchy();
     if (live == c.wasLive_) return;
     c.wasLive_ = live;
+    updatePasses(c);
     if (live) {
         IRONROAD_GUARDED_STEP(c, "enabled step", c.onEnabled());
     } else {
@@ -99,6 +139,11 @@ void World::Impl::mergeFresh() {
                                     [](const std::shared_ptr<Component>& a, const std::shared_ptr<Component>& b) {
                                         return runsBefore(a.get(), b.get());
                                     });
+        if (!c->firstRunDone_) {
+            auto wait = std::upper_bound(waitingFirstRun.begin(), waitingFirstRun.end(), c.get(),
+                                         [](const Component* a, const Component* b) { return runsBefore(a, b); });
+            waitingFirstRun.insert(wait, c.get());
+        }
         steppers.insert(pos, std::move(c));
     }
     fresh.clear();
@@ -106,6 +151,7 @@ void World::Impl::mergeFresh() {
 
 void World::Impl::compact() {
     if (iterating > 0 || !needCompact) return;
+    std::erase_if(waitingFirstRun, [](const Component* c) { return c->destroyed_; });
     std::erase_if(steppers, [](const std::shared_ptr<Component>& c) { return c->destroyed_; });
     std::erase_if(fresh, [](const std::shared_ptr<Component>& c) { return c->destroyed_; });
     needCompact = false;
@@ -230,6 +276,7 @@ void World::Impl::teardownComponent(Component& c) {
     c.destroyed_ = true;
     c.destroyRequested_ = true;
     needCompact = true;
+    updatePasses(c);
     if (wasLive) IRONROAD_GUARDED_STEP(c, "disabled step", c.onDisabled());
     if (c.created_) IRONROAD_GUARDED_STEP(c, "destroyed step", c.onDestroyed());
     world.stopRoutinesOf(c);  // in case the steps above started one
@@ -334,14 +381,14 @@ void World::Impl::afterResume(std::size_t index) {
     }
     s.wait = h.promise().wait;
     h.promise().wait = {};
-    s.start = s.wait.kind == WaitKind::RealSeconds ? world.time_.realNow_ : world.time_.now_;
+    s.start = s.wait.kind == WaitKind::RealSeconds ? world.time_.unpausedRealNow_ : world.time_.now_;
     s.suspendFrame = world.time_.frameCount_;
 }
 
 void World::Impl::resumeRoutines() {
     const std::size_t n = routines.size();
     const double now = world.time_.now_;
-    const double realNow = world.time_.realNow_;
+    const double realNow = world.time_.unpausedRealNow_;
     const std::uint64_t frame = world.time_.frameCount_;
     for (std::size_t i = 0; i < n; ++i) {
         RoutineSlot& s = routines[i];
@@ -684,10 +731,13 @@ void World::runFrame(double realDelta) {
     // 1. time
     if (!(realDelta > 0)) realDelta = 0;  // also NaN
     if (realDelta > kMaxFrame) realDelta = kMaxFrame;
+    const bool paused = paused_;
+    time_.paused_ = paused;
     time_.realDelta_ = realDelta;
-    time_.delta_ = realDelta * time_.scale_;
+    time_.delta_ = paused ? 0 : realDelta * time_.scale_;
     time_.now_ += time_.delta_;
     time_.realNow_ += realDelta;
+    if (!paused) time_.unpausedRealNow_ += realDelta;
     ++time_.frameCount_;
 
     // 2. platform modules
@@ -697,7 +747,7 @@ void World::runFrame(double realDelta) {
     time_.accumulator_ += time_.delta_;
     const int maxSteps = std::max(1, static_cast<int>(std::ceil(kMaxFrame / time_.fixedStep_ - 1e-9)));
     int steps = 0;
-    while (time_.accumulator_ + kStepTolerance >= time_.fixedStep_) {
+    while (!paused && time_.accumulator_ + kStepTolerance >= time_.fixedStep_) {
         if (steps == maxSteps) {
             time_.accumulator_ = std::fmod(time_.accumulator_, time_.fixedStep_);
             break;
@@ -707,11 +757,14 @@ void World::runFrame(double realDelta) {
         time_.accumulator_ -= step;
         time_.inPhysicsStep_ = true;
         ++d.iterating;
-        for (std::size_t i = 0; i < d.steppers.size(); ++i) {
-            Component& c = *d.steppers[i];
-            if (!c.wasLive_ || !c.firstRunDone_) continue;
+        auto& pass = d.physicsPass;
+        std::ptrdiff_t i = 0;
+        pass.cursors.push_back(&i);
+        for (; i < static_cast<std::ptrdiff_t>(pass.items.size()); ++i) {
+            Component& c = *pass.items[static_cast<std::size_t>(i)];
             IRONROAD_GUARDED_STEP(c, "physics step", c.onPhysicsStep());
         }
+        pass.cursors.pop_back();
         --d.iterating;
         for (auto& [type, m] : modules_) m->physicsStep(*this, static_cast<float>(step));
         time_.inPhysicsStep_ = false;
@@ -724,29 +777,37 @@ void World::runFrame(double realDelta) {
         d.mergeFresh();
         bool ran = false;
         ++d.iterating;
-        for (std::size_t i = 0; i < d.steppers.size(); ++i) {
-            Component& c = *d.steppers[i];
+        // Only merges add to the list, and none happens while it is walked.
+        for (std::size_t i = 0; i < d.waitingFirstRun.size(); ++i) {
+            Component& c = *d.waitingFirstRun[i];
             if (c.firstRunDone_ || !c.wasLive_) continue;
             c.firstRunDone_ = true;
             ran = true;
+            d.updatePasses(c);
             IRONROAD_GUARDED_STEP(c, "first-run step", c.onFirstRun());
         }
         --d.iterating;
+        if (ran) std::erase_if(d.waitingFirstRun, [](const Component* c) { return c->firstRunDone_; });
         if (!ran) break;
     }
 
     // 5. per-frame steps
     ++d.iterating;
-    for (std::size_t i = 0; i < d.steppers.size(); ++i) {
-        Component& c = *d.steppers[i];
-        if (!c.wasLive_ || !c.firstRunDone_) continue;
-        IRONROAD_GUARDED_STEP(c, "per-frame step", c.onFrame());
+    if (!paused) {
+        auto& pass = d.framePass;
+        std::ptrdiff_t i = 0;
+        pass.cursors.push_back(&i);
+        for (; i < static_cast<std::ptrdiff_t>(pass.items.size()); ++i) {
+            Component& c = *pass.items[static_cast<std::size_t>(i)];
+            IRONROAD_GUARDED_STEP(c, "per-frame step", c.onFrame());
+        }
+        pass.cursors.pop_back();
     }
     --d.iterating;
     d.perFrameStepsOver = true;
 
     // 6. timed routines, 7. continuations
-    d.resumeRoutines();
+    if (!paused) d.resumeRoutines();
     d.runContinuations();
 
     // 8. camera rig, UI, drawing
@@ -791,10 +852,12 @@ void World::Impl::dispatchToLive(const char* stepName, Call&& call) {
 }
 
 void World::dispatchFocus(bool focused) {
+    if (lifecycleListener_) lifecycleListener_(false, focused);
     impl_->dispatchToLive("focus step", [focused](Component& c) { ComponentSteps::focusChanged(c, focused); });
 }
 
 void World::dispatchPause(bool paused) {
+    if (lifecycleListener_) lifecycleListener_(true, paused);
     impl_->dispatchToLive("pause step", [paused](Component& c) { ComponentSteps::pauseChanged(c, paused); });
 }
 

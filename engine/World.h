@@ -16,6 +16,11 @@
 //  10. the scene load requested during the frame, if any
 //  11. modules' endFrame
 // The per-frame and per-physics-step passes allocate nothing once warm.
+//
+// A paused frame (setPaused) keeps the game still: its scaled delta is 0, so game time stands,
+// and steps 3, 5 and 6 do not run (no physics, no per-frame steps, no timed routines); game-time
+// destroys wait. Input, first runs, the UI (its buttons still click), continuations, the late
+// steps, rendering and end-of-frame destroys go on.
 
 #include "engine/Assets.h"
 #include "engine/Component.h"
@@ -168,9 +173,18 @@ public:
     void runFrame(double realDelta);
     void setRendering(bool on) { config_.render = on; }
     bool rendering() const { return config_.render; }
+    /// Holds the game still from the next frame on (a frame runs as it began), until
+    /// setPaused(false): see the order above. Real time passes, but real-time waits of timed
+    /// routines count only unpaused time, so a pause inside one does not use it up. The time
+    /// scale and physics step are left as they are. Nothing here follows the application's
+    /// focus or pause: the game decides when to pause.
+    void setPaused(bool paused) { paused_ = paused; }
+    bool paused() const { return paused_; }
     /// Focus and pause changes of the application, to every component that listens.
     void dispatchFocus(bool focused);
     void dispatchPause(bool paused);
+    /// Hears every focus and pause change before the components do (recordings); empty: none.
+    void setLifecycleListener(std::function<void(bool pause, bool value)> listener) { lifecycleListener_ = std::move(listener); }
 
     // Used by Component and routines.
     RoutineHandle startRoutine(Component& owner, Routine routine);
@@ -204,6 +218,8 @@ private:
     std::unique_ptr<Impl> impl_;
     int sceneIndex_ = -1;
     int sceneLoads_ = 0;
+    std::function<void(bool pause, bool value)> lifecycleListener_;
+    bool paused_ = false;
 };
 
 /// Registers the core classes (Object, SceneObject, Component, Resource). The platform layers

@@ -27,6 +27,19 @@ struct World::Impl {
     // index and it only changes between passes (merge of `fresh`, removal of destroyed ones).
     std::vector<std::shared_ptr<Component>> steppers;
     std::vector<std::shared_ptr<Component>> fresh;  // created since the last merge
+
+    /// The components one pass calls, in run order: live, past their first run, and of a class
+    /// that has the step. Kept current as components go live, stop being live or are destroyed,
+    /// also while a pass walks it (the walking passes' positions move with inserts and erases).
+    struct StepList {
+        std::vector<Component*> items;
+        std::vector<std::ptrdiff_t*> cursors;
+        void insert(Component* c);
+        void erase(Component* c);
+    };
+    StepList framePass, physicsPass;
+    /// Merged components whose first run has not come yet, in run order (some not live).
+    std::vector<Component*> waitingFirstRun;
     std::uint64_t nextCreationIndex = 1;
     int iterating = 0;    // > 0 while a pass walks `steppers`
     int frameDepth = 0;   // > 0 inside runFrame
@@ -48,7 +61,7 @@ struct World::Impl {
         Component* owner = nullptr;
         std::coroutine_handle<Routine::promise_type> handle;
         WaitRequest wait;
-        double start = 0;              // clock (game or real) when the wait began
+        double start = 0;              // clock (game, or unpaused real) when the wait began
         std::uint64_t suspendFrame = 0;
         bool executing = false;
         bool stopRequested = false;
@@ -80,6 +93,8 @@ struct World::Impl {
     /// Reports enabled / disabled when the component's live state changed.
     void refreshLive(Component& c);
     void mergeFresh();
+    /// Puts the component on, or takes it off, the pass lists its state calls for.
+    void updatePasses(Component& c);
     /// Hands an application event to every live component, each guarded like a frame step.
     template <class Call> void dispatchToLive(const char* stepName, Call&& call);
     void compact();

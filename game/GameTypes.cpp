@@ -22,10 +22,14 @@
 #include "game/level/MenuUI.h"
 #include "game/level/MovementCarPlayerSystem.h"
 #include "game/level/MovementEmpitySystem.h"
+#include "game/level/PauseUI.h"
 #include "game/level/RandomSkinEnemySystem.h"
+#include "game/level/SettingsUI.h"
 #include "game/level/SpawnPointComponent.h"
 #include "game/level/TriggerLevelComponent.h"
 #include "game/level/UIResultSystem.h"
+#include "game/level/FightHudSystem.h"
+#include "game/combat/WreckFeedback.h"
 
 namespace ironroad {
 
@@ -34,6 +38,8 @@ void registerGameTypes() {
     MenuUI::staticClass();
     GameUI::staticClass();
     FinishjUI::staticClass();
+    PauseUI::staticClass();
+    SettingsUI::staticClass();
     // Level flow.
     LevelSpawnSystem::staticClass();
     ControllLevelInfinityDistanceSystem::staticClass();
@@ -47,6 +53,7 @@ void registerGameTypes() {
     ComtrollerAmmoSystem::staticClass();
     CameraControllsSystem::staticClass();
     UIResultSystem::staticClass();
+    FightHudSystem::staticClass();
     LevelDATACompoent::staticClass();
     // Combat.
     BulletTriigerComponent::staticClass();
@@ -59,6 +66,7 @@ void registerGameTypes() {
     TriggerCarComponent::staticClass();
     UvorotAttackEnemySystem::staticClass();
     FlippingOverCarSystem::staticClass();
+    WreckFeedback::staticClass();
 }
 
 } // namespace ironroad

@@ -12,6 +12,9 @@ PACKAGES=(
 if [[ "${1:-}" == "--test" ]]; then
   PACKAGES+=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth clang libclang-rt-14-dev)
 fi
+if [[ "${1:-}" == "--balance" ]]; then
+  PACKAGES+=(python3 python3-matplotlib)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

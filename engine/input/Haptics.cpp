@@ -91,6 +91,7 @@ bool Haptics::playOnPad(float amplitude, float seconds) {
 }
 
 bool Haptics::pulse(float amplitude, float seconds) {
+    if (!enabled_) return false;
     if (!std::isfinite(amplitude) || !std::isfinite(seconds) || seconds <= 0) {
         log::warning("Haptics: a pulse needs an amplitude and a length above 0 seconds; ignored");
         return false;
@@ -103,7 +104,7 @@ bool Haptics::pulse(float amplitude, float seconds) {
 }
 
 bool Haptics::play(HapticKind kind) {
-    if (kind == HapticKind::None) return false;
+    if (kind == HapticKind::None || !enabled_) return false;
     Request r{RequestKind::Pulse, kind, 0, 0, false};
     shape(kind, r.amplitude, r.seconds);
     r.played = playOnMotor(r.amplitude, r.seconds);
@@ -112,6 +113,7 @@ bool Haptics::play(HapticKind kind) {
 }
 
 bool Haptics::vibrate() {
+    if (!enabled_) return false;
     Request r{RequestKind::Vibrate, HapticKind::None, 1.0f, kVibrateSeconds, false};
     r.played = playOnMotor(r.amplitude, r.seconds) || playOnPad(r.amplitude, r.seconds);
     record(r);

@@ -2,7 +2,8 @@
 // Haptics: short pulses on the device's haptic motor and the one-shot device vibration, through
 // SDL. Every request is recorded in memory (the latest 1024) with whether a device played it,
 // so tests and headless runs can see what the game asked for when no device has a motor.
-// Main thread only.
+// Switched off (the player's vibration setting), every request is dropped: nothing is played
+// and nothing is recorded. Main thread only.
 
 #include <cstddef>
 #include <vector>
@@ -42,6 +43,10 @@ public:
     /// Amplitude and length of a kind's pulse.
     static void shape(HapticKind kind, float& amplitude, float& seconds);
 
+    /// On by default; off drops every request (pulse, play and vibrate return false).
+    void setEnabled(bool on) { enabled_ = on; }
+    bool enabled() const { return enabled_; }
+
     const std::vector<Request>& requests() const { return requests_; }
     void clearRequests() { requests_.clear(); }
     /// Closes the haptic device (before SDL_Quit); it is opened again on the next request.
@@ -55,6 +60,7 @@ private:
 
     _SDL_Haptic* device_ = nullptr;
     bool reportedNoRumble_ = false;
+    bool enabled_ = true;
     std::vector<Request> requests_;
     static constexpr std::size_t kKeep = 1024;
 };

@@ -73,6 +73,18 @@ bool Input::warnUnknown(std::string_view kind, std::string_view name) const {
     return false;
 }
 
+std::string_view Input::axisName(int id) const {
+    for (const auto& [name, value] : axisIds_)
+        if (value == id) return name;
+    return {};
+}
+
+std::string_view Input::buttonName(int id) const {
+    for (const auto& [name, value] : buttonIds_)
+        if (value == id) return name;
+    return {};
+}
+
 // --- reading -------------------------------------------------------------------------------
 
 const Input::Edge& Input::keyEdge(KeyCode key) const {
@@ -252,6 +264,7 @@ bool Input::buttonWentUp(std::string_view name) const {
 // --- feeding -------------------------------------------------------------------------------
 
 void Input::feed(const Event& e) {
+    if (listener_) listener_(e);
     if (inFrame_)
         pending_.push_back(e);
     else

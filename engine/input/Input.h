@@ -115,6 +115,29 @@ public:
     void releaseAll();
     void releasePad(int pad);
 
+    // --- recording ---------------------------------------------------------------------------
+    /// One event as it is fed: the unit a recording keeps. `a` is the key code, the mouse
+    /// button, the pad (1..8) or the id of the named axis or button (axisName, buttonName);
+    /// `b` the pad's axis or button; x, y the pointer position or the axis value.
+    enum class EventKind { PointerDown, PointerMove, PointerUp, Key, Mouse, PadAxis, PadButton, Axis, Button, ReleaseAll, ReleasePad };
+    struct Event {
+        EventKind kind;
+        int a = 0, b = 0;
+        float x = 0, y = 0;
+        bool down = false;
+    };
+    /// Hears every event fed, in the order fed, before it is applied or held back; empty: none.
+    void setFeedListener(std::function<void(const Event&)> listener) { listener_ = std::move(listener); }
+    /// Feeds an event as a listener heard it. The caller keeps the fields in range (a recording's
+    /// reader checks them); ids of named axes and buttons come from namedAxis / namedButton.
+    void feedEvent(const Event& e) { feed(e); }
+    /// The id of a named axis or button, created when new (as feeding the name does).
+    int namedAxis(std::string_view name) { return ensureAxis(name); }
+    int namedButton(std::string_view name) { return ensureButton(name); }
+    /// The name of an axis or button id; "" for an unknown id.
+    std::string_view axisName(int id) const;
+    std::string_view buttonName(int id) const;
+
     // WorldModule
     void beginFrame(World&) override;
     void endFrame(World&) override;
@@ -142,13 +165,6 @@ private:
         int binding = -1;  // index into setup_.buttons
         Edge fed;
         bool heldAtEnd = false;  // combined state at the end of the last frame
-    };
-    enum class EventKind { PointerDown, PointerMove, PointerUp, Key, Mouse, PadAxis, PadButton, Axis, Button, ReleaseAll, ReleasePad };
-    struct Event {
-        EventKind kind;
-        int a = 0, b = 0;
-        float x = 0, y = 0;
-        bool down = false;
     };
     struct NameHash {
         using is_transparent = void;
@@ -190,6 +206,7 @@ private:
     bool allWaiting_ = false;     // a release of many is waiting: everything after it waits too
     bool inFrame_ = false;
     mutable std::set<std::string, std::less<>> warnedAxes_, warnedButtons_;
+    std::function<void(const Event&)> listener_;
 };
 
 } // namespace engine

@@ -14,6 +14,7 @@ void Slider::bind(ClassBuilder<Slider>& c) {
     c.field("fill", &Slider::fill);
     c.field("fillColor", &Slider::fillColor);
     c.field("backgroundColor", &Slider::backgroundColor);
+    c.field("minimumFill", &Slider::minimumFill);
 }
 
 void Slider::onFirstRun() {
@@ -32,6 +33,12 @@ float Slider::normalizedValue() const {
     float range = max_ - min_;
     if (!(range > 0)) return 0;
     return std::clamp((value() - min_) / range, 0.0f, 1.0f);
+}
+
+float Slider::shownFill() const {
+    const float n = normalizedValue();
+    if (!(value() > min_)) return n;
+    return std::max(n, std::clamp(minimumFill, 0.0f, 1.0f));
 }
 
 void Slider::setValue(float v) {
@@ -59,7 +66,7 @@ void Slider::setMaxValue(float v) {
 void Slider::syncFill() {
     if (Image* f = fill.get()) {
         float left = std::clamp(f->anchorMin.x, 0.0f, 1.0f);
-        f->anchorMax.x = left + (1.0f - left) * normalizedValue();
+        f->anchorMax.x = left + (1.0f - left) * shownFill();
     }
 }
 
@@ -68,7 +75,7 @@ void Slider::paint(UiPainter& painter) const {
     Color back = displayColor(backgroundColor), front = displayColor(fillColor);
     if (back.a > 0) painter.fillRect(r, back);
     if (fill.alive()) return;
-    float n = normalizedValue();
+    float n = shownFill();
     if (n > 0 && front.a > 0) painter.fillRect({r.x, r.y, r.width * n, r.height}, front);
 }
 

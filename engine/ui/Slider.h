@@ -21,6 +21,9 @@ public:
     Ref<Image> fill;  ///< optional fill image whose right edge follows the value
     Color fillColor{0.85f, 0.15f, 0.15f, 1};
     Color backgroundColor{0, 0, 0, 0.5f};
+    /// Least part of the bar drawn filled while the value is above minValue, so a nearly empty
+    /// bar still shows that something is left. 0: the fill follows the value exactly.
+    float minimumFill = 0;
 
     float minValue() const { return min_; }
     float maxValue() const { return max_; }
@@ -28,6 +31,8 @@ public:
     float value() const;
     /// 0 at minValue, 1 at maxValue (0 when the range is empty).
     float normalizedValue() const;
+    /// The part drawn filled: normalizedValue(), raised to minimumFill while above minValue.
+    float shownFill() const;
     void setValue(float v);
     /// Moves the lower bound (the upper one follows when it would cross) and re-clamps the value.
     void setMinValue(float v);

@@ -5,6 +5,7 @@
 #include "game/AnimType.h"
 #include "game/combat/BulletCollisionSignal.h"
 #include "game/combat/BulletTriigerComponent.h"
+#include "game/combat/WreckFeedback.h"
 #include "game/level/CharacterSpawnSystem.h"
 
 #include <exception>
@@ -31,18 +32,24 @@ void HealthCharacterSystem::BulletChange(engine::Transform& other, engine::Trans
 
 void HealthCharacterSystem::HealthChange(engine::Transform& character, float healthCurrent) {
     if (healthCurrent > 0 || !game) return;
+    bool wreck = false;
     try {
         Vantrel::Enemy* record = game->FindEnemy(character.object());
         if (!record) return;
         if (engine::Animator* animator = record->animator.get())
             animator->setInteger(kAnimTypeParameter, AnimType::Death);
         if (!game->Enemys.empty()) game->RemoveEnemy(character.object());
+        ++wrecked;
+        wreck = true;
         if (game->Enemys.empty()) {
             game->isVictory = true;
             Vantrel::Bootstrap::ChangeGameState(Vantrel::EGamestate::Finish);
         }
     } catch (const std::exception&) {
     }
+    // After the outcome, so nothing here can hold up the level's end.
+    if (wreck)
+        if (auto* feedback = world().findFirst<WreckFeedback>()) feedback->Play(character.position(), game->isVictory);
 }
 
 } // namespace ironroad

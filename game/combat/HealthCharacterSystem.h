@@ -16,6 +16,9 @@ public:
     void OnInit() override;
     void BulletChange(engine::Transform& other, engine::Transform& bullet);
     void HealthChange(engine::Transform& character, float healthCurrent);
+
+    /// Listed enemies wrecked in this scene so far (the result screen counts them).
+    int wrecked = 0;
 };
 
 } // namespace ironroad

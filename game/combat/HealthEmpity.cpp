@@ -6,8 +6,10 @@
 #include "game/AnimType.h"
 #include "game/combat/BulletTriigerComponent.h"
 #include "game/combat/HealthCharacterSystem.h"
+#include "game/level/LevelSpawnSystem.h"
 #include "game/level/MovementEmpitySystem.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace ironroad {
@@ -31,6 +33,10 @@ void HealthEmpity::bind(engine::ClassBuilder<HealthEmpity>& c) {
     c.field("animator", &HealthEmpity::animator);
     c.field("movementEmpity", &HealthEmpity::movementEmpity);
     c.field("slider", &HealthEmpity::slider);
+    c.field("barSliver", &HealthEmpity::barSliver);
+    c.field("hitFlashColor", &HealthEmpity::hitFlashColor);
+    c.field("hitFlashAmount", &HealthEmpity::hitFlashAmount);
+    c.field("hitFlashSeconds", &HealthEmpity::hitFlashSeconds);
     c.field("soundWrecked", &HealthEmpity::soundWrecked);
 }
 
@@ -48,6 +54,7 @@ void HealthEmpity::onFirstRun() {
         }
     }
     if (engine::Slider* s = slider.get()) {
+        s->minimumFill = barSliver;
         s->setMinValue(0);
         s->setMaxValue(armour + healthEnemy);
         s->setValue(armour + healthEnemy);
@@ -64,6 +71,7 @@ void HealthEmpity::BulletChange(engine::Transform& other, engine::Transform& bul
     auto* projectile = bullet.object().find<BulletTriigerComponent>();
     if (!projectile) throw std::runtime_error("projectile '" + bullet.object().path() + "' has no BulletTriigerComponent");
     if (!other.object().hasTag("Enemy") || !projectile->isPlayerBullet) return;
+    if (auto* tally = LevelSpawnSystem::currentTally()) tally->countHit(bullet.object(), world().time().frameCount());
 
     if (isBronya && !dataBronya) {
         for (const auto& piece : dataBronyas) {
@@ -89,6 +97,7 @@ void HealthEmpity::BulletChange(engine::Transform& other, engine::Transform& bul
         HealthChange();
     }
 
+    startHitFlash();
     if (effectBullet) {
         engine::SceneObject& effect = world().spawn(*effectBullet, bullet.position(), engine::kIdentityRotation);
         world().destroy(effect, kHitEffectSeconds);
@@ -132,6 +141,26 @@ engine::Routine HealthEmpity::timeAnimDifferend() {
     co_await engine::seconds(kHitReactionSeconds);
     if (engine::Animator* a = animator.get()) a->setInteger(kAnimTypeParameter, AnimType::Normal);
     if (MovementEmpitySystem* m = movementEmpity.get()) m->UpdateStatusMoveEnemy(true, object());
+}
+
+void HealthEmpity::startHitFlash() {
+    if (!flashed_.empty() || !(hitFlashSeconds > 0) || !(hitFlashAmount > 0)) return;  // one flash at a time
+    std::vector<engine::MeshRenderer*> renderers;
+    object().findAllInChildren<engine::MeshRenderer>(renderers);
+    const float k = std::min(hitFlashAmount, 1.0f);
+    for (engine::MeshRenderer* r : renderers) {
+        flashed_.emplace_back(engine::Ref<engine::MeshRenderer>(r), r->color);
+        engine::Color& c = r->color;
+        c = {c.r + (hitFlashColor.r - c.r) * k, c.g + (hitFlashColor.g - c.g) * k, c.b + (hitFlashColor.b - c.b) * k, c.a};
+    }
+    if (!flashed_.empty()) startRoutine(hitFlash());
+}
+
+engine::Routine HealthEmpity::hitFlash() {
+    co_await engine::seconds(hitFlashSeconds);
+    for (auto& [renderer, tint] : flashed_)
+        if (engine::MeshRenderer* r = renderer.get()) r->color = tint;
+    flashed_.clear();
 }
 
 void HealthEmpity::HealthChange() {

@@ -5,6 +5,7 @@
 #include "engine/Assets.h"
 #include "engine/Routine.h"
 #include "engine/anim/Animator.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/audio/Sound.h"
 #include "engine/ui/Slider.h"
 #include "game/combat/DataBronyaComponent.h"
@@ -34,10 +35,17 @@ public:
     engine::Ref<engine::Animator> animator;
     engine::Ref<MovementEmpitySystem> movementEmpity;
     engine::Ref<engine::Slider> slider;
+    /// Least part of the bar shown while the enemy lives (handed to the bar at the first run).
+    float barSliver = 0.05f;
+    /// A hit tints the enemy toward this colour for hitFlashSeconds of game time.
+    engine::Color hitFlashColor{1, 1, 1, 1};
+    float hitFlashAmount = 0.65f;
+    float hitFlashSeconds = 0.07f;
     /// Played once, when the health first runs out.
     engine::Sound soundWrecked;
 
     bool armoured() const { return isBronya; }
+    bool flashing() const { return !flashed_.empty(); }
     const DataBronyaComponent* currentPiece() const { return dataBronya.get(); }
 
 protected:
@@ -46,10 +54,14 @@ protected:
 private:
     engine::Slider& bar() const;
     engine::Routine timeAnimDifferend();
+    void startHitFlash();
+    engine::Routine hitFlash();
 
     engine::Ref<DataBronyaComponent> dataBronya;
     std::vector<engine::Ref<DataBronyaComponent>> dataBronyas;
     bool isBronya = false;
+    // Renderers tinted by the running hit flash, with the tint each had before it.
+    std::vector<std::pair<engine::Ref<engine::MeshRenderer>, engine::Color>> flashed_;
     bool wreckSounded_ = false;
 };
 

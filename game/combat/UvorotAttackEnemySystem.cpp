@@ -9,7 +9,10 @@
 #include "game/combat/AttackEnemySystem.h"
 #include "game/level/CameraControllsSystem.h"
 #include "game/level/ComtrollerAmmoSystem.h"
+#include "game/level/LevelSpawnSystem.h"
 #include "game/level/MovementEmpitySystem.h"
+#include "game/level/PauseUI.h"
+#include "game/settings/GameSettings.h"
 
 #include <stdexcept>
 
@@ -55,8 +58,10 @@ void UvorotAttackEnemySystem::ChangeTriggerCar(engine::SceneObject& other) {
         return;  // not an enemy's root: no window
     }
     setPromptVisible(true);
+    onlyNewTouches = GameSettings::get(world(), GameSwitch::Challenge);
     enumerator = startRoutine(timeUvorot(other.ref()));
     isUvorot = true;
+    if (auto* tally = LevelSpawnSystem::currentTally()) ++tally->prompts;
 }
 
 engine::Routine UvorotAttackEnemySystem::timeUvorot(engine::Ref<engine::SceneObject> enemy) {
@@ -79,11 +84,14 @@ void UvorotAttackEnemySystem::onDestroyed() {
 
 void UvorotAttackEnemySystem::OnUpdate() {
     const engine::Input* input = world().module<engine::Input>();
-    if (isUvorot && input && input->pointerHeld()) UvorotAttack();
+    if (!isUvorot || !input || pressTakenByButton(world())) return;
+    // By default any held touch dodges, the fire touch too; the challenge asks for a new touch.
+    if (onlyNewTouches ? input->pointerWentDown() : input->pointerHeld()) UvorotAttack();
 }
 
 void UvorotAttackEnemySystem::UvorotAttack() {
     isUvorot = false;
+    if (auto* tally = LevelSpawnSystem::currentTally()) ++tally->dodges;
     setPromptVisible(false);
     setTime(world(), 1);
     engine::playSound(world(), soundDodge);

@@ -1,6 +1,8 @@
 #pragma once
 // The dodge: an enemy reaching the truck opens a 1.5 s (real time) window in slow motion with
-// the prompt shown; a held touch dodges, otherwise the enemy attacks.
+// the prompt shown; a held touch dodges, otherwise the enemy attacks. With the challenge switch
+// on (read when a window opens) only a touch that goes down inside the window dodges. A press on
+// a button that calls a method (the pause button) is not a dodge.
 
 #include "engine/Color.h"
 #include "engine/Routine.h"
@@ -42,6 +44,7 @@ private:
     void setPromptVisible(bool visible);
 
     bool isUvorot = false;
+    bool onlyNewTouches = false;  // the challenge switch, as it was when the window opened
     engine::RoutineHandle enumerator;
     engine::Color colorUronImage{1, 0, 0, 1};
 };

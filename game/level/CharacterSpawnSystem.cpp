@@ -8,6 +8,7 @@
 #include "game/level/ControllLevelInfinityDistanceSystem.h"
 #include "game/level/MovementCarPlayerSystem.h"
 #include "game/level/MovementEmpitySystem.h"
+#include "game/level/PauseUI.h"
 #include "game/level/SpawnCharactersSignal.h"
 #include "game/level/SpawnPointComponent.h"
 
@@ -47,7 +48,7 @@ void CharacterSpawnSystem::SpawnPlayer() {
 void CharacterSpawnSystem::OnUpdate() {
     if (auto* truck = Bootstrap::GetSystem<MovementCarPlayerSystem>()) truck->OnUpdate();
     const engine::Input* input = world().module<engine::Input>();
-    if (input && input->pointerWentDown()) {
+    if (input && input->pointerWentDown() && !pressTakenByButton(world())) {  // the gear is not a start
         SpawnEnemy(true, nullptr);
         Bootstrap::ChangeGameState(Vantrel::EGamestate::Game);
     }

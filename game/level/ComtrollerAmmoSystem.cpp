@@ -8,6 +8,8 @@
 #include "framework/Bootstrap.h"
 #include "game/AnimType.h"
 #include "game/level/CameraControllsSystem.h"
+#include "game/level/LevelSpawnSystem.h"
+#include "game/level/PauseUI.h"
 
 #include <algorithm>
 
@@ -34,6 +36,7 @@ void ComtrollerAmmoSystem::OnInit() {
     if (auto* cameras = Vantrel::Bootstrap::GetSystem<CameraControllsSystem>())
         cameras->UpdateCameras(true, CameraControllsSystem::kFightingCamera);
     cameraMain = engine::Ref<engine::Camera>(engine::Camera::main(world()));
+    if (auto* tally = LevelSpawnSystem::currentTally()) tally->fightStart = world().time().realNow();
     engine::SceneObject* player = world().findObjectWithTag("Player");
     Player = player ? player->ref() : engine::Ref<engine::SceneObject>();
     animator = engine::Ref<engine::Animator>(player ? player->findInChildren<engine::Animator>() : nullptr);
@@ -43,7 +46,7 @@ void ComtrollerAmmoSystem::OnInit() {
 void ComtrollerAmmoSystem::OnUpdate() {
     const engine::Input* input = world().module<engine::Input>();
     if (!input) return;
-    if (isShootPlayer) {
+    if (isShootPlayer && !pressTakenByButton(world())) {  // the pause button neither aims nor fires
         if (input->pointerHeld()) aimAtPointer();
         if (input->pointerWentDown()) {
             startRoutine(Shoot());
@@ -89,6 +92,7 @@ engine::Routine ComtrollerAmmoSystem::Shoot() {
         if (auto* body = bullet.find<engine::RigidBody>())
             body->addForce(muzzle->forward() * kBulletForce * world().time().delta());
         if (engine::ParticleBurst* flash = effectAmmo.get()) flash->Play();
+        if (auto* tally = LevelSpawnSystem::currentTally()) ++tally->shots;
         engine::playSound(world(), soundFire);
 
         co_await engine::seconds(kShotInterval);

@@ -1,12 +1,19 @@
 #include "game/level/FinishjUI.h"
 
+#include "engine/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "framework/Bootstrap.h"
+
+#include <algorithm>
 
 namespace ironroad {
 
 void FinishjUI::bind(engine::ClassBuilder<FinishjUI>& c) {
     c.field("Victory", &FinishjUI::Victory);
     c.field("Loss", &FinishjUI::Loss);
+    c.field("victoryLine", &FinishjUI::victoryLine);
+    c.field("fadeSeconds", &FinishjUI::fadeSeconds);
     c.method("RestartGame", &FinishjUI::RestartGame);
 }
 
@@ -15,5 +22,46 @@ void FinishjUI::UpdateScreen(bool isVictory) {
 }
 
 void FinishjUI::RestartGame() { Vantrel::Bootstrap::GameRestart(0); }
+
+std::string FinishjUI::wreckedLine(int wrecked) {
+    return std::to_string(wrecked) + (wrecked == 1 ? " chaser scrapped" : " chasers scrapped");
+}
+
+void FinishjUI::ShowWrecked(int wrecked) {
+    if (engine::Text* line = victoryLine.get()) line->text = wreckedLine(wrecked);
+}
+
+void FinishjUI::FadeIn() {
+    engine::SceneObject* panel = Panel();
+    if (!panel || !(fadeSeconds > 0)) return;
+    setFade(1);  // a fade still running is finished first, so its colours are the authored ones
+    faded_.clear();
+    auto collect = [&](auto tag) {
+        using W = typename decltype(tag)::type;
+        std::vector<W*> widgets;
+        panel->findAllInChildren<W>(widgets, /*includeInactive=*/true);
+        for (W* w : widgets) faded_.push_back({engine::Ref<engine::Component>(w), &w->color, w->color.a});
+    };
+    collect(std::type_identity<engine::Image>{});
+    collect(std::type_identity<engine::Text>{});
+    collect(std::type_identity<engine::Button>{});
+    setFade(0);
+    startRoutine(fade());
+}
+
+void FinishjUI::setFade(float k) {
+    for (const Faded& f : faded_)
+        if (f.widget.alive()) f.color->a = f.alpha * k;
+}
+
+engine::Routine FinishjUI::fade() {
+    for (double t = 0; t < fadeSeconds; t += world().time().realDelta()) {
+        const float k = static_cast<float>(t / fadeSeconds);
+        setFade(k * k * (3 - 2 * k));
+        co_await engine::nextFrame();
+    }
+    setFade(1);
+    faded_.clear();
+}
 
 } // namespace ironroad

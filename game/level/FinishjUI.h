@@ -1,8 +1,14 @@
 #pragma once
 // The result screen: a victory and a loss panel (both authored off) and the restart button,
-// which calls RestartGame by name.
+// which calls RestartGame by name. Optionally a line on the victory panel counts the wrecks,
+// and the whole panel fades in over fadeSeconds once the result is shown.
 
+#include "engine/Routine.h"
+#include "engine/ui/Text.h"
 #include "framework/ui/UIScreen.h"
+
+#include <string>
+#include <vector>
 
 namespace ironroad {
 
@@ -15,9 +21,30 @@ public:
     void UpdateScreen(bool isVictory);
     /// Saves and reloads scene 0.
     void RestartGame();
+    /// Writes the wreck count into victoryLine (when set).
+    void ShowWrecked(int wrecked);
+    /// Brings every image, text and button of the panel from transparent to its own colour
+    /// over fadeSeconds of real time. The panel is usable at once.
+    void FadeIn();
+
+    /// "1 chaser scrapped", "3 chasers scrapped".
+    static std::string wreckedLine(int wrecked);
 
     engine::Ref<engine::SceneObject> Victory;
     engine::Ref<engine::SceneObject> Loss;
+    engine::Ref<engine::Text> victoryLine;
+    float fadeSeconds = 1;
+
+private:
+    struct Faded {
+        engine::Ref<engine::Component> widget;
+        engine::Color* color;  // into the widget, valid while it lives
+        float alpha;
+    };
+    engine::Routine fade();
+    void setFade(float k);
+
+    std::vector<Faded> faded_;
 };
 
 } // namespace ironroad

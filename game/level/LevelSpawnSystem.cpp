@@ -1,11 +1,13 @@
 #include "game/level/LevelSpawnSystem.h"
 
 #include "analytics/GAComponent.h"
+#include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/World.h"
 #include "framework/Bootstrap.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -30,6 +32,20 @@ void LevelSpawnSystem::OnInit() {
 
     if (auto* ga = world().findFirst<GAComponent>()) ga->Events(GAProgressionStatus::Start, L);
     if (screen && screen->levelText) screen->levelText->text = "Level " + std::to_string(static_cast<long long>(L) + 1);
+}
+
+void LevelSpawnSystem::logResult(bool victory) const {
+    const double fight = tally.fightStart < 0 ? 0 : world().time().realNow() - tally.fightStart;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", fight);
+    engine::log::info(engine::formatText("level result: layout {0}, {1}, fight {2} s, shots {3}, hits {4}, prompts {5}, dodges {6}",
+                                         {std::to_string(level), victory ? "victory" : "defeat", seconds, std::to_string(tally.shots),
+                                          std::to_string(tally.hits), std::to_string(tally.prompts), std::to_string(tally.dodges)}));
+}
+
+LevelSpawnSystem::Tally* LevelSpawnSystem::currentTally() {
+    auto* levels = Vantrel::Bootstrap::GetSystem<LevelSpawnSystem>();
+    return levels ? &levels->tally : nullptr;
 }
 
 void LevelSpawnSystem::AddLevelVictory() {

@@ -7,6 +7,8 @@
 #include "framework/IIniting.h"
 #include "game/level/MenuUI.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -25,6 +27,28 @@ public:
     std::vector<std::shared_ptr<const engine::Template>> PrefabLevel;
     /// Index into PrefabLevel of the layout placed this time.
     int level = 0;
+
+    /// What the level's play came to, logged in one line when it ends (for balance reports).
+    struct Tally {
+        int shots = 0, hits = 0;     ///< the truck's bullets fired, and those that hit an enemy
+        int prompts = 0, dodges = 0; ///< dodge windows opened, and dodged in time
+        double fightStart = -1;      ///< real seconds of the world when the fight began
+        /// A bullet touching two parts of an enemy in one frame (it goes at the frame's end)
+        /// counts once.
+        void countHit(const engine::SceneObject& bullet, std::uint64_t frame) {
+            if (frame != hitFrame) hitFrame = frame, hitThisFrame.clear();
+            if (std::find(hitThisFrame.begin(), hitThisFrame.end(), &bullet) != hitThisFrame.end()) return;
+            hitThisFrame.push_back(&bullet);
+            ++hits;
+        }
+        std::uint64_t hitFrame = 0;
+        std::vector<const engine::SceneObject*> hitThisFrame;
+    };
+    Tally tally;
+    /// "level result: layout L, victory|defeat, fight S s, shots N, hits N, prompts N, dodges N".
+    void logResult(bool victory) const;
+    /// The scene's level spawner's tally, or null.
+    static Tally* currentTally();
 };
 
 } // namespace ironroad

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 using ironroad::Options;
 
@@ -78,11 +79,28 @@ TEST(Options, ScreenshotFrameDefaultsToTheLastFrameElseTheFirst) {
     EXPECT_EQ(Options::parse({"--screenshot", "a.png", "--screenshot-frame", "4"}).options.screenshotFrame, 4u);
 }
 
+// A replay takes its seed, frame times, size and first scene from the recording, and plays in a
+// fresh data folder unless one is given.
+TEST(Options, ReplayLeavesTheDataFolderToTheRunAndRefusesWhatTheRecordingDecides) {
+    auto ok = Options::parse(std::vector<std::string>{"--replay", "run.replay"});
+    ASSERT_TRUE(ok.ok()) << ok.error;
+    EXPECT_EQ(ok.options.replayFile, "run.replay");
+    EXPECT_TRUE(ok.options.dataDir.empty());
+    auto given = Options::parse(std::vector<std::string>{"--replay", "run.replay", "--data-dir", "d", "--frames", "10"});
+    ASSERT_TRUE(given.ok()) << given.error;
+    EXPECT_EQ(given.options.dataDir, "d");
+    for (const char* other : {"--seed=1", "--dt=0.02", "--size=10x10", "--scene=1", "--input=x", "--autoplay", "--record=y"}) {
+        auto bad = Options::parse(std::vector<std::string>{other, "--replay", "run.replay"});
+        EXPECT_FALSE(bad.ok()) << other;
+        EXPECT_NE(bad.error.find("cannot be used with --replay"), std::string::npos) << bad.error;
+    }
+}
+
 TEST(Options, HelpNamesEveryOptionOnce) {
     std::string help = Options::helpText();
     for (const char* option : {"--headless ", "--size ", "--frames ", "--dt ", "--seed ", "--assets ", "--scene ", "--data-dir ",
                                "--input ", "--autoplay ", "--screenshot ", "--screenshot-frame ", "--log ", "--analytics-url ",
-                               "--validate ", "--bench ", "--help "}) {
+                               "--validate ", "--bench ", "--record ", "--replay ", "--help "}) {
         std::size_t first = help.find(std::string("  ") + option);
         ASSERT_NE(first, std::string::npos) << option;
         EXPECT_EQ(help.find(std::string("  ") + option, first + 1), std::string::npos) << option << " listed twice";

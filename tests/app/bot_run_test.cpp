@@ -82,10 +82,10 @@ std::string level(const nlohmann::json& event) { return event.is_object() ? even
 
 } // namespace
 
-// 2,000 frames of 0.02 s: the first level (about 25 s) ends, the result screen waits for the
+// 2,600 frames of 0.02 s: the first level (about 30 s of fighting) ends, the result screen waits for the
 // bot's restart, and the next level starts.
 TEST_F(BotRunTest, PlaysALevelToItsResultRestartsAndStoresTheRecord) {
-    const BotRun r = play("data", 2000, 1);
+    const BotRun r = play("data", 2600, 1);
     ASSERT_EQ(r.code, 0) << r.summary();
     EXPECT_EQ(r.err.find("[error]"), std::string::npos) << r.summary();
 
@@ -109,8 +109,8 @@ TEST_F(BotRunTest, PlaysALevelToItsResultRestartsAndStoresTheRecord) {
 }
 
 TEST_F(BotRunTest, TheSameSeedPlaysTheSameGame) {
-    const BotRun a = play("a", 1600, 7);
-    const BotRun b = play("b", 1600, 7);
+    const BotRun a = play("a", 2400, 7);
+    const BotRun b = play("b", 2400, 7);
     ASSERT_EQ(a.code, 0) << a.summary();
     ASSERT_EQ(b.code, 0) << b.summary();
     ASSERT_FALSE(a.levelsOver.empty()) << a.summary();

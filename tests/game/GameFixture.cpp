@@ -99,6 +99,27 @@ json system(const std::string& name, json component) {
     return {{"name", name}, {"components", {std::move(component)}}};
 }
 
+json settingsScreen() {
+    json screen = {{"name", "SettingsScreen"}, {"components", {{{"class", "SettingsUI"}, {"Panel", {{"ref", "Canvas/SettingsScreen/Panel"}}}}}}};
+    json rows = json::array();
+    double top = 0.2;
+    for (const char* key : {"sound", "music", "vibration", "challenge"}) {
+        screen["components"][0][key] = {{"ref", std::string("Canvas/SettingsScreen/Panel/") + key}, {"component", "Button"}};
+        rows.push_back({{"name", key},
+                        {"components",
+                         {{{"class", "Button"},
+                           {"anchorMin", {0, top}},
+                           {"anchorMax", {1, top + 0.1}},
+                           {"target", {{"ref", "Canvas/SettingsScreen"}, {"component", "SettingsUI"}}},
+                           {"method", "Toggle"},
+                           {"argument", key}}}},
+                        {"children", json::array({{{"name", "State"}, {"components", {{{"class", "Text"}}}}}})}});
+        top += 0.15;
+    }
+    screen["children"] = json::array({{{"name", "Panel"}, {"active", false}, {"children", rows}}});
+    return screen;
+}
+
 json scene(const json& enemyLooks) {
     json looks = json::array();
     for (auto& l : enemyLooks) looks.push_back({{"template", l}});
@@ -131,7 +152,8 @@ json scene(const json& enemyLooks) {
                             system("Health", {{"class", "HealthCharacterSystem"}}),
                             system("Shoot", {{"class", "ShootEmpitySystem"}, {"PrefabBullet", {{"template", "templates/shell.json"}}}}),
                             system("Attack", {{"class", "AttackEnemySystem"}}),
-                            system("Dodge", {{"class", "UvorotAttackEnemySystem"}, {"colorUronImage", {1, 0, 0, 1}}})})}},
+                            system("Dodge", {{"class", "UvorotAttackEnemySystem"}, {"colorUronImage", {1, 0, 0, 1}}}),
+                            system("Hud", {{"class", "FightHudSystem"}})})}},
              {{"name", "Finish"},
               {"components", {{{"class", "GameStateSetuper"}, {"type", "Finish"}, {"allowedTransitions", json::array()}}}},
               {"children",
@@ -162,31 +184,54 @@ json scene(const json& enemyLooks) {
                        {"type", "Game"},
                        {"getScreenFromChild", true},
                        {"buttonUvorotAttack", {{"ref", "Canvas/GameScreen/Panel/Dodge"}, {"component", "Button"}}},
-                       {"UronImage", {{"ref", "Canvas/GameScreen/Panel/Overlay"}, {"component", "Image"}}}}}},
+                       {"UronImage", {{"ref", "Canvas/GameScreen/Panel/Overlay"}, {"component", "Image"}}},
+                       {"statusText", {{"ref", "Canvas/GameScreen/Panel/Status"}, {"component", "Text"}}},
+                       {"fireHint", {{"ref", "Canvas/GameScreen/Panel/FireHint"}}},
+                       {"dodgeHint", {{"ref", "Canvas/GameScreen/Panel/TapHint"}}}}}},
                     {"children",
                      json::array({{{"name", "Panel"},
                                    {"active", false},
                                    {"children",
                                     json::array({{{"name", "Dodge"}, {"active", false}, {"components", {{{"class", "Button"}}}}},
-                                                 {{"name", "Overlay"}, {"components", {{{"class", "Image"}, {"color", {1, 0, 0, 0}}, {"raycastTarget", false}}}}}})}}})}},
+                                                 {{"name", "Overlay"}, {"components", {{{"class", "Image"}, {"color", {1, 0, 0, 0}}, {"raycastTarget", false}}}}},
+                                                 {{"name", "Status"}, {"components", {{{"class", "Text"}}}}},
+                                                 {{"name", "FireHint"}, {"components", {{{"class", "Text"}, {"text", "hold to fire"}}}}},
+                                                 {{"name", "TapHint"}, {"active", false}, {"components", {{{"class", "Text"}, {"text", "TAP!"}}}}},
+                                                 {{"name", "Pause"},
+                                                  {"components",
+                                                   {{{"class", "Button"},
+                                                     {"anchorMin", {0.8, 0}},
+                                                     {"anchorMax", {1, 0.1}},
+                                                     {"target", {{"ref", "Canvas/PauseScreen"}, {"component", "PauseUI"}}},
+                                                     {"method", "Pause"}}}}}})}}})}},
                    {{"name", "FinishScreen"},
                     {"components",
                      {{{"class", "FinishjUI"},
                        {"type", "Finish"},
                        {"getScreenFromChild", true},
                        {"Victory", {{"ref", "Canvas/FinishScreen/Panel/Victory"}}},
-                       {"Loss", {{"ref", "Canvas/FinishScreen/Panel/Loss"}}}}}},
+                       {"Loss", {{"ref", "Canvas/FinishScreen/Panel/Loss"}}},
+                       {"victoryLine", {{"ref", "Canvas/FinishScreen/Panel/Victory/Line"}, {"component", "Text"}}}}}},
                     {"children",
                      json::array({{{"name", "Panel"},
                                    {"active", false},
                                    {"children",
-                                    json::array({{{"name", "Victory"}, {"active", false}},
+                                    json::array({{{"name", "Victory"},
+                                                   {"active", false},
+                                                   {"children", json::array({{{"name", "Line"}, {"components", {{{"class", "Text"}, {"color", {1, 1, 1, 1}}}}}}})}},
                                                  {{"name", "Loss"}, {"active", false}},
                                                  {{"name", "Restart"},
                                                   {"components",
                                                    {{{"class", "Button"},
                                                      {"target", {{"ref", "Canvas/FinishScreen"}, {"component", "FinishjUI"}}},
                                                      {"method", "RestartGame"}}}}}})}}})}},
+                   {{"name", "PauseScreen"},
+                    {"components",
+                     {{{"class", "PauseUI"},
+                       {"Panel", {{"ref", "Canvas/PauseScreen/Panel"}}},
+                       {"settings", {{"ref", "Canvas/SettingsScreen"}, {"component", "SettingsUI"}}}}}},
+                    {"children", json::array({{{"name", "Panel"}, {"active", false}}})}},
+                   settingsScreen(),
                })}},
          })}};
 }

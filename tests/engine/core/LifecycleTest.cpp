@@ -10,6 +10,32 @@ using coretest::CoreProbe;
 
 namespace {
 
+/// At its per-frame step, switches the probes of the named objects on or off (one batch of
+/// switches a frame), to see the frame pass follow components switched while it runs.
+class CoreSwitcher : public Component {
+    IRONROAD_CLASS(CoreSwitcher, Component)
+public:
+    std::vector<std::vector<std::pair<std::string, bool>>> plan;  // one batch per frame
+
+protected:
+    void onFrame() override {
+        if (plan.empty()) return;
+        for (auto& [name, on] : plan.front()) {
+            SceneObject& o = *world().findObject(name);
+            Component* c = o.find<CoreProbe>();
+            (c ? c : o.find<CoreSwitcher>())->setEnabled(on);
+        }
+        plan.erase(plan.begin());
+    }
+};
+
+/// Only a first run: the world never calls it per frame or per physics step.
+class CoreFirstRunOnly : public Component {
+    IRONROAD_CLASS(CoreFirstRunOnly, Component)
+protected:
+    void onFirstRun() override { journal().push_back(object().name() + ":first"); }
+};
+
 class Lifecycle : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -169,6 +195,57 @@ TEST_F(Lifecycle, RequestedSceneLoadHappensAtTheEndOfTheFrame) {
     EXPECT_EQ(t->sceneLoads(), 2);
     t.step();
     EXPECT_EQ(take(), (std::vector<std::string>{"Second:first", "Second:frame"}));
+}
+
+TEST_F(Lifecycle, StepsGoOnlyToClassesThatHaveThem) {
+    EXPECT_FALSE(Component::staticClass().hasStep(ClassInfo::kFrameStep));
+    EXPECT_FALSE(CoreFirstRunOnly::staticClass().hasStep(ClassInfo::kFrameStep));
+    EXPECT_FALSE(CoreFirstRunOnly::staticClass().hasStep(ClassInfo::kPhysicsStep));
+    EXPECT_TRUE(CoreProbe::staticClass().hasStep(ClassInfo::kPhysicsStep));
+    EXPECT_TRUE(coretest::CoreLateProbe::staticClass().hasStep(ClassInfo::kFrameStep));  // inherited
+    t.loadInline(R"({"objects": [{"name": "Quiet", "components": [{"class": "CoreFirstRunOnly"}]},
+                                 {"name": "A", "components": [{"class": "CoreProbe"}]}]})");
+    take();
+    t.step(2);
+    EXPECT_EQ(take(), (std::vector<std::string>{"Quiet:first", "A:first", "A:frame", "A:physics", "A:frame"}));
+    EXPECT_TRUE(t.component<CoreFirstRunOnly>("Quiet").firstRunDone());
+}
+
+TEST_F(Lifecycle, FramePassFollowsComponentsSwitchedWhileItRuns) {
+    CoreSwitcher::staticClass();
+    t.loadInline(R"({"objects": [
+        {"name": "Early", "components": [{"class": "CoreEarlyProbe"}]},
+        {"name": "Switch", "components": [{"class": "CoreSwitcher"}]},
+        {"name": "A", "components": [{"class": "CoreProbe"}]},
+        {"name": "B", "components": [{"class": "CoreProbe"}]},
+        {"name": "Late", "components": [{"class": "CoreLateProbe"}]}
+    ]})");
+    t.step();
+    t.component<CoreProbe>("Early").setEnabled(false);
+    t.component<CoreProbe>("B").setEnabled(false);
+    t.component<CoreSwitcher>("Switch").plan = {
+        {{"Early", true}, {"B", true}, {"A", false}},  // before, after and after the switcher
+        {{"Early", false}, {"Switch", false}},         // the one before it and itself
+        {},
+    };
+    take();
+    t.step();
+    // Switched on later in the order: runs this frame; earlier: from the next frame on.
+    EXPECT_EQ(take(), (std::vector<std::string>{"A:physics", "Late:physics", "Early:enabled", "B:enabled", "A:disabled",
+                                                "B:frame", "Late:frame"}));
+    t.step();
+    // Taken off before or at the pass's position: nothing after it is skipped.
+    EXPECT_EQ(take(), (std::vector<std::string>{"Early:physics", "B:physics", "Late:physics", "Early:frame",
+                                                "Early:disabled", "B:frame", "Late:frame"}));
+    t.component<CoreSwitcher>("Switch").setEnabled(true);
+    t.step();
+    EXPECT_EQ(take(), (std::vector<std::string>{"B:physics", "Late:physics", "B:frame", "Late:frame"}));
+    t->destroy(t.object("B"));
+    t.step();
+    EXPECT_EQ(take(), (std::vector<std::string>{"B:physics", "Late:physics", "B:frame", "Late:frame", "B:disabled",
+                                                "B:destroyed"}));
+    t.step();
+    EXPECT_EQ(take(), (std::vector<std::string>{"Late:physics", "Late:frame"}));
 }
 
 } // namespace

@@ -116,6 +116,74 @@ TEST_F(Routines, AnExceptionEndsTheRoutineWithOneErrorLine) {
     EXPECT_TRUE(t.log().contains("CoreRunner on 'R'"));
 }
 
+TEST_F(Routines, APausedWorldStandsStillAndRealWaitsCountOnlyUnpausedTime) {
+    coretest::CoreProbe::staticClass();
+    coretest::CoreProbe& probe = t->createObject("P").add<coretest::CoreProbe>();
+    probe.recordFrames = false;
+    r->startRoutine(r->waitReal(0.1));   // five unpaused frames
+    CoreRunner& game = t->createObject("G").add<CoreRunner>();
+    game.startRoutine(game.waitGame(0.14));
+    CoreRunner& each = t->createObject("E").add<CoreRunner>();
+    each.startRoutine(each.forever());
+    t.step(2);
+    const int frames = probe.frames, steps = probe.physicsSteps;
+    const double now = t->time().now(), realNow = t->time().realNow();
+
+    t->setPaused(true);
+    t.step(50);
+    EXPECT_EQ(probe.frames, frames);
+    EXPECT_EQ(probe.physicsSteps, steps);
+    EXPECT_DOUBLE_EQ(t->time().now(), now);
+    EXPECT_FLOAT_EQ(t->time().delta(), 0);
+    EXPECT_TRUE(t->time().paused());
+    EXPECT_NEAR(t->time().realNow() - realNow, 1.0, 1e-9);  // real time still passes
+    EXPECT_EQ(r->marks.size(), 1u);
+    EXPECT_EQ(game.marks.size(), 1u);
+    const std::size_t eachMarks = each.marks.size();
+
+    t->setPaused(false);
+    t.step();
+    EXPECT_EQ(each.marks.size(), eachMarks + 1);
+    EXPECT_EQ(probe.frames, frames + 1);
+    EXPECT_EQ(probe.physicsSteps, steps + 1);
+    t.step(1);
+    EXPECT_EQ(r->marks.size(), 1u) << "a real-time wait did not count the paused second";
+    t.step(1);
+    EXPECT_EQ(r->marks.size(), 2u);
+    EXPECT_EQ(game.marks.size(), 1u);
+    t.step(2);
+    ASSERT_EQ(game.marks.size(), 2u);
+    EXPECT_NEAR(game.times.back() - game.times.front(), 0.14, 1e-6);
+}
+
+/// Pauses the world from its physics step, as a button's click pauses it from the UI's begin step.
+class CorePauser : public Component {
+    IRONROAD_CLASS(CorePauser, Component)
+public:
+    bool armed = false;
+
+protected:
+    void onPhysicsStep() override {
+        if (armed) world().setPaused(true), armed = false;
+    }
+};
+
+TEST_F(Routines, APauseAskedDuringAFrameStartsWithTheNextFrame) {
+    CorePauser::staticClass();
+    coretest::CoreProbe& probe = t->createObject("P").add<coretest::CoreProbe>();
+    probe.recordFrames = false;
+    CorePauser& pauser = t->createObject("Q").add<CorePauser>();
+    t.step(2);
+    const int frames = probe.frames;
+    pauser.armed = true;
+    t.step();  // paused in its physics step: the frame still runs its per-frame steps
+    EXPECT_TRUE(t->paused());
+    EXPECT_EQ(probe.frames, frames + 1);
+    EXPECT_FALSE(t->time().paused());
+    t.step(3);
+    EXPECT_EQ(probe.frames, frames + 1);
+}
+
 TEST(Continuations, AfterFrameRunsAfterThePerFrameStepsAndRealDelaysWaitRealTime) {
     TestWorld t;
     std::vector<std::string> seen;

@@ -1,0 +1,48 @@
+#pragma once
+// The pause: the fighting screen's pause button calls Pause, the panel's buttons Resume and
+// OpenSettings. While paused the world stands still (engine::World::setPaused) and the panel
+// shows. The application losing focus or going to the background pauses a running fight too,
+// and it stays paused when the application comes back, until the player presses Resume.
+// Outside a fight (start and result screens) nothing pauses. The focus and pause changes reach
+// every other listener (analytics, saving) as they did: this only listens beside them.
+
+#include "engine/Component.h"
+
+namespace engine {
+class World;
+}
+
+namespace ironroad {
+
+class SettingsUI;
+
+class PauseUI : public engine::Component {
+    IRONROAD_CLASS(PauseUI, engine::Component)
+public:
+    static void bind(engine::ClassBuilder<PauseUI>& c);
+
+    /// Pauses a running fight and shows the panel; does nothing outside a fight or when paused.
+    void Pause();
+    /// Hides the panel (and the settings) and lets the world run again.
+    void Resume();
+    void OpenSettings();
+    bool isPaused() const { return paused_; }
+
+    engine::Ref<engine::SceneObject> Panel;  ///< shown while paused
+    engine::Ref<SettingsUI> settings;        ///< opened by OpenSettings
+
+protected:
+    void onFocusChanged(bool focused) override;
+    void onPauseChanged(bool paused) override;
+    /// A scene that unloads while paused must not leave the next one standing still.
+    void onDestroyed() override;
+
+private:
+    bool paused_ = false;
+};
+
+/// The pointer's press went down on a button that calls a method (pause, settings...): the
+/// press is the button's, not a touch of the game (start, fire, dodge).
+bool pressTakenByButton(const engine::World& world);
+
+} // namespace ironroad

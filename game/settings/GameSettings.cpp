@@ -1,0 +1,56 @@
+#include "game/settings/GameSettings.h"
+
+#include "engine/World.h"
+#include "engine/audio/Audio.h"
+#include "engine/input/Haptics.h"
+
+#include <string>
+
+namespace ironroad {
+
+namespace {
+void applyOne(engine::World& world, GameSwitch s, bool on) {
+    engine::Audio* audio = world.module<engine::Audio>();
+    switch (s) {
+    case GameSwitch::Sound:
+        if (audio) audio->setSoundEnabled(on);
+        break;
+    case GameSwitch::Music:
+        if (audio) audio->setMusicEnabled(on);
+        break;
+    case GameSwitch::Vibration: engine::Haptics::shared().setEnabled(on); break;
+    case GameSwitch::Challenge: break;  // read by the dodge when a window opens
+    }
+}
+} // namespace
+
+const char* GameSettings::key(GameSwitch s) {
+    switch (s) {
+    case GameSwitch::Sound: return "sound";
+    case GameSwitch::Music: return "music";
+    case GameSwitch::Vibration: return "vibration";
+    case GameSwitch::Challenge: return "challenge";
+    }
+    return "";
+}
+
+bool GameSettings::defaultValue(GameSwitch s) { return s != GameSwitch::Challenge; }
+
+bool GameSettings::get(engine::World& world, GameSwitch s) {
+    const auto value = world.settings().get(key(s));
+    if (value == "1") return true;
+    if (value == "0") return false;
+    return defaultValue(s);
+}
+
+void GameSettings::set(engine::World& world, GameSwitch s, bool on) {
+    world.settings().set(key(s), on ? "1" : "0");
+    applyOne(world, s, on);
+}
+
+void GameSettings::apply(engine::World& world) {
+    for (GameSwitch s : {GameSwitch::Sound, GameSwitch::Music, GameSwitch::Vibration, GameSwitch::Challenge})
+        applyOne(world, s, get(world, s));
+}
+
+} // namespace ironroad

@@ -1,0 +1,86 @@
+// End-to-end runs of the shipped game with scripted taps: the settings panel's switches survive
+// a restart of the program, and a fight paused by focus losses sends the analytics requests the
+// lifecycle always sent (one per focus loss, none per focus gain).
+
+#include "app/ShellText.h"
+#include "engine/SettingsStore.h"
+#include "engine/http/TestHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ironroad::apptest::quote;
+using ironroad::apptest::slurp;
+
+// Centres of the shipped screens' buttons at the default 540 x 960.
+constexpr const char* kGear = "487 917";       // start screen
+constexpr const char* kSound = "270 331";      // settings panel
+constexpr const char* kChallenge = "270 590";  // settings panel
+
+class PauseSettingsRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("ironroad_pause_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    /// Runs the shipped game headless for `frames` frames of 0.02 s with the input script.
+    int run(const std::string& script, int frames, const std::string& extra = "") {
+        const fs::path input = dir / "input.txt";
+        std::ofstream(input) << script;
+        std::string cmd = "SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR=/tmp " + quote(IRONROAD_BINARY) +
+                          " --headless --dt 0.02 --frames " + std::to_string(frames) + " --data-dir " + quote((dir / "data").string()) +
+                          " --input " + quote(input.string()) + extra + " >/dev/null 2>" + quote((dir / "err.txt").string());
+        int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::optional<std::string> stored(const std::string& key) {
+        engine::SettingsStore store;
+        store.open(dir / "data" / "settings.sqlite3");
+        return store.get(key);
+    }
+    fs::path dir;
+};
+
+TEST_F(PauseSettingsRun, SwitchesSurviveARestartOfTheProgram) {
+    ASSERT_EQ(run(std::string("5 tap ") + kGear + "\n10 tap " + kSound + "\n14 tap " + kChallenge + "\n", 20), 0) << slurp(dir / "err.txt");
+    EXPECT_EQ(stored("sound"), "0");
+    EXPECT_EQ(stored("challenge"), "1");
+    EXPECT_EQ(stored("music"), std::nullopt);
+
+    // The next start reads them: one more tap on sound turns it back on, challenge stays.
+    ASSERT_EQ(run(std::string("5 tap ") + kGear + "\n10 tap " + kSound + "\n", 20), 0) << slurp(dir / "err.txt");
+    EXPECT_EQ(stored("sound"), "1");
+    EXPECT_EQ(stored("challenge"), "1");
+}
+
+TEST_F(PauseSettingsRun, FocusLossesInAFightSendTheLifecycleRequestsAsBefore) {
+    testing_http::TestHttpServer server;
+    // Tap to start the fight, then away, back (still paused) and away again.
+    const std::string script = "5 tap 270 480\n60 focus false\n90 focus true\n120 focus false\n";
+    ASSERT_EQ(run(script, 150, " --analytics-url " + quote(server.baseUrl() + "tessavo/")), 0) << slurp(dir / "err.txt");
+    const auto targets = server.targets();
+    ASSERT_EQ(targets.size(), 3u) << slurp(dir / "err.txt");
+    // The zero session, then the session ended by each focus loss; the level stays "0".
+    EXPECT_EQ(targets[0].substr(targets[0].size() - 4), "/0/0");
+    for (const auto& t : targets) EXPECT_EQ(t.rfind("/tessavo/event/", 0), 0u) << t;
+    for (const auto& t : targets) EXPECT_EQ(t.substr(t.size() - 2), "/0") << t;
+    const std::string log = slurp(dir / "err.txt");
+    EXPECT_NE(log.find("TessavoBehaviour focus changed: False"), std::string::npos);
+}
+
+} // namespace

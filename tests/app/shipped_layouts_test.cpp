@@ -1,0 +1,69 @@
+// The shipped level layouts: enough of them that the random ones come late, each with a look
+// of its own, and the first one an easy start.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace {
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+json readJson(const fs::path& p) {
+    std::ifstream in(p);
+    return json::parse(in);
+}
+
+const json* findObject(const json& list, const std::string& name) {
+    for (const json& o : list) {
+        if (o.value("name", "") == name) return &o;
+        if (o.contains("children"))
+            if (const json* found = findObject(o["children"], name)) return found;
+    }
+    return nullptr;
+}
+
+const json* componentOf(const json& object, const std::string& cls) {
+    if (!object.contains("components")) return nullptr;
+    for (const json& c : object["components"])
+        if (c.value("class", "") == cls) return &c;
+    return nullptr;
+}
+
+TEST(ShippedLayouts, TenOrMoreEachWithItsOwnSkyAndTheFirstWithoutShooting) {
+    const fs::path assets = IRONROAD_DEFAULT_ASSETS;
+    const json scene = readJson(assets / "scenes/main.json");
+    const json* holder = findObject(scene["objects"], "LevelSpawnSystem");
+    ASSERT_TRUE(holder);
+    const json* spawner = componentOf(*holder, "LevelSpawnSystem");
+    ASSERT_TRUE(spawner);
+    const json& layouts = (*spawner)["PrefabLevel"];
+    EXPECT_GE(layouts.size(), 10u);
+
+    std::set<std::string> skies, names;
+    for (std::size_t i = 0; i < layouts.size(); ++i) {
+        const std::string file = layouts[i].value("template", "");
+        SCOPED_TRACE(file);
+        const json layout = readJson(assets / file);
+        names.insert(layout.value("name", ""));
+        const json* sky = findObject(layout["children"], "Sky");
+        ASSERT_TRUE(sky);
+        const json* renderer = componentOf(*sky, "MeshRenderer");
+        ASSERT_TRUE(renderer && renderer->contains("material"));
+        skies.insert((*renderer)["material"].value("resource", ""));
+        const json* data = componentOf(layout, "LevelDATACompoent");
+        ASSERT_TRUE(data);
+        if (i == 0) {
+            EXPECT_FALSE(data->value("isSpawnLittleEnemy", true)) << "the first level is the main enemy alone";
+        }
+    }
+    EXPECT_EQ(skies.size(), layouts.size()) << "two layouts share a sky";
+    EXPECT_EQ(names.size(), layouts.size());
+}
+
+} // namespace

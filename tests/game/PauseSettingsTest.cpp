@@ -1,0 +1,262 @@
+// The pause (button, focus loss, the world standing still, resuming where it stood) and the
+// settings panel (stored switches, vibration gating the haptics, the challenge dodge), through
+// the real systems of a small game scene.
+
+#include "GameFixture.h"
+
+#include "engine/Screen.h"
+#include "engine/SettingsStore.h"
+#include "engine/audio/Audio.h"
+#include "engine/input/Haptics.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "extras/VibrationEX.h"
+#include "game/combat/AttackEnemySystem.h"
+#include "game/combat/HealthEmpity.h"
+#include "game/combat/UvorotAttackEnemySystem.h"
+#include "game/level/PauseUI.h"
+#include "game/level/SettingsUI.h"
+#include "game/settings/GameSettings.h"
+#include "util/My.h"
+
+#include <map>
+#include <string>
+
+namespace ironroad::testing {
+namespace {
+
+using Vantrel::Bootstrap;
+using Vantrel::EGamestate;
+
+class PauseAndSettings : public GameFixture {
+protected:
+    void TearDown() override {
+        engine::Haptics::shared().setEnabled(true);
+        engine::Haptics::shared().clearRequests();
+        GameFixture::TearDown();
+    }
+    PauseUI& pause() { return harness().component<PauseUI>("Canvas/PauseScreen"); }
+    SettingsUI& settings() { return harness().component<SettingsUI>("Canvas/SettingsScreen"); }
+    engine::SceneObject& mainEnemy() { return *game().Enemys.front()->EnemyObject; }
+    /// A press and release over a button's rectangle: the click comes with the release.
+    void click(const std::string& path) {
+        const auto& r = harness().component<engine::Button>(path).screenRect();
+        input().pointerDown(r.x + r.width / 2, r.y + r.height / 2);
+        step();
+        input().pointerUp();
+        step();
+    }
+
+    struct Pose {
+        engine::Vec3 position;
+        engine::Quat rotation;
+    };
+    /// Every object's world pose by path.
+    std::map<std::string, Pose> poses() {
+        std::map<std::string, Pose> out;
+        std::vector<engine::SceneObject*> todo = world().roots();
+        while (!todo.empty()) {
+            engine::SceneObject* o = todo.back();
+            todo.pop_back();
+            out[o->path() + "#" + std::to_string(reinterpret_cast<std::uintptr_t>(o))] = {o->transform().position(), o->transform().rotation()};
+            for (std::size_t i = 0; i < o->transform().childCount(); ++i) todo.push_back(&o->transform().child(i).object());
+        }
+        return out;
+    }
+    static bool same(const std::map<std::string, Pose>& a, const std::map<std::string, Pose>& b) {
+        if (a.size() != b.size()) return false;
+        for (const auto& [k, p] : a) {
+            auto it = b.find(k);
+            if (it == b.end() || it->second.position != p.position || it->second.rotation != p.rotation) return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(PauseAndSettings, APausedMinuteInsideTheDodgeWindowChangesNothingAndResumingGoesOnWhereItStood) {
+    startFight();
+    step(30);  // the fight moves: truck, enemy, road
+    auto& dodge = system<UvorotAttackEnemySystem>();
+    dodge.ChangeTriggerCar(mainEnemy());
+    step(25);  // half a second of the 1.5 s window (real time)
+    ASSERT_TRUE(dodge.windowOpen());
+
+    click("Canvas/GameScreen/Panel/Pause");  // the click comes in the second of these frames
+    ASSERT_TRUE(pause().isPaused());
+    ASSERT_TRUE(world().paused());
+    EXPECT_TRUE(harness().object("Canvas/PauseScreen/Panel").activeSelf());
+    step();  // the click's own frame ran; from here on the world stands still
+
+    const auto before = poses();
+    const double now = world().time().now();
+    const float health = mainEnemy().find<HealthEmpity>()->healthEnemy;
+    const std::size_t routines = world().routineCount();
+    const double unpaused = world().time().unpausedRealNow();
+    step(3000);  // a minute
+    EXPECT_TRUE(same(before, poses()));
+    EXPECT_DOUBLE_EQ(world().time().now(), now);
+    EXPECT_DOUBLE_EQ(world().time().unpausedRealNow(), unpaused);
+    EXPECT_FLOAT_EQ(mainEnemy().find<HealthEmpity>()->healthEnemy, health);
+    EXPECT_EQ(world().routineCount(), routines);
+    EXPECT_TRUE(dodge.windowOpen()) << "the window's countdown held";
+    EXPECT_FALSE(system<AttackEnemySystem>().attackStarted());
+    EXPECT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Game);
+    EXPECT_FLOAT_EQ(world().time().scale(), 0.5f) << "still in slow motion";
+
+    pause().Resume();
+    EXPECT_FALSE(harness().object("Canvas/PauseScreen/Panel").activeSelf());
+    step();
+    EXPECT_FALSE(same(before, poses())) << "the fight moves again";
+    // The rest of the window: the attack comes after about 1.5 s of unpaused real time in all.
+    const double contact = unpaused - 27 * 0.02;
+    while (!system<AttackEnemySystem>().attackStarted() && world().time().unpausedRealNow() - contact < 3) step();
+    EXPECT_NEAR(world().time().unpausedRealNow() - contact, 1.5, 0.05);
+}
+
+TEST_F(PauseAndSettings, FocusLossPausesAFightAndItStaysPausedUntilResume) {
+    start();
+    world().dispatchFocus(false);  // the start screen: nothing to pause
+    world().dispatchPause(true);
+    EXPECT_FALSE(world().paused());
+    world().dispatchFocus(true);
+    world().dispatchPause(false);
+
+    tap();
+    ASSERT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Game);
+    world().dispatchFocus(false);
+    EXPECT_TRUE(world().paused());
+    world().dispatchFocus(true);  // coming back does not resume by itself
+    step(10);
+    EXPECT_TRUE(world().paused());
+    EXPECT_TRUE(harness().object("Canvas/PauseScreen/Panel").activeSelf());
+    pause().Resume();
+    EXPECT_FALSE(world().paused());
+
+    world().dispatchPause(true);  // the application going to the background
+    EXPECT_TRUE(world().paused());
+    pause().Resume();
+    step(50);
+    EXPECT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Game);
+}
+
+TEST_F(PauseAndSettings, ThePauseButtonNeitherFiresNorDodges) {
+    startFight();
+    step(5);
+    auto& dodge = system<UvorotAttackEnemySystem>();
+    dodge.ChangeTriggerCar(mainEnemy());
+    const auto& r = harness().component<engine::Button>("Canvas/GameScreen/Panel/Pause").screenRect();
+    input().pointerDown(r.x + r.width / 2, r.y + r.height / 2);
+    step();
+    EXPECT_TRUE(dodge.windowOpen()) << "a press on the pause button is not a dodge";
+    input().pointerUp();
+    step();
+    EXPECT_TRUE(world().paused());
+}
+
+TEST_F(PauseAndSettings, SwitchesAreStoredUnderTheirOwnKeysAndTheSettingsPanelHoldsTheStartScreen) {
+    start();
+    EXPECT_TRUE(GameSettings::get(world(), GameSwitch::Sound));
+    EXPECT_TRUE(GameSettings::get(world(), GameSwitch::Music));
+    EXPECT_TRUE(GameSettings::get(world(), GameSwitch::Vibration));
+    EXPECT_FALSE(GameSettings::get(world(), GameSwitch::Challenge));
+
+    settings().Open();
+    EXPECT_TRUE(world().paused());
+    step();
+    EXPECT_EQ(harness().component<engine::Text>("Canvas/SettingsScreen/Panel/sound/State").text, "ON");
+    EXPECT_EQ(harness().component<engine::Text>("Canvas/SettingsScreen/Panel/challenge/State").text, "OFF");
+    click("Canvas/SettingsScreen/Panel/sound");
+    click("Canvas/SettingsScreen/Panel/challenge");
+    click("Canvas/SettingsScreen/Panel/music");
+    click("Canvas/SettingsScreen/Panel/music");
+    EXPECT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Menu) << "taps on the panel do not start the level";
+
+    engine::SettingsStore& stored = world().settings();
+    EXPECT_EQ(stored.get("sound"), "0");
+    EXPECT_EQ(stored.get("music"), "1");
+    EXPECT_EQ(stored.get("challenge"), "1");
+    EXPECT_FALSE(stored.has("vibration"));  // never touched: the default holds
+    EXPECT_EQ(harness().component<engine::Text>("Canvas/SettingsScreen/Panel/sound/State").text, "OFF");
+    EXPECT_EQ(harness().component<engine::Text>("Canvas/SettingsScreen/Panel/challenge/State").text, "ON");
+    const std::string saveKey = stored.get("saveKey").value_or("");
+    EXPECT_EQ(saveKey.find("sound"), std::string::npos);
+    EXPECT_EQ(saveKey.find("challenge"), std::string::npos);
+
+    settings().Close();
+    EXPECT_FALSE(world().paused());
+    tap();
+    EXPECT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Game);
+}
+
+TEST_F(PauseAndSettings, SettingsOpenedFromThePausePanelCloseBackIntoThePause) {
+    startFight();
+    pause().Pause();
+    pause().OpenSettings();
+    EXPECT_TRUE(settings().isOpen());
+    settings().Close();
+    EXPECT_TRUE(world().paused());
+    pause().OpenSettings();
+    pause().Resume();  // closes the settings too
+    EXPECT_FALSE(settings().isOpen());
+    EXPECT_FALSE(world().paused());
+}
+
+TEST_F(PauseAndSettings, VibrationOffLeavesTheHapticsRecordEmptyForEveryCaller) {
+    start();
+    engine::Haptics& haptics = engine::Haptics::shared();
+    GameSettings::set(world(), GameSwitch::Vibration, false);
+    EXPECT_EQ(world().settings().get("vibration"), "0");
+    haptics.clearRequests();
+    My::Vibro(engine::HapticKind::HeavyImpact);
+    world().createObject("V").add<VibrationEX>().TapVibrate();
+    haptics.pulse(1, 0.1f);
+    EXPECT_TRUE(haptics.requests().empty());
+
+    GameSettings::set(world(), GameSwitch::Vibration, true);
+    My::Vibro(engine::HapticKind::HeavyImpact);
+    EXPECT_EQ(haptics.requests().size(), 1u);
+
+    world().settings().set("vibration", "0");  // as a later start finds it
+    GameSettings::apply(world());
+    EXPECT_FALSE(haptics.enabled());
+}
+
+TEST_F(PauseAndSettings, SoundAndMusicSwitchesReachTheAudioLayerAndThePauseHoldsIt) {
+    engine::Audio& audio = engine::Audio::install(world(), false);
+    startFight();
+    GameSettings::set(world(), GameSwitch::Music, false);
+    EXPECT_FALSE(audio.musicEnabled());
+    EXPECT_TRUE(audio.soundEnabled());
+    GameSettings::set(world(), GameSwitch::Sound, false);
+    EXPECT_FALSE(audio.soundEnabled());
+    GameSettings::set(world(), GameSwitch::Sound, true);
+    EXPECT_TRUE(audio.soundEnabled());
+
+    pause().Pause();
+    EXPECT_TRUE(audio.paused());
+    pause().Resume();
+    EXPECT_FALSE(audio.paused());
+}
+
+TEST_F(PauseAndSettings, WithChallengeOnAHeldTouchNoLongerDodgesButATapDoes) {
+    startFight();
+    GameSettings::set(world(), GameSwitch::Challenge, true);
+    auto& dodge = system<UvorotAttackEnemySystem>();
+    input().pointerDown(270, 700);  // the fire touch, held when the window opens
+    step();
+    dodge.ChangeTriggerCar(mainEnemy());
+    step(10);
+    EXPECT_TRUE(dodge.windowOpen()) << "a held touch does not dodge";
+    input().pointerUp();
+    step();
+    EXPECT_TRUE(dodge.windowOpen());
+    input().pointerDown(270, 700);  // a new touch inside the window
+    input().pointerUp();
+    step();
+    EXPECT_FALSE(dodge.windowOpen());
+    step(80);
+    EXPECT_FALSE(system<AttackEnemySystem>().attackStarted());
+}
+
+} // namespace
+} // namespace ironroad::testing
