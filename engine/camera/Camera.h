@@ -43,8 +43,9 @@ public:
 
     Mat4 viewMatrix() const;
     Mat4 projectionMatrix() const;  ///< for the aspect of its world's screen; clip z in [-1, 1]
-    /// Ray from the eye through a point of its world's screen in pixels from the top-left corner. For an
-    /// orthographic camera the ray starts on the camera's plane and runs along its forward.
+    /// Ray from the eye through a point of its world's screen, in pixels from the top-left
+    /// corner. For an orthographic camera the ray starts on the camera's plane and runs along
+    /// its forward.
     Ray screenPointToRay(const Vec2& screenPixels) const;
     /// Screen pixels (top-left origin) and z = distance along the view axis. z <= 0: the point
     /// is behind the eye and x, y mean nothing.

@@ -72,7 +72,8 @@ TEST(TwoWorlds, PicturesAndModelsResolveInTheirOwnWorldsAssetsFolder) {
         auto picture = f.world->assets().loadResource<Texture>("Picture");
         EXPECT_FLOAT_EQ(picture->pixel(0, 0).r, f.red / 255.0f) << f.world.assetsDir();
     }
-    const char* scene = R"({"objects": [{"name": "Truck", "components": [{"class": "MeshRenderer", "model": "models/m.obj"}]}]})";
+    const char* scene =
+        R"({"objects": [{"name": "Truck", "components": [{"class": "MeshRenderer", "model": "models/m.obj"}]}]})";
     a.loadInline(scene);
     b.loadInline(scene);
     EXPECT_EQ(a.component<MeshRenderer>("Truck").drawnMesh()->triangleCount(), 1u);
