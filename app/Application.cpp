@@ -11,7 +11,6 @@
 #include "app/Validation.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
-#include "engine/Screen.h"
 #include "engine/World.h"
 #include "engine/audio/Audio.h"
 #include "engine/input/Input.h"
@@ -40,18 +39,21 @@ namespace {
 // same reader the data files use (so the value is checked the same way).
 class OverrideContext final : public engine::LoadContext {
 public:
-    OverrideContext(std::string file, std::string field) : file_(std::move(file)), field_(std::move(field)) {}
+    OverrideContext(const engine::Assets& assets, std::string file, std::string field)
+        : assets_(assets), file_(std::move(file)), field_(std::move(field)) {}
     [[noreturn]] void fail(const std::string& expected) override { throw engine::LoadError(file_, "", field_, expected); }
     void resolveObject(const nlohmann::json&, std::function<void(engine::SceneObject&)>) override { fail("a plain value"); }
     void resolveComponent(const nlohmann::json&, const engine::ClassInfo&, std::function<void(engine::Component&)>) override {
         fail("a plain value");
     }
+    const engine::Assets& assets() const override { return assets_; }
     std::shared_ptr<const engine::Template> loadTemplate(const std::string&) override { fail("a plain value"); }
     std::shared_ptr<engine::Object> loadResource(const std::string&, const engine::ClassInfo&) override { fail("a plain value"); }
     void pushField(const std::string&) override {}
     void popField() override {}
 
 private:
+    const engine::Assets& assets_;
     std::string file_, field_;
 };
 
@@ -60,7 +62,7 @@ void overrideResourceField(engine::World& world, const std::string& resource, co
     std::string file = "resources/" + resource + ".json";
     const engine::FieldInfo* info = record ? record->classInfo().findField(field) : nullptr;
     if (!info) throw engine::LoadError(file, "", field, "a field named " + field + " (needed by the command line)");
-    OverrideContext ctx(file, field);
+    OverrideContext ctx(world.assets(), file, field);
     info->read(*record, value, ctx);
 }
 
@@ -236,7 +238,6 @@ int Application::runChecked() {
     registerAllTypes();
     // The game's bot joins the executable's --autoplay list.
     Bot::registerInstaller();
-    engine::Screen::setSize(o.width, o.height);
 
     // The display (and with it the GL context) must outlive the world, which owns the renderer
     // and the textures; the off-screen target sits between the two.
@@ -254,6 +255,10 @@ int Application::runChecked() {
     config.dataDir = o.dataDir;
     config.render = false;
     engine::World world(config);
+    // The size asked for, or the window's drawable size once it is open (the two differ on a
+    // high-density display).
+    world.screen().setSize(o.width, o.height);
+    if (surfaces.display) world.screen().setSize(surfaces.display->width(), surfaces.display->height());
     if (o.validate) return validate(world);
 
     FrameLoop loop(o, world, surfaces, replay ? &*replay : nullptr);
@@ -278,8 +283,8 @@ void FrameLoop::startRecording() {
     header.assetsHash = hashFolder(o_.assetsDir);
     header.seed = o_.seed;
     header.scene = o_.scene;
-    header.width = recordedWidth_ = engine::Screen::width();
-    header.height = recordedHeight_ = engine::Screen::height();
+    header.width = recordedWidth_ = world_.screen().width();
+    header.height = recordedHeight_ = world_.screen().height();
     header.record = world_.settings().get("saveKey");
     recorder_ = std::make_unique<Recorder>(o_.recordFile, header);  // names the file when it cannot
     recorder_->attach(world_, input_);
@@ -313,7 +318,7 @@ int FrameLoop::start() {
         const Recording& r = replay_->recording();
         if (r.record) world_.settings().set("saveKey", *r.record);
         else world_.settings().remove("saveKey");
-        engine::Screen::setSize(r.width, r.height);
+        world_.screen().setSize(r.width, r.height);
     }
     if (!o_.recordFile.empty()) startRecording();
     if (!o_.inputFile.empty()) script_ = engine::InputScript::load(o_.inputFile);  // names file and line
@@ -337,6 +342,7 @@ bool FrameLoop::pollWindowEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (display->handle(event)) quit = true;
+        world_.screen().setSize(display->width(), display->height());  // after a resize, the world's screen follows
         if (input_ && !replay_) engine::SdlInput::handle(event, *input_, world_);  // a replay feeds its own
     }
     return !quit;
@@ -353,8 +359,8 @@ bool FrameLoop::step() {
     const double dt = replay_ ? replayed : o_.dt ? *o_.dt : std::chrono::duration<double>(start - last_).count();
     last_ = start;
     if (recorder_) {
-        if (engine::Screen::width() != recordedWidth_ || engine::Screen::height() != recordedHeight_) {
-            recordedWidth_ = engine::Screen::width(), recordedHeight_ = engine::Screen::height();
+        if (world_.screen().width() != recordedWidth_ || world_.screen().height() != recordedHeight_) {
+            recordedWidth_ = world_.screen().width(), recordedHeight_ = world_.screen().height();
             recorder_->screenSize(frame_, recordedWidth_, recordedHeight_);
         }
         recorder_->frameTime(frame_, dt);

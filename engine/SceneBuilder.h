@@ -47,6 +47,7 @@ public:
     [[noreturn]] void fail(const std::string& expected) override;
     void resolveObject(const nlohmann::json& ref, std::function<void(SceneObject&)> assign) override;
     void resolveComponent(const nlohmann::json& ref, const ClassInfo& wanted, std::function<void(Component&)> assign) override;
+    const Assets& assets() const override { return assets_; }
     std::shared_ptr<const Template> loadTemplate(const std::string& path) override;
     std::shared_ptr<Object> loadResource(const std::string& name, const ClassInfo& wanted) override;
     void pushField(const std::string& part) override;
