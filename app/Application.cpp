@@ -4,7 +4,6 @@
 
 #include "app/Autoplay.h"
 #include "app/Bot.h"
-#include "app/GameValidation.h"
 #include "app/Modules.h"
 #include "app/Replay.h"
 #include "app/StateHash.h"
@@ -12,7 +11,6 @@
 #include "app/Validation.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
-#include "engine/Screen.h"
 #include "engine/World.h"
 #include "engine/audio/Audio.h"
 #include "engine/input/Input.h"
@@ -45,18 +43,21 @@ namespace {
 // same reader the data files use (so the value is checked the same way).
 class OverrideContext final : public engine::LoadContext {
 public:
-    OverrideContext(std::string file, std::string field) : file_(std::move(file)), field_(std::move(field)) {}
+    OverrideContext(const engine::Assets& assets, std::string file, std::string field)
+        : assets_(assets), file_(std::move(file)), field_(std::move(field)) {}
     [[noreturn]] void fail(const std::string& expected) override { throw engine::LoadError(file_, "", field_, expected); }
     void resolveObject(const nlohmann::json&, std::function<void(engine::SceneObject&)>) override { fail("a plain value"); }
     void resolveComponent(const nlohmann::json&, const engine::ClassInfo&, std::function<void(engine::Component&)>) override {
         fail("a plain value");
     }
+    const engine::Assets& assets() const override { return assets_; }
     std::shared_ptr<const engine::Template> loadTemplate(const std::string&) override { fail("a plain value"); }
     std::shared_ptr<engine::Object> loadResource(const std::string&, const engine::ClassInfo&) override { fail("a plain value"); }
     void pushField(const std::string&) override {}
     void popField() override {}
 
 private:
+    const engine::Assets& assets_;
     std::string file_, field_;
 };
 
@@ -65,7 +66,7 @@ void overrideResourceField(engine::World& world, const std::string& resource, co
     std::string file = "resources/" + resource + ".json";
     const engine::FieldInfo* info = record ? record->classInfo().findField(field) : nullptr;
     if (!info) throw engine::LoadError(file, "", field, "a field named " + field + " (needed by the command line)");
-    OverrideContext ctx(file, field);
+    OverrideContext ctx(world.assets(), file, field);
     info->read(*record, value, ctx);
 }
 
@@ -297,10 +298,8 @@ int Application::setUp() {
     if (!prepareFolders()) return kFault;
     if (o.seed) engine::sharedRandom().setSeed(*o.seed);
     registerAllTypes();
-    // The game's bot and its data checks join the executable's --autoplay and --validate lists.
+    // The game's bot joins the executable's --autoplay list.
     Bot::registerInstaller();
-    GameValidation::registerValidator();
-    engine::Screen::setSize(o.width, o.height);
 
     if (!openDisplay(r.surfaces)) return kFault;
     r.sdlShutdown.active = r.surfaces.windowed;
@@ -310,7 +309,12 @@ int Application::setUp() {
     config.dataDir = o.dataDir;
     config.render = false;
     r.world = std::make_unique<engine::World>(config);
-    if (o.validate) return validate(*r.world);
+    engine::World& world = *r.world;
+    // The size asked for, or the window's drawable size once it is open (the two differ on a
+    // high-density display).
+    world.screen().setSize(o.width, o.height);
+    if (r.surfaces.display) world.screen().setSize(r.surfaces.display->width(), r.surfaces.display->height());
+    if (o.validate) return validate(world);
 
     r.loop = std::make_unique<FrameLoop>(o, *r.world, r.surfaces, r.replay ? &*r.replay : nullptr);
     if (const int code = r.loop->start(); code != kDone) return code;
@@ -332,8 +336,8 @@ void FrameLoop::startRecording() {
     header.assetsHash = hashFolder(o_.assetsDir);
     header.seed = o_.seed;
     header.scene = o_.scene;
-    header.width = recordedWidth_ = engine::Screen::width();
-    header.height = recordedHeight_ = engine::Screen::height();
+    header.width = recordedWidth_ = world_.screen().width();
+    header.height = recordedHeight_ = world_.screen().height();
     header.record = world_.settings().get("saveKey");
     recorder_ = std::make_unique<Recorder>(o_.recordFile, header);  // names the file when it cannot
     recorder_->attach(world_, input_);
@@ -367,7 +371,7 @@ int FrameLoop::start() {
         const Recording& r = replay_->recording();
         if (r.record) world_.settings().set("saveKey", *r.record);
         else world_.settings().remove("saveKey");
-        engine::Screen::setSize(r.width, r.height);
+        world_.screen().setSize(r.width, r.height);
     }
     if (!o_.recordFile.empty()) startRecording();
     if (!o_.inputFile.empty()) script_ = engine::InputScript::load(o_.inputFile);  // names file and line
@@ -394,6 +398,7 @@ bool FrameLoop::pollWindowEvents() {
         if (!engine::web::adaptEvent(event)) continue;
 #endif
         if (display->handle(event)) quit = true;
+        world_.screen().setSize(display->width(), display->height());  // after a resize, the world's screen follows
         if (input_ && !replay_) engine::SdlInput::handle(event, *input_, world_);  // a replay feeds its own
     }
     return !quit;
@@ -410,8 +415,8 @@ bool FrameLoop::step() {
     const double dt = replay_ ? replayed : o_.dt ? *o_.dt : std::chrono::duration<double>(start - last_).count();
     last_ = start;
     if (recorder_) {
-        if (engine::Screen::width() != recordedWidth_ || engine::Screen::height() != recordedHeight_) {
-            recordedWidth_ = engine::Screen::width(), recordedHeight_ = engine::Screen::height();
+        if (world_.screen().width() != recordedWidth_ || world_.screen().height() != recordedHeight_) {
+            recordedWidth_ = world_.screen().width(), recordedHeight_ = world_.screen().height();
             recorder_->screenSize(frame_, recordedWidth_, recordedHeight_);
         }
         recorder_->frameTime(frame_, dt);

@@ -3,7 +3,6 @@
 #include "app/Autoplay.h"
 #include "app/Options.h"
 #include "engine/Log.h"
-#include "engine/Screen.h"
 #include "engine/World.h"
 #include "engine/camera/Camera.h"
 #include "engine/input/Input.h"
@@ -130,7 +129,7 @@ Vantrel::GameData* Bot::gameData(engine::World& world) {
 }
 
 void Bot::press(engine::Input& input, engine::Vec2 at, Finger how) {
-    const float w = static_cast<float>(engine::Screen::width()), h = static_cast<float>(engine::Screen::height());
+    const float w = screenSize_.x, h = screenSize_.y;
     at.x = std::clamp(at.x, 0.0f, w - 1);
     at.y = std::clamp(at.y, 0.0f, h - 1);
     input.pointerDown(at.x, at.y);
@@ -150,6 +149,7 @@ void Bot::endFrame(engine::World& world) {
     if (!input) return;
     const double dt = world.time().realDelta();
     fingerTime_ += dt;
+    screenSize_ = {static_cast<float>(world.screen().width()), static_cast<float>(world.screen().height())};
 
     const Screen shown = screenShown();
     if (shown != screen_) {
@@ -187,7 +187,7 @@ void Bot::endFrame(engine::World& world) {
 
 void Bot::onStart(engine::Input& input, double) {
     if (acted_ || finger_ != Finger::Up || inScreen_ < burstLength_) return;
-    const float w = static_cast<float>(engine::Screen::width()), h = static_cast<float>(engine::Screen::height());
+    const float w = screenSize_.x, h = screenSize_.y;
     press(input, {w * static_cast<float>(draw(0.3, 0.7)), h * static_cast<float>(draw(0.45, 0.65))}, Finger::Tap);
     acted_ = true;
     ++taps_;
@@ -264,7 +264,7 @@ bool Bot::onPaused(engine::World& world, engine::Input& input, double dt) {
 
 bool Bot::aimPoint(engine::World& world, engine::Vec2& out) {
     Vantrel::GameData* game = gameData(world);
-    engine::Camera* camera = engine::Camera::main();
+    engine::Camera* camera = engine::Camera::main(world);
     engine::SceneObject* truck = game ? game->CarPlayer.get() : nullptr;
     if (!game || !camera || !truck) return false;
 
@@ -280,7 +280,7 @@ bool Bot::aimPoint(engine::World& world, engine::Vec2& out) {
     if (!nearest) return false;
 
     const engine::Vec3 p = camera->worldToScreenPoint(nearest->transform().position() + engine::Vec3(0, tuning_.aimHeight, 0));
-    const float w = static_cast<float>(engine::Screen::width()), h = static_cast<float>(engine::Screen::height());
+    const float w = screenSize_.x, h = screenSize_.y;
     if (p.z <= 0 || p.x < 0 || p.x > w || p.y < 0 || p.y > h) return false;  // not in view: nothing to point at
     out = {p.x, p.y};
     return true;

@@ -99,6 +99,7 @@ private:
     double fingerTime_ = 0;     // real seconds since the finger last went down or up
     double burstLength_ = 0;    // how long this hold or gap lasts
     engine::Vec2 jitter_{0, 0};
+    engine::Vec2 screenSize_{0, 0};  // the world's screen in pixels, read at the start of each frame's turn
     bool promptSeen_ = false;
     double promptWait_ = 0;     // real seconds until the dodge touch
     bool acted_ = false;        // the tap or restart of this screen has been made

@@ -427,7 +427,8 @@ double Replayer::feed(std::uint64_t frame, engine::Input* input, engine::World& 
         }
     }
     // A window the replay plays in keeps the recorded size for the game, whatever it is itself.
-    if (engine::Screen::width() != width_ || engine::Screen::height() != height_) engine::Screen::setSize(width_, height_);
+    engine::Screen& screen = world.screen();
+    if (screen.width() != width_ || screen.height() != height_) screen.setSize(width_, height_);
     return seconds_;
 }
 

@@ -1,17 +1,16 @@
 #include "app/Validation.h"
 
+#include "engine/DetachedTree.h"
 #include "engine/World.h"
+#include "engine/validation/SceneCheck.h"
+#include "framework/validation/FrameworkValidators.h"
+#include "game/validation/GameValidators.h"
 
 #include <algorithm>
 #include <filesystem>
 
 namespace ironroad {
 namespace {
-
-std::vector<Validator>& added() {
-    static std::vector<Validator> list;
-    return list;
-}
 
 // Every *.json under a folder of the assets, as paths relative to the assets folder, sorted.
 std::vector<std::string> jsonFilesUnder(const std::filesystem::path& root, const std::string& folder) {
@@ -28,17 +27,13 @@ std::vector<std::string> jsonFilesUnder(const std::filesystem::path& root, const
     return out;
 }
 
-} // namespace
-
-void addValidator(Validator validator) { added().push_back(std::move(validator)); }
-
-void checkAuthoredData(engine::World& world, std::vector<std::string>& faults) {
-    engine::Assets& assets = world.assets();
+/// The scenes of scenes.json that build; the first fault of each one that does not.
+std::vector<engine::DetachedTree> buildScenes(engine::World& world, std::vector<std::string>& faults) {
+    std::vector<engine::DetachedTree> built;
     try {
-        const auto& scenes = assets.sceneList();
-        for (const std::string& file : scenes) {
+        for (const std::string& file : world.assets().sceneList()) {
             try {
-                world.checkScene(assets.json(file), file);
+                built.push_back(engine::DetachedTree::fromScene(world, file));
             } catch (const std::exception& e) {
                 faults.emplace_back(e.what());
             }
@@ -46,37 +41,64 @@ void checkAuthoredData(engine::World& world, std::vector<std::string>& faults) {
     } catch (const std::exception& e) {
         faults.emplace_back(e.what());  // scenes.json itself
     }
-    // Templates are checked as they are used: placed in a scene of their own.
-    for (const std::string& file : jsonFilesUnder(assets.root(), "templates")) {
+    return built;
+}
+
+// Templates are checked as they are used: placed in a scene of their own.
+void checkTemplateFiles(engine::World& world, std::vector<std::string>& faults) {
+    for (const std::string& file : jsonFilesUnder(world.assets().root(), "templates")) {
         nlohmann::json scene = {{"objects", nlohmann::json::array({{{"template", file}}})}};
         try {
-            world.checkScene(scene, file);
-        } catch (const std::exception& e) {
-            faults.emplace_back(e.what());
-        }
-    }
-    for (const std::string& file : jsonFilesUnder(assets.root(), "resources")) {
-        std::string name = file.substr(std::string("resources/").size());
-        name.resize(name.size() - std::string(".json").size());
-        try {
-            assets.loadResource(name);
+            engine::DetachedTree::fromScene(world, scene, file);
         } catch (const std::exception& e) {
             faults.emplace_back(e.what());
         }
     }
 }
 
-std::vector<std::string> validateAll(engine::World& world) {
-    std::vector<std::string> faults;
-    checkAuthoredData(world, faults);
-    for (const Validator& v : added()) {
+void checkResourceFiles(engine::World& world, std::vector<std::string>& faults) {
+    for (const std::string& file : jsonFilesUnder(world.assets().root(), "resources")) {
+        std::string name = file.substr(std::string("resources/").size());
+        name.resize(name.size() - std::string(".json").size());
         try {
-            v(world, faults);
+            world.assets().loadResource(name);
         } catch (const std::exception& e) {
             faults.emplace_back(e.what());
         }
     }
+}
+
+void runValidators(engine::World& world, const std::vector<engine::DetachedTree>& scenes, std::vector<std::string>& faults) {
+    for (const engine::DetachedTree& scene : scenes) {
+        engine::SceneCheck check(world, scene, faults);
+        validators().run(check);
+    }
+}
+
+} // namespace
+
+const engine::ValidatorList& validators() {
+    static const engine::ValidatorList list = [] {
+        engine::ValidatorList l;
+        Vantrel::addFrameworkValidators(l);
+        addGameValidators(l);
+        return l;
+    }();
+    return list;
+}
+
+std::vector<std::string> validateAll(engine::World& world) {
+    std::vector<std::string> faults;
+    const auto scenes = buildScenes(world, faults);
+    checkTemplateFiles(world, faults);
+    checkResourceFiles(world, faults);
+    runValidators(world, scenes, faults);
     return faults;
+}
+
+void checkScenes(engine::World& world, std::vector<std::string>& faults) {
+    const auto scenes = buildScenes(world, faults);
+    runValidators(world, scenes, faults);
 }
 
 } // namespace ironroad

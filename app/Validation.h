@@ -1,27 +1,26 @@
 #pragma once
-// What --validate checks. The built-in check loads every scene of scenes.json, every template
-// under templates/ and every resource under resources/ in a dry run (World::checkScene) and
-// reports the first fault of each file. Game code adds its own checks with addValidator();
-// they run after the built-in one, in the order added.
+// What --validate checks. Every scene of scenes.json is built off to the side as a load builds
+// it (engine::DetachedTree), every template under templates/ as a scene that places it, and
+// every resource under resources/ is loaded: each file that does not build gives its first
+// fault. Then the validators of validators() run on every scene that built, reading the objects
+// the scene builder made (and the templates their fields name, built the same way).
 
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace engine {
+class ValidatorList;
 class World;
-}
+} // namespace engine
 
 namespace ironroad {
 
-/// Appends one line per fault found to `faults` (file, object, field and what was expected).
-using Validator = std::function<void(engine::World& world, std::vector<std::string>& faults)>;
+/// The one list --validate runs: the framework's checks, then the game's.
+const engine::ValidatorList& validators();
 
-void addValidator(Validator validator);
-/// The built-in check followed by every added one. A validator that throws adds its message
-/// as one more fault; the others still run.
+/// Every fault found, one line each: the files that do not build, then the validators' findings.
 std::vector<std::string> validateAll(engine::World& world);
-/// The built-in check alone.
-void checkAuthoredData(engine::World& world, std::vector<std::string>& faults);
+/// The scenes alone: each scene's build fault, or what the validators find in it.
+void checkScenes(engine::World& world, std::vector<std::string>& faults);
 
 } // namespace ironroad

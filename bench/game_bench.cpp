@@ -104,6 +104,7 @@ public:
         Tessavo::TessavoAnalytics::Reset();
         engine::sharedRandom().setSeed(20240611);
         engine::WorldConfig config;
+        config.assetsDir = IRONROAD_DEFAULT_ASSETS;
         config.dataDir = dataDir_;
         world_ = std::make_unique<engine::World>(config);
         ironroad::Options options;

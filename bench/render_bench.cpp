@@ -7,10 +7,10 @@
 
 #include "engine/EngineTypes.h"
 #include "engine/SceneObject.h"
-#include "engine/Screen.h"
 #include "engine/World.h"
 #include "engine/camera/Camera.h"
 #include "engine/platform/Display.h"
+#include "engine/render/Font.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -64,11 +64,11 @@ struct Bench {
     Bench(bool boxes, bool ui) {
         display();
         registerEngineTypes();
-        Screen::setSize(kWidth, kHeight);
         target = std::make_unique<RenderTarget>(kWidth, kHeight, 24);
         world = std::make_unique<World>();
+        world->screen().setSize(kWidth, kHeight);
         world->addModule(std::make_unique<UiModule>());
-        renderer = &world->addModule(std::make_unique<Renderer>());
+        renderer = &world->addModule(std::make_unique<Renderer>(Font::defaultPath(world->assets().root())));
         renderer->setTarget(target.get());
         world->setRendering(true);
 

@@ -32,6 +32,7 @@ public:
     void resolveComponent(const nlohmann::json&, const ClassInfo&, std::function<void(Component&)>) override {
         fail("no component reference (a resource is not part of a scene)");
     }
+    const Assets& assets() const override { return assets_; }
     std::shared_ptr<const Template> loadTemplate(const std::string& path) override {
         std::string file = Assets::normalizePath(path);
         if (std::string why = assets_.unreadable(file); !why.empty()) fail("an existing template file ('" + file + "': " + why + ")");

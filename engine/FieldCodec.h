@@ -38,6 +38,7 @@
 
 namespace engine {
 
+class Assets;
 class Object;
 class ClassInfo;
 class Component;
@@ -60,6 +61,9 @@ public:
     /// The same for a component: the one named by "component", or else the first of class `wanted`.
     virtual void resolveComponent(const nlohmann::json& ref, const ClassInfo& wanted,
                                   std::function<void(Component&)> assign) = 0;
+    /// The assets folder the data is read from: pictures and models named by fields are found
+    /// under it.
+    virtual const Assets& assets() const = 0;
     /// Parsed template at a path relative to the assets folder (cached per process).
     virtual std::shared_ptr<const Template> loadTemplate(const std::string& path) = 0;
     /// Resource by name; fails unless it is an instance of `wanted`.

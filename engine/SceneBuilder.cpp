@@ -111,6 +111,7 @@ std::shared_ptr<SceneObject> SceneBuilder::buildObject(const nlohmann::json& j, 
     }
     auto o = std::make_shared<SceneObject>(world_, name);
     enterPath(name);
+    if (origins_) (*origins_)[o.get()] = ObjectOrigin{scopes_.back().file, objectPath_};
     const std::size_t ownLength = objectPath_.size();
     readObjectSettings(*o, j, false);
 

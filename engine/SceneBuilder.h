@@ -6,12 +6,14 @@
 // Internal to the engine core; game code loads through World.
 
 #include "engine/Assets.h"
+#include "engine/DetachedTree.h"
 #include "engine/FieldCodec.h"
 
 #include <nlohmann/json.hpp>
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -33,6 +35,10 @@ public:
     /// The object of a template, as authored.
     std::shared_ptr<SceneObject> buildTemplate(const Template& tmpl);
 
+    /// From now on, notes for each object built the file that authors it and its path there
+    /// (a placed template's objects are named inside the template's own file).
+    void recordOrigins(std::unordered_map<const SceneObject*, ObjectOrigin>* origins) { origins_ = origins; }
+
     std::vector<std::shared_ptr<SceneObject>>& roots() { return roots_; }
     /// Every component built, in creation order.
     std::vector<std::shared_ptr<Component>>& components() { return components_; }
@@ -41,6 +47,7 @@ public:
     [[noreturn]] void fail(const std::string& expected) override;
     void resolveObject(const nlohmann::json& ref, std::function<void(SceneObject&)> assign) override;
     void resolveComponent(const nlohmann::json& ref, const ClassInfo& wanted, std::function<void(Component&)> assign) override;
+    const Assets& assets() const override { return assets_; }
     std::shared_ptr<const Template> loadTemplate(const std::string& path) override;
     std::shared_ptr<Object> loadResource(const std::string& name, const ClassInfo& wanted) override;
     void pushField(const std::string& part) override;
@@ -83,6 +90,7 @@ private:
     std::vector<std::string> field_;
     std::vector<std::shared_ptr<SceneObject>> roots_;
     std::vector<std::shared_ptr<Component>> components_;
+    std::unordered_map<const SceneObject*, ObjectOrigin>* origins_ = nullptr;
 };
 
 } // namespace engine

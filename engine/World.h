@@ -24,9 +24,11 @@
 
 #include "engine/Assets.h"
 #include "engine/Component.h"
+#include "engine/LiveList.h"
 #include "engine/Math.h"
 #include "engine/Routine.h"
 #include "engine/SceneObject.h"
+#include "engine/Screen.h"
 #include "engine/SettingsStore.h"
 #include "engine/SignalHub.h"
 #include "engine/Time.h"
@@ -44,7 +46,9 @@
 namespace engine {
 
 struct WorldConfig {
-    std::filesystem::path assetsDir = IRONROAD_DEFAULT_ASSETS;
+    /// The game data folder (scenes, templates, resources, pictures, models, fonts); empty:
+    /// the working directory.
+    std::filesystem::path assetsDir;
     /// Where settings.sqlite3 and local event files live; empty: no stored settings file (memory).
     std::filesystem::path dataDir;
     float fixedStep = 0.02f;
@@ -58,12 +62,23 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    /// The world being run (the last one constructed and not yet destroyed).
+    /// The world being run (the last one constructed and not yet destroyed). For the static
+    /// entry points of the layers above; the engine itself always goes through the world it
+    /// was given.
     static World& current();
     static World* currentOrNull();
 
     const WorldConfig& config() const { return config_; }
     Assets& assets() { return *assets_; }
+    const Assets& assets() const { return *assets_; }
+    /// The size of what this world is shown in (the platform keeps it up to date).
+    Screen& screen() { return screen_; }
+    const Screen& screen() const { return screen_; }
+    /// The enabled components of class T in this world, in the order they were enabled (made on
+    /// first use; reading one does not change the world, hence const).
+    template <class T> LiveList<T>& live() const { return liveLists_.get<LiveList<T>>(); }
+    /// Where those lists and the renderer's lists of drawables are kept.
+    LiveLists& liveLists() const { return liveLists_; }
     Time& time() { return time_; }
     SignalHub& signals() { return signals_; }
     SettingsStore& settings() { return settings_; }
@@ -86,7 +101,7 @@ public:
     /// Counts scene loads since the world started (1 after the first).
     int sceneLoads() const { return sceneLoads_; }
     /// Builds every object of a scene file in a scratch area and discards it: a dry run that
-    /// reports the first fault. Used by --validate.
+    /// reports the first fault. DetachedTree (DetachedTree.h) keeps what it built for inspection.
     void checkScene(const nlohmann::json& scene, const std::string& file);
 
     // --- objects ---------------------------------------------------------------------------
@@ -197,6 +212,8 @@ private:
     Time time_;
     SignalHub signals_;
     SettingsStore settings_;
+    Screen screen_;
+    mutable LiveLists liveLists_;  // before the objects, which leave their lists when destroyed
     std::vector<std::pair<std::type_index, std::unique_ptr<WorldModule>>> modules_;
     std::unique_ptr<Impl> impl_;
     int sceneIndex_ = -1;

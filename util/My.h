@@ -225,8 +225,8 @@ public:
     static engine::Transform& LookAtSmooth(engine::Transform& Object, const engine::Vec3& Point, float SmoothSpeed);
 
     // --- placement ---------------------------------------------------------------------------
-    // The active terrain is engine::Terrain::active() (the most recently enabled one of the
-    // current world); the members that use it throw std::invalid_argument when there is none.
+    // The active terrain is engine::Terrain::active of the current world (its most recently
+    // enabled one); the members that use it throw std::invalid_argument when there is none.
 
     /// The terrain's interpolated unit surface normal under `position`: u = (x - corner x) /
     /// width and v = (z - corner z) / length, each clamped to [0, 1], so positions outside the

@@ -17,7 +17,8 @@ namespace {
 const engine::Vec3 kMissPoint{-1000, -1000, -1000};
 
 const engine::Camera& mainCamera() {
-    const engine::Camera* camera = engine::Camera::main();
+    const engine::World* world = engine::World::currentOrNull();
+    const engine::Camera* camera = world ? engine::Camera::main(*world) : nullptr;
     if (!camera) throw std::invalid_argument("My.RayCast: there is no main camera");
     return *camera;
 }

@@ -20,7 +20,8 @@ using engine::Vec3;
 float unitClamp(float v) { return std::isnan(v) || v < 0 ? 0.0f : (v > 1 ? 1.0f : v); }
 
 engine::Terrain& activeTerrain(const char* member) {
-    engine::Terrain* terrain = engine::Terrain::active();
+    const engine::World* world = engine::World::currentOrNull();
+    engine::Terrain* terrain = world ? engine::Terrain::active(*world) : nullptr;
     if (!terrain) throw std::invalid_argument(std::string("My.") + member + ": there is no active terrain");
     return *terrain;
 }

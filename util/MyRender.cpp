@@ -56,6 +56,7 @@ std::unique_ptr<engine::RenderTarget> My::_gpu_scale(engine::Texture& src, int w
 std::shared_ptr<engine::Texture> My::TextureScale(engine::Texture& src, int width, int height,
                                                   engine::FilterMode mode) {
     engine::RenderTarget* previous = engine::RenderTarget::current();
+    const int previousWidth = engine::RenderTarget::currentWidth(), previousHeight = engine::RenderTarget::currentHeight();
     std::unique_ptr<engine::RenderTarget> target = _gpu_scale(src, width, height, mode);
     auto result = std::make_shared<engine::Texture>();
     result->setMipmaps(true);
@@ -66,7 +67,7 @@ std::shared_ptr<engine::Texture> My::TextureScale(engine::Texture& src, int widt
     if (previous)
         previous->makeCurrent();
     else
-        engine::RenderTarget::makeWindowCurrent();
+        engine::RenderTarget::makeWindowCurrent(previousWidth, previousHeight);
     if (!read)
         throw std::runtime_error("My.TextureScale: cannot read back the " + std::to_string(width) + "x" +
                                  std::to_string(height) + " target; the log says why");

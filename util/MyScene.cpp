@@ -152,7 +152,8 @@ std::vector<engine::MeshRenderer*> My::GetMeshRendererRecursively(Transform& obj
 // --- visibility -------------------------------------------------------------------------------
 
 bool My::IsVisible(SceneObject& target) {
-    engine::Camera* camera = engine::Camera::main();
+    engine::World* world = engine::World::currentOrNull();
+    engine::Camera* camera = world ? engine::Camera::main(*world) : nullptr;
     if (!camera) throw std::invalid_argument("My.IsVisible: there is no main camera");
     return IsVisible(target, *camera);
 }

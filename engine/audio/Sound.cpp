@@ -1,6 +1,6 @@
 #include "engine/audio/Sound.h"
 
-#include "engine/World.h"
+#include "engine/Assets.h"
 #include "engine/audio/AudioClip.h"
 
 #include <sstream>
@@ -22,7 +22,7 @@ void readRange(float& out, const nlohmann::json& v, LoadContext& ctx, const char
 
 } // namespace
 
-Sound Sound::load(const std::string& relativePath) {
+Sound Sound::load(const Assets& assets, const std::string& relativePath) {
     Sound s;
     s.path = relativePath;
     if (relativePath.empty()) return s;
@@ -30,8 +30,7 @@ Sound Sound::load(const std::string& relativePath) {
     const std::string normal = Assets::normalizePath(relativePath);
     if (relative.is_absolute() || normal == ".." || normal.starts_with("../"))
         throw std::runtime_error("'" + relativePath + "' is outside the assets folder");
-    World* world = World::currentOrNull();
-    const std::filesystem::path full = world ? world->assets().resolve(normal) : Assets(IRONROAD_DEFAULT_ASSETS).resolve(normal);
+    const std::filesystem::path full = assets.resolve(normal);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(full, ec)) throw std::runtime_error("'" + normal + "' not found");
     s.clip = AudioClip::load(full, normal);
@@ -56,7 +55,7 @@ void FieldCodec<Sound>::read(Sound& out, const nlohmann::json& v, LoadContext& c
     if (!file->is_string()) ctx.fail("a WAV file path (a string), {\"sound\": path, ...} or null");
     Sound s;
     try {
-        s = Sound::load(file->get<std::string>());
+        s = Sound::load(ctx.assets(), file->get<std::string>());
     } catch (const std::exception& e) {
         ctx.fail(std::string("a readable WAV file inside the assets folder (") + e.what() + ")");
     }

@@ -18,6 +18,7 @@
 
 namespace engine {
 
+class Assets;
 class AudioClip;
 
 struct Sound {
@@ -28,9 +29,9 @@ struct Sound {
     float pitchVariation = 0;
 
     explicit operator bool() const { return clip != nullptr; }
-    /// Resolves a path relative to the assets folder of the current world (or the built-in one)
-    /// and decodes the file. Throws std::runtime_error naming the file.
-    static Sound load(const std::string& relativePath);
+    /// Resolves a path relative to the folder of `assets` and decodes the file. Throws
+    /// std::runtime_error naming the file.
+    static Sound load(const Assets& assets, const std::string& relativePath);
 };
 
 template <>

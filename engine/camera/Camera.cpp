@@ -4,7 +4,6 @@
 #include "engine/Screen.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
-#include "engine/camera/LiveList.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -22,18 +21,23 @@ void Camera::bind(ClassBuilder<Camera>& c) {
     c.field("background", &Camera::background);
 }
 
-Camera::~Camera() { LiveList<Camera>::instance().remove(this); }
-void Camera::onEnabled() { LiveList<Camera>::instance().add(this); }
-void Camera::onDisabled() { LiveList<Camera>::instance().remove(this); }
-void Camera::onDestroyed() { LiveList<Camera>::instance().remove(this); }
+Camera::~Camera() { leaveLiveList(); }
+void Camera::onEnabled() {
+    world().live<Camera>().add(this);
+    listed_ = true;
+}
+void Camera::onDisabled() { leaveLiveList(); }
+void Camera::onDestroyed() { leaveLiveList(); }
+void Camera::leaveLiveList() {
+    if (listed_) world().live<Camera>().remove(this);
+    listed_ = false;
+}
 
-Camera* Camera::main() {
-    World* world = World::currentOrNull();
-    if (!world) return nullptr;
+Camera* Camera::main(const World& world) {
     Camera* first = nullptr;
-    for (const auto& e : LiveList<Camera>::instance().entries()) {
+    for (const auto& e : world.live<Camera>().entries()) {
         Camera* cam = e.item;
-        if (&cam->world() != world || !cam->activeAndEnabled()) continue;
+        if (!cam->activeAndEnabled()) continue;
         if (cam->object().hasTag("MainCamera")) return cam;
         if (!first) first = cam;
     }
@@ -56,7 +60,7 @@ Mat4 Camera::viewMatrix() const {
 }
 
 Mat4 Camera::projectionMatrix() const {
-    float aspect = Screen::aspect();
+    float aspect = world().screen().aspect();
     float nearZ = std::max(nearPlane, 1e-4f);
     float farZ = std::max(farPlane, nearZ + 1e-3f);
     if (orthographic) {
@@ -68,11 +72,12 @@ Mat4 Camera::projectionMatrix() const {
 
 Ray Camera::screenPointToRay(const Vec2& px) const {
     const Transform& t = transform();
-    float w = static_cast<float>(Screen::width());
-    float h = static_cast<float>(Screen::height());
+    const Screen& screen = world().screen();
+    float w = static_cast<float>(screen.width());
+    float h = static_cast<float>(screen.height());
     float ndcX = w > 0 ? 2.0f * px.x / w - 1.0f : 0.0f;
     float ndcY = h > 0 ? 1.0f - 2.0f * px.y / h : 0.0f;
-    float aspect = Screen::aspect();
+    float aspect = screen.aspect();
     Quat rot = t.rotation();
     Ray ray;
     if (orthographic) {
@@ -88,12 +93,13 @@ Ray Camera::screenPointToRay(const Vec2& px) const {
     return ray;
 }
 
-Vec3 Camera::worldToScreenPoint(const Vec3& world) const {
+Vec3 Camera::worldToScreenPoint(const Vec3& point) const {
     const Transform& t = transform();
-    Vec3 local = glm::inverse(t.rotation()) * (world - t.position());
-    float w = static_cast<float>(Screen::width());
-    float h = static_cast<float>(Screen::height());
-    float aspect = Screen::aspect();
+    Vec3 local = glm::inverse(t.rotation()) * (point - t.position());
+    const Screen& screen = world().screen();
+    float w = static_cast<float>(screen.width());
+    float h = static_cast<float>(screen.height());
+    float aspect = screen.aspect();
     float ndcX = 0, ndcY = 0;
     if (orthographic) {
         float size = std::max(orthographicSize, 1e-6f);
@@ -110,7 +116,7 @@ Vec3 Camera::worldToScreenPoint(const Vec3& world) const {
 }
 
 float Camera::pixelsPerUnitAt(float z) const {
-    float h = static_cast<float>(Screen::height());
+    float h = static_cast<float>(world().screen().height());
     if (orthographic) return h / (2.0f * std::max(orthographicSize, 1e-6f));
     if (z <= 1e-6f) return 0;
     return h / (2.0f * z * tanHalfFov(fieldOfView));

@@ -30,9 +30,9 @@ public:
     static void bind(ClassBuilder<Camera>& c);
     ~Camera() override;
 
-    /// The enabled camera tagged "MainCamera" of the current world, else its first enabled
-    /// camera (in the order they were enabled); null when none.
-    static Camera* main();
+    /// The enabled camera tagged "MainCamera" of `world`, else its first enabled camera (in
+    /// the order they were enabled); null when none.
+    static Camera* main(const World& world);
 
     float fieldOfView = 60;       ///< vertical, degrees
     bool orthographic = false;
@@ -42,13 +42,14 @@ public:
     Color background{0.45f, 0.65f, 0.9f, 1};
 
     Mat4 viewMatrix() const;
-    Mat4 projectionMatrix() const;  ///< for the current screen aspect; clip z in [-1, 1]
-    /// Ray from the eye through a screen point in pixels from the top-left corner. For an
-    /// orthographic camera the ray starts on the camera's plane and runs along its forward.
+    Mat4 projectionMatrix() const;  ///< for the aspect of its world's screen; clip z in [-1, 1]
+    /// Ray from the eye through a point of its world's screen, in pixels from the top-left
+    /// corner. For an orthographic camera the ray starts on the camera's plane and runs along
+    /// its forward.
     Ray screenPointToRay(const Vec2& screenPixels) const;
     /// Screen pixels (top-left origin) and z = distance along the view axis. z <= 0: the point
     /// is behind the eye and x, y mean nothing.
-    Vec3 worldToScreenPoint(const Vec3& world) const;
+    Vec3 worldToScreenPoint(const Vec3& point) const;
     /// The six planes of the view volume: left, right, bottom, top, near, far.
     void viewVolumePlanes(Plane out[6]) const;
     /// Screen pixels per world unit at view depth `z` (constant for an orthographic camera).
@@ -58,6 +59,10 @@ protected:
     void onEnabled() override;
     void onDisabled() override;
     void onDestroyed() override;
+
+private:
+    void leaveLiveList();
+    bool listed_ = false;
 };
 
 } // namespace engine

@@ -5,7 +5,6 @@
 #include "engine/World.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraNoise.h"
-#include "engine/camera/LiveList.h"
 #include "engine/camera/VirtualCamera.h"
 
 #include <algorithm>
@@ -21,9 +20,9 @@ std::vector<VirtualCamera*> CameraRig::sortedByPriority(const World& world) {
 
 VirtualCamera* CameraRig::liveCamera(const World& world) {
     VirtualCamera* best = nullptr;
-    for (const auto& e : LiveList<VirtualCamera>::instance().entries()) {
+    for (const auto& e : world.live<VirtualCamera>().entries()) {
         VirtualCamera* v = e.item;
-        if (&v->world() != &world || !v->activeAndEnabled()) continue;
+        if (!v->activeAndEnabled()) continue;
         // Entries are in enable order, so >= lets the later of two equals win.
         if (!best || v->priority >= best->priority) best = v;
     }
@@ -42,10 +41,10 @@ float smooth(float t) { return t * t * (3.0f - 2.0f * t); }
 
 void CameraRig::lateFrame(World& world) {
     float dt = world.time().delta();
-    for (const auto& e : LiveList<VirtualCamera>::instance().entries())
-        if (&e.item->world() == &world && e.item->activeAndEnabled()) e.item->updateState(dt);
+    for (const auto& e : world.live<VirtualCamera>().entries())
+        if (e.item->activeAndEnabled()) e.item->updateState(dt);
 
-    Camera* cam = Camera::main();
+    Camera* cam = Camera::main(world);
     VirtualCamera* live = liveCamera(world);
     if (!cam || !live) {
         live_ = live;

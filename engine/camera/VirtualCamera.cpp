@@ -3,7 +3,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
 #include "engine/camera/CameraNoise.h"
-#include "engine/camera/LiveList.h"
+#include "engine/World.h"
 
 #include <cmath>
 
@@ -21,16 +21,21 @@ void VirtualCamera::bind(ClassBuilder<VirtualCamera>& c) {
     c.field("blendTime", &VirtualCamera::blendTime);
 }
 
-VirtualCamera::~VirtualCamera() { LiveList<VirtualCamera>::instance().remove(this); }
+VirtualCamera::~VirtualCamera() { leaveLiveList(); }
 
 void VirtualCamera::onEnabled() {
-    auto& list = LiveList<VirtualCamera>::instance();
+    auto& list = world().live<VirtualCamera>();
     list.add(this);
+    listed_ = true;
     enableSerial_ = list.entries().back().serial;
     stateValid_ = false;
 }
-void VirtualCamera::onDisabled() { LiveList<VirtualCamera>::instance().remove(this); }
-void VirtualCamera::onDestroyed() { LiveList<VirtualCamera>::instance().remove(this); }
+void VirtualCamera::onDisabled() { leaveLiveList(); }
+void VirtualCamera::onDestroyed() { leaveLiveList(); }
+void VirtualCamera::leaveLiveList() {
+    if (listed_) world().live<VirtualCamera>().remove(this);
+    listed_ = false;
+}
 
 CameraNoise* VirtualCamera::noise() const { return find<CameraNoise>(); }
 

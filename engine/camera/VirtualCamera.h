@@ -61,11 +61,13 @@ private:
     friend class CameraRig;
     /// Moves the state (and the object) toward the wanted pose over `dt` game seconds.
     void updateState(float dt);
+    void leaveLiveList();
 
     Vec3 statePosition_{0, 0, 0};
     Quat stateRotation_{1, 0, 0, 0};
     bool stateValid_ = false;
     std::uint64_t enableSerial_ = 0;
+    bool listed_ = false;
 };
 
 } // namespace engine

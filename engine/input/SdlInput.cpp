@@ -1,7 +1,6 @@
 #include "engine/input/SdlInput.h"
 
 #include "engine/Log.h"
-#include "engine/Screen.h"
 #include "engine/World.h"
 #include "engine/input/Input.h"
 
@@ -38,10 +37,11 @@ State& state() {
     return s;
 }
 
-void windowSize(Uint32 windowId, float& w, float& h) {
+// The window's size, or the world's screen when the event names no window SDL knows.
+void windowSize(Uint32 windowId, const World& world, float& w, float& h) {
     int ww = 0, wh = 0;
     if (SDL_Window* window = windowId ? SDL_GetWindowFromID(windowId) : nullptr) SDL_GetWindowSize(window, &ww, &wh);
-    if (ww <= 0 || wh <= 0) ww = Screen::width(), wh = Screen::height();
+    if (ww <= 0 || wh <= 0) ww = world.screen().width(), wh = world.screen().height();
     w = static_cast<float>(ww);
     h = static_cast<float>(wh);
 }
@@ -152,7 +152,7 @@ void SdlInput::handle(const SDL_Event& event, Input& input, World& world) {
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
         float w = 0, h = 0;
-        windowSize(event.tfinger.windowID, w, h);
+        windowSize(event.tfinger.windowID, world, w, h);
         float x = event.tfinger.x * w, y = event.tfinger.y * h;
         if (event.type == SDL_FINGERDOWN) {
             if (s.owner != PointerOwner::None) break;  // only the first finger is the pointer

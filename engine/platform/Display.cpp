@@ -1,7 +1,6 @@
 #include "engine/platform/Display.h"
 
 #include "engine/Log.h"
-#include "engine/Screen.h"
 #include "engine/render/GlState.h"
 
 #include <epoxy/gl.h>
@@ -87,10 +86,9 @@ Display::Display(const DisplaySettings& settings) : offscreen_(settings.offscree
                                                      offscreen_ ? "off-screen" : SDL_GetCurrentVideoDriver()}));
     if (offscreen_) {
         // The off-screen surface is not what we draw into (a render target is), so the
-        // screen size is the one asked for.
+        // size is the one asked for.
         width_ = settings.width;
         height_ = settings.height;
-        Screen::setSize(width_, height_);
     } else {
         updateSize();
     }
@@ -111,7 +109,6 @@ void Display::updateSize() {
         log::info(formatText("window resized to {0}x{1}", {std::to_string(w), std::to_string(h)}));
     width_ = w;
     height_ = h;
-    Screen::setSize(w, h);
     glViewport(0, 0, w, h);
 }
 

@@ -2,8 +2,9 @@
 // Where the picture goes: a desktop window with an OpenGL context, or an off-screen context
 // with no display at all (SDL's "offscreen" video driver over EGL) for headless screenshots.
 //
-// Window: 540 x 960 (portrait, like a phone) unless told otherwise, resizable; a resize sets
-// Screen::setSize and the GL viewport, so cameras and the UI follow. Vsync when available.
+// Window: 540 x 960 (portrait, like a phone) unless told otherwise, resizable; a resize changes
+// width()/height() and the GL viewport, and the application hands the size to its world's
+// screen (World::screen), so cameras and the UI follow. Vsync when available.
 // Closing the window or pressing Escape asks to quit (handle() returns true).
 // The context is OpenGL 3.3 core, or OpenGL ES 3.0 in builds with IRONROAD_GLES.
 

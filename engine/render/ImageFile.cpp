@@ -2,7 +2,6 @@
 
 #include "engine/Assets.h"
 #include "engine/FileRead.h"
-#include "engine/World.h"
 
 #include <stb_image.h>
 
@@ -38,15 +37,13 @@ std::shared_ptr<const DecodedImage> ImageFile::decode(const std::filesystem::pat
     return image;
 }
 
-ImageFile ImageFile::load(const std::string& relativePath) {
+ImageFile ImageFile::load(const Assets& assets, const std::string& relativePath) {
     ImageFile f;
     f.path = relativePath;
     if (relativePath.empty()) return f;
     const std::string normalized = Assets::normalizePath(relativePath);
     if (!Assets::isInside(normalized)) throw std::runtime_error(relativePath + ": not a path inside the assets folder");
-    std::filesystem::path root = IRONROAD_DEFAULT_ASSETS;
-    if (World* w = World::currentOrNull()) root = w->assets().root();
-    f.image = decode(root / normalized);
+    f.image = decode(assets.resolve(normalized));
     return f;
 }
 
@@ -57,7 +54,7 @@ void FieldCodec<ImageFile>::read(ImageFile& out, const nlohmann::json& v, LoadCo
     }
     if (!v.is_string()) ctx.fail("a picture file path (a string) or null");
     try {
-        out = ImageFile::load(v.get<std::string>());
+        out = ImageFile::load(ctx.assets(), v.get<std::string>());
     } catch (const std::exception& e) {
         ctx.fail(std::string("a readable PNG or JPG picture (") + e.what() + ")");
     }

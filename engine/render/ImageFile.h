@@ -13,6 +13,8 @@
 
 namespace engine {
 
+class Assets;
+
 struct DecodedImage {
     int width = 0;
     int height = 0;
@@ -26,9 +28,9 @@ struct ImageFile {
     /// Decodes (or finds in the cache) a PNG or JPG. Throws std::runtime_error naming the file
     /// and the decoder's reason.
     static std::shared_ptr<const DecodedImage> decode(const std::filesystem::path& fullPath);
-    /// Resolves a path relative to the assets folder of the current world (or the built-in one);
-    /// a path that leads out of that folder is refused like a missing file.
-    static ImageFile load(const std::string& relativePath);
+    /// Resolves a path relative to the folder of `assets`; a path that leads out of that folder
+    /// is refused like a missing file.
+    static ImageFile load(const Assets& assets, const std::string& relativePath);
 };
 
 template <>

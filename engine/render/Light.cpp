@@ -11,7 +11,9 @@ void Light::bind(ClassBuilder<Light>& c) {
     c.field("ambient", &Light::ambient);
 }
 
-Light::~Light() { RenderRegistry<Light>::leave(this, registrySlot_, &Light::registrySlot_); }
+Light::~Light() {
+    if (registrySlot_ >= 0) RenderRegistry<Light>::of(world()).leave(this, registrySlot_, &Light::registrySlot_);
+}
 
 Vec3 Light::direction() const {
     Vec3 d = transform().forward();
@@ -21,8 +23,8 @@ Vec3 Light::direction() const {
 
 Light* Light::active(const World& world) {
     Light* best = nullptr;
-    for (Light* l : RenderRegistry<Light>::items()) {
-        if (&l->world() != &world || !l->activeAndEnabled()) continue;
+    for (Light* l : RenderRegistry<Light>::of(world).items()) {
+        if (!l->activeAndEnabled()) continue;
         // The first one ever enabled wins, so the choice does not depend on list order.
         if (!best || l->firstEnabled_ < best->firstEnabled_) best = l;
     }
@@ -32,9 +34,13 @@ Light* Light::active(const World& world) {
 void Light::onEnabled() {
     static std::uint64_t counter = 0;
     if (firstEnabled_ == 0) firstEnabled_ = ++counter;
-    RenderRegistry<Light>::join(this, registrySlot_);
+    RenderRegistry<Light>::of(world()).join(this, registrySlot_);
 }
-void Light::onDisabled() { RenderRegistry<Light>::leave(this, registrySlot_, &Light::registrySlot_); }
-void Light::onDestroyed() { RenderRegistry<Light>::leave(this, registrySlot_, &Light::registrySlot_); }
+void Light::onDisabled() {
+    RenderRegistry<Light>::of(world()).leave(this, registrySlot_, &Light::registrySlot_);
+}
+void Light::onDestroyed() {
+    RenderRegistry<Light>::of(world()).leave(this, registrySlot_, &Light::registrySlot_);
+}
 
 } // namespace engine

@@ -2,6 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
+#include "engine/World.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderRegistry.h"
 
@@ -34,7 +35,7 @@ const Mesh* MeshRenderer::drawnMesh() const { return drawnMeshShared().get(); }
 
 bool MeshRenderer::setModel(const std::string& path) {
     try {
-        model = ModelFile::load(path);
+        model = ModelFile::load(world().assets(), path);
         return true;
     } catch (const std::exception& e) {
         log::error(formatText("MeshRenderer on '{0}': model not loaded: {1}", {object().path(), e.what()}));
@@ -55,10 +56,16 @@ Color MeshRenderer::finalColor() const {
     return {base.r * color.r, base.g * color.g, base.b * color.b, base.a * color.a};
 }
 
-MeshRenderer::~MeshRenderer() { RenderRegistry<MeshRenderer>::leave(this, registrySlot_, &MeshRenderer::registrySlot_); }
+MeshRenderer::~MeshRenderer() {
+    if (registrySlot_ >= 0) RenderRegistry<MeshRenderer>::of(world()).leave(this, registrySlot_, &MeshRenderer::registrySlot_);
+}
 
-void MeshRenderer::onEnabled() { RenderRegistry<MeshRenderer>::join(this, registrySlot_); }
-void MeshRenderer::onDisabled() { RenderRegistry<MeshRenderer>::leave(this, registrySlot_, &MeshRenderer::registrySlot_); }
-void MeshRenderer::onDestroyed() { RenderRegistry<MeshRenderer>::leave(this, registrySlot_, &MeshRenderer::registrySlot_); }
+void MeshRenderer::onEnabled() { RenderRegistry<MeshRenderer>::of(world()).join(this, registrySlot_); }
+void MeshRenderer::onDisabled() {
+    RenderRegistry<MeshRenderer>::of(world()).leave(this, registrySlot_, &MeshRenderer::registrySlot_);
+}
+void MeshRenderer::onDestroyed() {
+    RenderRegistry<MeshRenderer>::of(world()).leave(this, registrySlot_, &MeshRenderer::registrySlot_);
+}
 
 } // namespace engine

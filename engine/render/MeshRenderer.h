@@ -35,7 +35,7 @@ public:
     /// The mesh drawn: the model's when one is set, else the primitive's (null for None).
     const Mesh* drawnMesh() const;
     const std::shared_ptr<const Mesh>& drawnMeshShared() const;
-    /// Loads a model at run time (path relative to the assets folder). On failure logs one
+    /// Loads a model at run time (path relative to its world's assets folder). On failure logs one
     /// line naming the file and keeps the current mesh; returns false.
     bool setModel(const std::string& path);
     /// A material of this renderer alone: the shared one is copied on first use (or a new

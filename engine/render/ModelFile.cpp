@@ -1,21 +1,12 @@
 #include "engine/render/ModelFile.h"
 
 #include "engine/Assets.h"
-#include "engine/World.h"
 
 #include <map>
 #include <mutex>
 #include <stdexcept>
 
 namespace engine {
-namespace {
-
-std::filesystem::path assetsRoot() {
-    if (World* w = World::currentOrNull()) return w->assets().root();
-    return IRONROAD_DEFAULT_ASSETS;
-}
-
-} // namespace
 
 std::shared_ptr<const Mesh> ModelFile::loadMesh(const std::filesystem::path& fullPath) {
     static std::mutex mutex;
@@ -28,13 +19,13 @@ std::shared_ptr<const Mesh> ModelFile::loadMesh(const std::filesystem::path& ful
     return mesh;
 }
 
-ModelFile ModelFile::load(const std::string& relativePath) {
+ModelFile ModelFile::load(const Assets& assets, const std::string& relativePath) {
     ModelFile m;
     m.path = relativePath;
     if (relativePath.empty()) return m;
     const std::string normalized = Assets::normalizePath(relativePath);
     if (!Assets::isInside(normalized)) throw std::runtime_error(relativePath + ": not a path inside the assets folder");
-    m.mesh = loadMesh(assetsRoot() / normalized);
+    m.mesh = loadMesh(assets.resolve(normalized));
     return m;
 }
 
@@ -45,7 +36,7 @@ void FieldCodec<ModelFile>::read(ModelFile& out, const nlohmann::json& v, LoadCo
     }
     if (!v.is_string()) ctx.fail("a model file path (a string) or null");
     try {
-        out = ModelFile::load(v.get<std::string>());
+        out = ModelFile::load(ctx.assets(), v.get<std::string>());
     } catch (const std::exception& e) {
         ctx.fail(std::string("a readable Wavefront OBJ file (") + e.what() + ")");
     }

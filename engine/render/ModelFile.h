@@ -12,14 +12,16 @@
 
 namespace engine {
 
+class Assets;
+
 struct ModelFile {
     std::string path;                   ///< as authored, relative to the assets folder; empty: none
     std::shared_ptr<const Mesh> mesh;   ///< null when path is empty
 
-    /// Loads (or finds in the process cache) the model at a path relative to the assets folder
-    /// of the current world (or the built-in one when no world runs). Throws std::runtime_error
-    /// naming the file, also for a path that leads out of that folder.
-    static ModelFile load(const std::string& relativePath);
+    /// Loads (or finds in the process cache) the model at a path relative to the folder of
+    /// `assets`. Throws std::runtime_error naming the file, also for a path that leads out of
+    /// that folder.
+    static ModelFile load(const Assets& assets, const std::string& relativePath);
     /// Loads from a full path, through the same cache.
     static std::shared_ptr<const Mesh> loadMesh(const std::filesystem::path& fullPath);
 

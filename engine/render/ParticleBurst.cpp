@@ -47,7 +47,9 @@ void ParticleBurst::bind(ClassBuilder<ParticleBurst>& c) {
 
 ParticleBurst::ParticleBurst() : random_(nextSeed()) {}
 
-ParticleBurst::~ParticleBurst() { RenderRegistry<ParticleBurst>::leave(this, registrySlot_, &ParticleBurst::registrySlot_); }
+ParticleBurst::~ParticleBurst() {
+    if (registrySlot_ >= 0) RenderRegistry<ParticleBurst>::of(world()).leave(this, registrySlot_, &ParticleBurst::registrySlot_);
+}
 
 void ParticleBurst::onCreated() {
     pool_.resize(static_cast<std::size_t>(std::clamp(count, 0, kMaxCount)));
@@ -116,8 +118,12 @@ Color ParticleBurst::colorOf(const Particle& p) const {
     return {lerp(color.r, endColor.r, t), lerp(color.g, endColor.g, t), lerp(color.b, endColor.b, t), lerp(color.a, endColor.a, t)};
 }
 
-void ParticleBurst::onEnabled() { RenderRegistry<ParticleBurst>::join(this, registrySlot_); }
-void ParticleBurst::onDisabled() { RenderRegistry<ParticleBurst>::leave(this, registrySlot_, &ParticleBurst::registrySlot_); }
-void ParticleBurst::onDestroyed() { RenderRegistry<ParticleBurst>::leave(this, registrySlot_, &ParticleBurst::registrySlot_); }
+void ParticleBurst::onEnabled() { RenderRegistry<ParticleBurst>::of(world()).join(this, registrySlot_); }
+void ParticleBurst::onDisabled() {
+    RenderRegistry<ParticleBurst>::of(world()).leave(this, registrySlot_, &ParticleBurst::registrySlot_);
+}
+void ParticleBurst::onDestroyed() {
+    RenderRegistry<ParticleBurst>::of(world()).leave(this, registrySlot_, &ParticleBurst::registrySlot_);
+}
 
 } // namespace engine

@@ -1,8 +1,10 @@
 #pragma once
-// The live drawables of every world, so the renderer never searches the scene tree per frame.
-// Components join when they become active and enabled and leave when they stop being so or are
-// destroyed; joining and leaving are O(1) (swap with the last entry). The renderer skips
-// entries of other worlds.
+// The live drawables (or lights) of one world, so the renderer never searches the scene tree
+// per frame. Each world keeps its own (RenderRegistry<T>::of(world)). Components join when they
+// become active and enabled and leave when they stop being so or are destroyed; joining and
+// leaving are O(1) (swap with the last entry).
+
+#include "engine/World.h"
 
 #include <cstddef>
 #include <vector>
@@ -12,33 +14,30 @@ namespace engine {
 template <class T>
 class RenderRegistry {
 public:
-    static std::vector<T*>& items() {
-        static std::vector<T*> list = [] {
-            std::vector<T*> v;
-            v.reserve(1024);
-            return v;
-        }();
-        return list;
-    }
+    static RenderRegistry& of(const World& world) { return world.liveLists().get<RenderRegistry>(); }
+
+    RenderRegistry() { items_.reserve(1024); }
+    const std::vector<T*>& items() const { return items_; }
     /// `slot` is the component's own index holder (-1 when not listed).
-    static void join(T* item, int& slot) {
+    void join(T* item, int& slot) {
         if (slot >= 0) return;
-        auto& list = items();
-        slot = static_cast<int>(list.size());
-        list.push_back(item);
+        slot = static_cast<int>(items_.size());
+        items_.push_back(item);
     }
-    static void leave(T* item, int& slot, int T::*slotMember) {
+    void leave(T* item, int& slot, int T::*slotMember) {
         if (slot < 0) return;
-        auto& list = items();
         auto index = static_cast<std::size_t>(slot);
-        if (index < list.size() && list[index] == item) {
-            T* last = list.back();
-            list[index] = last;
+        if (index < items_.size() && items_[index] == item) {
+            T* last = items_.back();
+            items_[index] = last;
             last->*slotMember = slot;
-            list.pop_back();
+            items_.pop_back();
         }
         slot = -1;
     }
+
+private:
+    std::vector<T*> items_;
 };
 
 } // namespace engine

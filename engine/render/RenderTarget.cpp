@@ -1,7 +1,6 @@
 #include "engine/render/RenderTarget.h"
 
 #include "engine/Log.h"
-#include "engine/Screen.h"
 #include "engine/render/GlState.h"
 #include "engine/render/ShaderProgram.h"
 #include "engine/render/Texture.h"
@@ -18,6 +17,8 @@ namespace engine {
 namespace {
 
 RenderTarget* gCurrent = nullptr;
+// The window's size as its last makeWindowCurrent gave it (the viewport while it is current).
+int gWindowWidth = 0, gWindowHeight = 0;
 
 const char* kBlitVertex = R"(
 layout(location = 0) in vec2 a_corner;
@@ -153,15 +154,17 @@ void RenderTarget::makeCurrent() {
 
 RenderTarget* RenderTarget::current() { return gCurrent; }
 
-void RenderTarget::makeWindowCurrent() {
+void RenderTarget::makeWindowCurrent(int windowWidth, int windowHeight) {
     gCurrent = nullptr;
+    gWindowWidth = std::max(windowWidth, 0);
+    gWindowHeight = std::max(windowHeight, 0);
     if (!GlState::available()) return;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, Screen::width(), Screen::height());
+    glViewport(0, 0, gWindowWidth, gWindowHeight);
 }
 
-int RenderTarget::currentWidth() { return gCurrent ? gCurrent->width_ : Screen::width(); }
-int RenderTarget::currentHeight() { return gCurrent ? gCurrent->height_ : Screen::height(); }
+int RenderTarget::currentWidth() { return gCurrent ? gCurrent->width_ : gWindowWidth; }
+int RenderTarget::currentHeight() { return gCurrent ? gCurrent->height_ : gWindowHeight; }
 
 void RenderTarget::clear(const Color& color, bool depth) {
     if (!GlState::available()) {

@@ -41,9 +41,10 @@ public:
     void makeCurrent();
     /// The current target, or null when drawing goes to the window.
     static RenderTarget* current();
-    /// Draws into the window again (viewport: the screen size).
-    static void makeWindowCurrent();
-    /// Size of whatever is current (the screen size for the window).
+    /// Draws into the window again; its size (the viewport) is what the caller's screen says.
+    static void makeWindowCurrent(int windowWidth, int windowHeight);
+    /// Size of whatever is current (for the window: the size given to makeWindowCurrent, 0 x 0
+    /// before any).
     static int currentWidth();
     static int currentHeight();
 

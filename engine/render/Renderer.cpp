@@ -1,10 +1,8 @@
 #include "engine/render/Renderer.h"
 
 #include "engine/Log.h"
-#include "engine/Screen.h"
 #include "engine/World.h"
 #include "engine/camera/Camera.h"
-#include "engine/render/Font.h"
 #include "engine/render/GlState.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
@@ -136,12 +134,7 @@ Renderer::Renderer(const std::filesystem::path& fontFile) {
     items_.reserve(4096);
     instances_.reserve(4096);
     sortedInstances_.reserve(4096);
-    std::filesystem::path font = fontFile;
-    if (font.empty()) {
-        World* w = World::currentOrNull();
-        font = Font::defaultPath(w ? w->assets().root() : std::filesystem::path(IRONROAD_DEFAULT_ASSETS));
-    }
-    ui_ = std::make_unique<UiBatch>(font);
+    ui_ = std::make_unique<UiBatch>(fontFile);
     if (!GlState::check("renderer set-up")) throw std::runtime_error("renderer: OpenGL set-up failed (see the log)");
 }
 
@@ -195,8 +188,8 @@ void Renderer::render(World& world) {
     if (target_)
         target_->makeCurrent();
     else
-        RenderTarget::makeWindowCurrent();
-    Camera* cam = Camera::main();
+        RenderTarget::makeWindowCurrent(world.screen().width(), world.screen().height());
+    Camera* cam = Camera::main(world);
     if (!cam) {
         renderScene(world, nullptr);
         return;
@@ -216,8 +209,8 @@ void Renderer::collect(World& world, const View& view) {
     const Vec3 forward = view.rotation * kForward;
     std::uint32_t order = 0;
 
-    for (MeshRenderer* r : RenderRegistry<MeshRenderer>::items()) {
-        if (&r->world() != &world || !r->activeAndEnabled()) continue;
+    for (MeshRenderer* r : RenderRegistry<MeshRenderer>::of(world).items()) {
+        if (!r->activeAndEnabled()) continue;
         const auto& mesh = r->drawnMeshShared();
         if (!mesh || mesh->indices.empty()) continue;
         const Material* m = r->material.get();
@@ -242,8 +235,8 @@ void Renderer::collect(World& world, const View& view) {
 
     stats_.particles = 0;
     const glm::mat4 billboard = glm::mat4_cast(view.rotation);
-    for (ParticleBurst* burst : RenderRegistry<ParticleBurst>::items()) {
-        if (&burst->world() != &world || !burst->activeAndEnabled() || burst->aliveCount() == 0) continue;
+    for (ParticleBurst* burst : RenderRegistry<ParticleBurst>::of(world).items()) {
+        if (!burst->activeAndEnabled() || burst->aliveCount() == 0) continue;
         const bool isQuad = burst->shape == ParticleShape::Quad;
         const GpuMesh* mesh = gpuMesh(isQuad ? quad_ : cube_);
         const auto& particles = burst->particles();

@@ -1,6 +1,7 @@
 #pragma once
-// The forward renderer: a world module whose render step draws the scene from the main camera
-// into the window (or into an off-screen target), then the UI on top.
+// The forward renderer: a world module whose render step draws the scene from the world's main
+// camera into the window (of the world's screen size) or into an off-screen target, then the UI
+// on top.
 //
 // One frame: clear to the camera's background colour; opaque drawables (render queue below
 // 2500) grouped by mesh and texture, one instanced draw per group; then blended drawables and
@@ -33,14 +34,14 @@ class World;
 
 class Renderer final : public WorldModule {
 public:
-    /// `fontFile`: the UI font (Font::defaultPath of the assets folder when empty).
+    /// `fontFile`: the UI font, usually Font::defaultPath of the world's assets folder.
     /// Throws std::runtime_error naming the shader or GL step that failed.
-    explicit Renderer(const std::filesystem::path& fontFile = {});
+    explicit Renderer(const std::filesystem::path& fontFile);
     ~Renderer() override;
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    /// Where the eye is and how it projects; render() takes it from Camera::main().
+    /// Where the eye is and how it projects; render() takes it from the world's main camera.
     struct View {
         Mat4 view{1.0f};
         Mat4 projection{1.0f};

@@ -12,12 +12,6 @@
 namespace engine {
 namespace {
 
-// Terrains of every world that are enabled, in the order they were enabled.
-std::vector<Terrain*>& enabledTerrains() {
-    static std::vector<Terrain*> list;
-    return list;
-}
-
 std::uint32_t hash(std::int32_t x, std::int32_t z, std::uint32_t seed) {
     std::uint32_t h = static_cast<std::uint32_t>(x) * 0x8da6b343u ^ static_cast<std::uint32_t>(z) * 0xd8163841u ^ seed * 0xcb1ab31fu;
     h ^= h >> 15;
@@ -57,12 +51,9 @@ void Terrain::bind(ClassBuilder<Terrain>& c) {
     c.field("collider", &Terrain::collider);
 }
 
-Terrain* Terrain::active() {
-    World* current = World::currentOrNull();
-    auto& list = enabledTerrains();
-    for (auto it = list.rbegin(); it != list.rend(); ++it)
-        if (&(*it)->world() == current) return *it;
-    return nullptr;
+Terrain* Terrain::active(const World& world) {
+    const auto& entries = world.live<Terrain>().entries();
+    return entries.empty() ? nullptr : entries.back().item;
 }
 
 void Terrain::onCreated() {
@@ -76,15 +67,11 @@ void Terrain::onCreated() {
         setHeights(resolution, heights);
 }
 
-void Terrain::onEnabled() {
-    auto& list = enabledTerrains();
-    std::erase(list, this);
-    list.push_back(this);
-}
+void Terrain::onEnabled() { world().live<Terrain>().add(this); }
 
-void Terrain::onDisabled() { std::erase(enabledTerrains(), this); }
+void Terrain::onDisabled() { world().live<Terrain>().remove(this); }
 
-void Terrain::onDestroyed() { std::erase(enabledTerrains(), this); }
+void Terrain::onDestroyed() { world().live<Terrain>().remove(this); }
 
 void Terrain::flat(const char* why) {
     log::error(formatText("Terrain on '{0}': {1}; the terrain is flat at baseHeight", {object().path(), why}));

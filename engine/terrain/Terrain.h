@@ -36,8 +36,8 @@ public:
 
     static constexpr int kMaxResolution = 4097;
 
-    /// The most recently enabled terrain of the current world; null when there is none.
-    static Terrain* active();
+    /// The most recently enabled terrain of `world`; null when there is none.
+    static Terrain* active(const World& world);
 
     /// World y of the surface under worldPos (its y plays no part).
     float sampleHeight(const Vec3& worldPos) const;

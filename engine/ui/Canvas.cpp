@@ -1,6 +1,6 @@
 #include "engine/ui/Canvas.h"
 
-#include "engine/camera/LiveList.h"
+#include "engine/World.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,17 +15,22 @@ void Canvas::bind(ClassBuilder<Canvas>& c) {
     c.field("size", &Canvas::size);
 }
 
-Canvas::~Canvas() { LiveList<Canvas>::instance().remove(this); }
+Canvas::~Canvas() { leaveLiveList(); }
 void Canvas::onEnabled() {
-    auto& list = LiveList<Canvas>::instance();
+    auto& list = world().live<Canvas>();
     list.add(this);
+    listed_ = true;
     enableSerial_ = list.entries().back().serial;
 }
 void Canvas::onDisabled() {
-    LiveList<Canvas>::instance().remove(this);
+    leaveLiveList();
     visible_ = false;
 }
-void Canvas::onDestroyed() { LiveList<Canvas>::instance().remove(this); }
+void Canvas::onDestroyed() { leaveLiveList(); }
+void Canvas::leaveLiveList() {
+    if (listed_) world().live<Canvas>().remove(this);
+    listed_ = false;
+}
 
 float Canvas::scaleFor(int width, int height) const {
     if (width <= 0 || height <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;

@@ -50,11 +50,13 @@ protected:
 
 private:
     friend class UiModule;
+    void leaveLiveList();
     UiRect rect_;
     float scale_ = 1;
     float depth_ = 0;
     bool visible_ = false;
     std::uint64_t enableSerial_ = 0;
+    bool listed_ = false;
 };
 
 } // namespace engine

@@ -5,7 +5,6 @@
 #include "engine/Transform.h"
 #include "engine/World.h"
 #include "engine/camera/Camera.h"
-#include "engine/camera/LiveList.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -41,12 +40,12 @@ bool drawnBefore(const Canvas* a, const Canvas* b) {
 void UiModule::layout(World& world) {
     entries_.clear();
     canvases_.clear();
-    for (const auto& e : LiveList<Canvas>::instance().entries()) {
+    for (const auto& e : world.live<Canvas>().entries()) {
         Canvas* c = e.item;
-        if (&c->world() == &world && c->activeAndEnabled()) canvases_.push_back(c);
+        if (c->activeAndEnabled()) canvases_.push_back(c);
     }
 
-    const int sw = Screen::width(), sh = Screen::height();
+    const int sw = world.screen().width(), sh = world.screen().height();
     Camera* cam = nullptr;
     bool camLooked = false;
     for (Canvas* c : canvases_) {
@@ -58,7 +57,7 @@ void UiModule::layout(World& world) {
             c->visible_ = true;
             continue;
         }
-        if (!camLooked) cam = Camera::main(), camLooked = true;
+        if (!camLooked) cam = Camera::main(world), camLooked = true;
         if (!cam) continue;
         Transform& t = c->transform();
         Vec3 p = cam->worldToScreenPoint(t.position());

@@ -1,7 +1,7 @@
 #pragma once
 // The UI layer of the frame loop.
 //
-// beginFrame: lays out every enabled canvas of the world (the screen size is read every frame,
+// beginFrame: lays out every enabled canvas of the world (its screen size is read every frame,
 //   so a resized window re-flows) and handles the primary pointer from the world's Input
 //   module (add Input before this module). A button is clicked when the pointer went down over
 //   it and is released over it; the click's method and listeners run here, before physics and

@@ -61,8 +61,8 @@ void CameraInstaller::Resize() {
         engine::log::info("Resize is disabled in Installer's settings");
         return;
     }
-    const int width = engine::Screen::width();
-    const int height = engine::Screen::height();
+    const int width = world().screen().width();
+    const int height = world().screen().height();
     const float s = static_cast<float>(width) / static_cast<float>(height);
     float t = targetResolution.x / targetResolution.y;
     if (clampAspectRatio) t = std::clamp(t, screenRatioClamp.x, std::max(screenRatioClamp.x, screenRatioClamp.y));

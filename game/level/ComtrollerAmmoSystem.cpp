@@ -35,7 +35,7 @@ void ComtrollerAmmoSystem::bind(engine::ClassBuilder<ComtrollerAmmoSystem>& c) {
 void ComtrollerAmmoSystem::OnInit() {
     if (auto* cameras = Vantrel::Bootstrap::GetSystem<CameraControllsSystem>())
         cameras->UpdateCameras(true, CameraControllsSystem::kFightingCamera);
-    cameraMain = engine::Ref<engine::Camera>(engine::Camera::main());
+    cameraMain = engine::Ref<engine::Camera>(engine::Camera::main(world()));
     if (auto* tally = LevelSpawnSystem::currentTally()) tally->fightStart = world().time().realNow();
     engine::SceneObject* player = world().findObjectWithTag("Player");
     Player = player ? player->ref() : engine::Ref<engine::SceneObject>();

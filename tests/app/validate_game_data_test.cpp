@@ -2,9 +2,9 @@
 // one configuration fault per case names that fault with its file and object.
 
 #include "app/ShellText.h"
-#include "app/GameValidation.h"
 #include "app/Types.h"
-#include "engine/Assets.h"
+#include "app/Validation.h"
+#include "engine/World.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -100,11 +100,14 @@ public:
         std::ofstream(root_ / file) << j.dump(1);
     }
 
+    /// What --validate finds in the scenes (their build faults and the validators' findings).
     std::vector<std::string> faults() const {
         ironroad::registerAllTypes();
-        engine::Assets assets(root_);
+        engine::WorldConfig config;
+        config.assetsDir = root_;
+        engine::World world(config);
         std::vector<std::string> out;
-        ironroad::GameValidation::check(assets, out);
+        ironroad::checkScenes(world, out);
         return out;
     }
 

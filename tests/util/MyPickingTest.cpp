@@ -1,6 +1,5 @@
 #include "util/My.h"
 
-#include "engine/Screen.h"
 #include "engine/SceneObject.h"
 #include "engine/World.h"
 #include "engine/camera/Camera.h"
@@ -29,7 +28,6 @@ const Vec3 kMiss{-1000, -1000, -1000};
 class Picking : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Screen::setSize(540, 960);
         physics = &world.addModule(std::make_unique<engine::PhysicsModule>());
         input = &world.addModule(std::make_unique<engine::Input>());
         SceneObject& eye = world.createObject("Main Camera");
@@ -89,7 +87,7 @@ TEST_F(Picking, SkipsLayersOutsideTheDefaultMask) {
 
 TEST_F(Picking, NeedsAMainCameraWhenNoneIsGiven) {
     camera->object().setActive(false);
-    ASSERT_EQ(engine::Camera::main(), nullptr);
+    ASSERT_EQ(engine::Camera::main(world), nullptr);
     Vec3 point;
     EXPECT_THROW(My::RayCast(), std::invalid_argument);
     EXPECT_THROW(My::RayCast(&point), std::invalid_argument);
@@ -97,7 +95,6 @@ TEST_F(Picking, NeedsAMainCameraWhenNoneIsGiven) {
 }
 
 TEST(PickingWithoutPhysics, IsAMiss) {
-    engine::Screen::setSize(540, 960);
     engine::World world;
     SceneObject& eye = world.createObject("Main Camera");
     eye.setTag("MainCamera");

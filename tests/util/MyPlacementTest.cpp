@@ -33,7 +33,7 @@ protected:
         terrain->collider = false;
         terrain->size = {10, 10};
         ASSERT_TRUE(terrain->setHeights(2, {0, 0, 10, 10}));
-        ASSERT_EQ(engine::Terrain::active(), terrain);
+        ASSERT_EQ(engine::Terrain::active(world), terrain);
     }
     engine::World world;
     engine::Terrain* terrain = nullptr;

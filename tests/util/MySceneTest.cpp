@@ -1,7 +1,6 @@
 #include "util/My.h"
 
 #include "engine/EngineTypes.h"
-#include "engine/Screen.h"
 #include "engine/SceneObject.h"
 #include "engine/World.h"
 #include "engine/camera/Camera.h"
@@ -112,7 +111,6 @@ TEST_F(SceneTree, GetMeshRendererRecursivelyListsOnePerObjectInPreOrder) {
 class Visibility : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Screen::setSize(540, 960);
         camera = &world.createObject("Main Camera").add<engine::Camera>();
         camera->object().setTag("MainCamera");
     }

@@ -1,7 +1,6 @@
 // The virtual-camera rig: which camera is live, damping, blending and the noise stage.
 
 #include "engine/SceneObject.h"
-#include "engine/Screen.h"
 #include "engine/World.h"
 #include "tests/support/TestWorld.h"
 #include "engine/camera/Camera.h"
@@ -26,7 +25,6 @@ void expectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
 class CameraRigTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Screen::setSize(540, 960);
         tw = std::make_unique<TestWorld>();
         world = &tw->world();
         rig = &world->addModule(std::make_unique<CameraRig>());

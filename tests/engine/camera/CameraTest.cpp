@@ -1,7 +1,6 @@
 // Projection, rays through screen points and the view volume of the main camera.
 
 #include "engine/SceneObject.h"
-#include "engine/Screen.h"
 #include "engine/World.h"
 #include "tests/support/TestWorld.h"
 #include "engine/camera/Camera.h"
@@ -25,7 +24,6 @@ void expectNear(const Vec3& a, const Vec3& b, float eps = kEps) {
 class CameraTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Screen::setSize(540, 960);
         tw = std::make_unique<TestWorld>();
         world = &tw->world();
         SceneObject& o = world->createObject("Main Camera");
@@ -33,10 +31,7 @@ protected:
         cam = &o.add<Camera>();
         world->runFrame(0.02);
     }
-    void TearDown() override {
-        tw.reset();
-        Screen::setSize(540, 960);
-    }
+    void TearDown() override { tw.reset(); }
     std::unique_ptr<TestWorld> tw;
     World* world = nullptr;
     Camera* cam = nullptr;
@@ -116,15 +111,15 @@ TEST_F(CameraTest, MainPrefersTheTaggedCameraAndSkipsDisabledOnes) {
     SceneObject& other = world->createObject("Other");
     Camera& second = other.add<Camera>();
     world->runFrame(0.02);
-    EXPECT_EQ(Camera::main(), cam);
+    EXPECT_EQ(Camera::main(*world), cam);
     cam->setEnabled(false);
     world->runFrame(0.02);
-    EXPECT_EQ(Camera::main(), &second);
+    EXPECT_EQ(Camera::main(*world), &second);
     other.setActive(false);
     world->runFrame(0.02);
-    EXPECT_EQ(Camera::main(), nullptr);
+    EXPECT_EQ(Camera::main(*world), nullptr);
     cam->setEnabled(true);
-    EXPECT_EQ(Camera::main(), cam);
+    EXPECT_EQ(Camera::main(*world), cam);
 }
 
 } // namespace

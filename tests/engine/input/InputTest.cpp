@@ -5,7 +5,6 @@
 #include "engine/EngineTypes.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
-#include "engine/Screen.h"
 #include "engine/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/SdlInput.h"
@@ -210,7 +209,7 @@ TEST_F(InputFrames, ReleasingEverythingAfterAnUnseenPressWaitsWithWhatFollows) {
 
 // The SDL back end's events, mouse and touch, down and up before one frame.
 TEST_F(InputFrames, QuickClickAndQuickTouchFromSdlEventsReadAsPresses) {
-    Screen::setSize(540, 960);
+    world->screen().setSize(540, 960);  // touch positions are fractions of it
     auto mouse = [](Uint32 type, Sint32 x, Sint32 y) {
         SDL_Event e{};
         e.type = type;

@@ -5,10 +5,10 @@
 
 #include "engine/EngineTypes.h"
 #include "engine/SceneObject.h"
-#include "engine/Screen.h"
 #include "engine/World.h"
 #include "engine/camera/Camera.h"
 #include "engine/platform/Display.h"
+#include "engine/render/Font.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Texture.h"
@@ -59,20 +59,21 @@ protected:
     void SetUp() override {
         sharedDisplay();
         engine::registerEngineTypes();
-        world = std::make_unique<engine::World>();
-        renderer = std::make_unique<engine::Renderer>();
+        engine::WorldConfig config;
+        config.assetsDir = IRONROAD_DEFAULT_ASSETS;  // the game's font
+        world = std::make_unique<engine::World>(config);
+        renderer = std::make_unique<engine::Renderer>(engine::Font::defaultPath(world->assets().root()));
     }
     void TearDown() override {
         renderer.reset();
         world.reset();
         target.reset();
-        engine::RenderTarget::makeWindowCurrent();
-        engine::Screen::setSize(540, 960);
+        engine::RenderTarget::makeWindowCurrent(540, 960);
     }
 
     void useTarget(int w, int h) {
         target = std::make_unique<engine::RenderTarget>(w, h, 24);
-        engine::Screen::setSize(w, h);
+        world->screen().setSize(w, h);
         renderer->setTarget(target.get());
     }
 

@@ -22,7 +22,7 @@ protected:
         rendertest::sharedDisplay();
         registerEngineTypes();
     }
-    void TearDown() override { RenderTarget::makeWindowCurrent(); }
+    void TearDown() override { RenderTarget::makeWindowCurrent(540, 960); }
 
     static Texture quadrants() {
         Texture t(2, 2);

@@ -125,19 +125,19 @@ TEST_F(TerrainTest, ItsColliderCarriesTheSameSurfaceForRayCasts) {
     EXPECT_FALSE(t.hasCollider());
 }
 
-TEST_F(TerrainTest, TheActiveTerrainIsTheLastEnabledOneOfTheCurrentWorld) {
-    EXPECT_EQ(Terrain::active(), nullptr);
+TEST_F(TerrainTest, TheActiveTerrainIsTheLastEnabledOneOfItsWorld) {
+    EXPECT_EQ(Terrain::active(*world), nullptr);
     SceneObject& a = world->createObject("A");
     Terrain& ta = a.add<Terrain>();
     SceneObject& b = world->createObject("B");
     Terrain& tb = b.add<Terrain>();
-    EXPECT_EQ(Terrain::active(), &tb);
+    EXPECT_EQ(Terrain::active(*world), &tb);
     b.setActive(false);
-    EXPECT_EQ(Terrain::active(), &ta);
+    EXPECT_EQ(Terrain::active(*world), &ta);
     b.setActive(true);
-    EXPECT_EQ(Terrain::active(), &tb);
+    EXPECT_EQ(Terrain::active(*world), &tb);
     world->clear();
-    EXPECT_EQ(Terrain::active(), nullptr);
+    EXPECT_EQ(Terrain::active(*world), nullptr);
 }
 
 } // namespace

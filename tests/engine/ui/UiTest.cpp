@@ -3,7 +3,6 @@
 
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
-#include "engine/Screen.h"
 #include "engine/World.h"
 #include "tests/support/TestWorld.h"
 #include "engine/camera/Camera.h"
@@ -76,16 +75,12 @@ class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         UiClickTarget::staticClass();
-        Screen::setSize(540, 960);
         tw = std::make_unique<TestWorld>();
         world = &tw->world();
         input = &world->addModule(std::make_unique<Input>());
         ui = &world->addModule(std::make_unique<UiModule>());
     }
-    void TearDown() override {
-        tw.reset();
-        Screen::setSize(540, 960);
-    }
+    void TearDown() override { tw.reset(); }
 
     // A canvas (reference 1080x1920) holding `widgets`, and the object the buttons call.
     void load(json widgets, json canvasFields = json::object()) {
@@ -264,7 +259,7 @@ TEST_F(UiTest, ScreenCanvasScalesTheReferenceResolution) {
         {1080, 1920, 0.5f, 1.0f},
     };
     for (const Case& c : cases) {
-        Screen::setSize(c.w, c.h);
+        world->screen().setSize(c.w, c.h);
         load({panel, label}, {{"matchWidthOrHeight", c.match}});
         Canvas* canvas = world->findObject("Canvas")->find<Canvas>();
         EXPECT_FLOAT_EQ(canvas->layoutScale(), c.scale) << c.w << "x" << c.h << " match " << c.match;
@@ -282,7 +277,7 @@ TEST_F(UiTest, LayoutFollowsAResizedScreenEveryFrame) {
     json full = {{"name", "Full"}, {"components", {{{"class", "Image"}}}}};
     load({full});
     EXPECT_FLOAT_EQ(widget<Image>("Canvas/Full")->screenRect().width, 540);
-    Screen::setSize(720, 1280);
+    world->screen().setSize(720, 1280);
     frame();
     EXPECT_FLOAT_EQ(widget<Image>("Canvas/Full")->screenRect().width, 720);
     EXPECT_FLOAT_EQ(widget<Image>("Canvas/Full")->screenRect().height, 1280);
@@ -335,7 +330,7 @@ TEST_F(UiTest, WorldSpaceCanvasIsProjectedWithTheMainCamera) {
                 {"children", json::array({health})}};
     world->loadScene({{"objects", {cameraObj, bar}}}, "world_ui.json");
     frame();
-    Camera* cam = Camera::main();
+    Camera* cam = Camera::main(*world);
     ASSERT_NE(cam, nullptr);
     Canvas* canvas = world->findObject("Bar")->find<Canvas>();
     ASSERT_TRUE(canvas->visible());

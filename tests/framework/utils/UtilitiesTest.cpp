@@ -1,5 +1,4 @@
 #include "engine/EngineTypes.h"
-#include "engine/Screen.h"
 #include "engine/camera/Camera.h"
 #include "tests/support/TestWorld.h"
 #include "framework/pooling/PoolingTypes.h"
@@ -159,9 +158,8 @@ protected:
         StepCounter::staticClass();
         FovReader::staticClass();
         registerEnum<Color3>("Color3", {{"Red", Color3::Red}, {"Green", Color3::Green}});
-        Screen::setSize(1080, 2340);
+        t.world().screen().setSize(1080, 2340);
     }
-    void TearDown() override { Screen::setSize(540, 960); }
     TestWorld t;
 };
 
@@ -234,7 +232,7 @@ TEST_F(Utilities, CameraInstallerKeepsTheHorizontalAngleOfTheTargetRatio) {
     auto& installer = t.component<CameraInstaller>("Installer");
     installer.Resize();  // from the stored values: no compounding
     EXPECT_NEAR(cam.fieldOfView, 70.26f, 0.01f);
-    Screen::setSize(1080, 1920);  // the authored ratio gives the authored angle back
+    t.world().screen().setSize(1080, 1920);  // the authored ratio gives the authored angle back
     installer.Resize();
     EXPECT_NEAR(cam.fieldOfView, 60.0f, 1e-3f);
     installer.AddCamera(cam, true);
