@@ -20,6 +20,10 @@
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
 
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/web/WebPlatform.h"
+#endif
+
 #include <SDL.h>
 
 #include <stdlib.h>
@@ -110,29 +114,86 @@ int Application::main(int argc, const char* const* argv) {
     return Application(std::move(parsed.options)).run();
 }
 
+namespace {
+constexpr int kRunning = -1;
+
+struct SdlShutdown {
+    bool active = false;
+    ~SdlShutdown() {
+        if (active) engine::SdlInput::shutdown();
+    }
+};
+} // namespace
+
+// What a run holds between its frames. Torn down in reverse: the world (which owns the renderer
+// and the textures) first, the display (and with it the GL context) last.
+struct Application::Running {
+    std::optional<Replayer> replay;  ///< --replay: read by the loop, so it goes last
+    Surfaces surfaces;
+    SdlShutdown sdlShutdown;
+    std::unique_ptr<engine::World> world;
+    std::unique_ptr<FrameLoop> loop;
+};
+
+Application::Application(Options options) : options_(std::move(options)) {}
+
+Application::~Application() {
+    if (running_ || console_) end(code_);
+}
+
 int Application::run() {
-    auto console = std::make_shared<engine::ConsoleLogSink>();
-    engine::log::addSink(console);
-    std::shared_ptr<engine::LogSink> file;
+    if (start())
+        while (frame()) {
+        }
+    return code_;
+}
+
+bool Application::start() {
+    console_ = std::make_shared<engine::ConsoleLogSink>();
+    engine::log::addSink(console_);
     int code = kFault;
     try {
         if (!options_.logFile.empty()) {
-            file = std::make_shared<engine::FileLogSink>(options_.logFile.string());
-            engine::log::addSink(file);
+            file_ = std::make_shared<engine::FileLogSink>(options_.logFile.string());
+            engine::log::addSink(file_);
         }
-        code = runChecked();
+        code = setUp();
     } catch (const std::exception& e) {
         // LoadError's text is already the one line naming file, object and field.
         engine::log::error(e.what());
         code = kFault;
     }
+    if (code == kRunning) return true;
+    end(code);
+    return false;
+}
+
+bool Application::frame() {
+    if (!running_ || !running_->loop) return false;
+    int code = kFault;
+    try {
+        if (running_->loop->step()) return true;
+        code = running_->loop->finish();
+    } catch (const std::exception& e) {
+        engine::log::error(e.what());
+        code = kFault;
+    }
+    end(code);
+    return false;
+}
+
+void Application::end(int code) {
+    code_ = code;
+    running_.reset();
     if (!temporaryDataDir_.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(temporaryDataDir_, ec);
+        temporaryDataDir_.clear();
     }
-    if (file) engine::log::removeSink(file);
-    engine::log::removeSink(console);
-    return code;
+    if (file_) engine::log::removeSink(file_);
+    if (console_) engine::log::removeSink(console_);
+    file_.reset();
+    console_.reset();
 }
 
 Surfaces::Surfaces() = default;
@@ -229,43 +290,35 @@ bool Application::prepareReplay(std::optional<Replayer>& out) {
     return true;
 }
 
-int Application::runChecked() {
+int Application::setUp() {
     const Options& o = options_;
-    std::optional<Replayer> replay;
-    if (!o.replayFile.empty() && !prepareReplay(replay)) return kFault;
+    running_ = std::make_unique<Running>();
+    Running& r = *running_;
+    if (!o.replayFile.empty() && !prepareReplay(r.replay)) return kFault;
     if (!prepareFolders()) return kFault;
     if (o.seed) engine::sharedRandom().setSeed(*o.seed);
     registerAllTypes();
     // The game's bot joins the executable's --autoplay list.
     Bot::registerInstaller();
 
-    // The display (and with it the GL context) must outlive the world, which owns the renderer
-    // and the textures; the off-screen target sits between the two.
-    Surfaces surfaces;
-    if (!openDisplay(surfaces)) return kFault;
-    struct SdlShutdown {
-        bool active;
-        ~SdlShutdown() {
-            if (active) engine::SdlInput::shutdown();
-        }
-    } sdlShutdown{surfaces.windowed};
+    if (!openDisplay(r.surfaces)) return kFault;
+    r.sdlShutdown.active = r.surfaces.windowed;
 
     engine::WorldConfig config;
     config.assetsDir = o.assetsDir;
     config.dataDir = o.dataDir;
     config.render = false;
-    engine::World world(config);
+    r.world = std::make_unique<engine::World>(config);
+    engine::World& world = *r.world;
     // The size asked for, or the window's drawable size once it is open (the two differ on a
     // high-density display).
     world.screen().setSize(o.width, o.height);
-    if (surfaces.display) world.screen().setSize(surfaces.display->width(), surfaces.display->height());
+    if (r.surfaces.display) world.screen().setSize(r.surfaces.display->width(), r.surfaces.display->height());
     if (o.validate) return validate(world);
 
-    FrameLoop loop(o, world, surfaces, replay ? &*replay : nullptr);
-    if (const int code = loop.start(); code != kDone) return code;
-    while (loop.step()) {
-    }
-    return loop.finish();
+    r.loop = std::make_unique<FrameLoop>(o, *r.world, r.surfaces, r.replay ? &*r.replay : nullptr);
+    if (const int code = r.loop->start(); code != kDone) return code;
+    return kRunning;
 }
 
 // --- FrameLoop ---------------------------------------------------------------------------------
@@ -341,6 +394,9 @@ bool FrameLoop::pollWindowEvents() {
     bool quit = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+#ifdef __EMSCRIPTEN__
+        if (!engine::web::adaptEvent(event)) continue;
+#endif
         if (display->handle(event)) quit = true;
         world_.screen().setSize(display->width(), display->height());  // after a resize, the world's screen follows
         if (input_ && !replay_) engine::SdlInput::handle(event, *input_, world_);  // a replay feeds its own

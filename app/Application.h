@@ -29,6 +29,7 @@
 
 namespace engine {
 class Display;
+class LogSink;
 class Input;
 class RenderTarget;
 class Renderer;
@@ -95,12 +96,27 @@ public:
     /// Parses the command line and runs; the process's exit code.
     static int main(int argc, const char* const* argv);
 
-    explicit Application(Options options) : options_(std::move(options)) {}
+    explicit Application(Options options);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
     /// Runs to the end; the exit code.
     int run();
 
+    // The same run with its frames driven by a host that owns the loop (the browser's animation
+    // frames): start(), then frame() until it returns false. Whichever returns false has ended
+    // the run (world torn down, log sinks removed); exitCode() then holds its code.
+    /// Sets up and loads the first scene; false when the run is already over (--validate, a fault).
+    bool start();
+    /// One frame; false once the run has ended.
+    bool frame();
+    int exitCode() const { return code_; }
+
 private:
-    int runChecked();
+    struct Running;
+    int setUp();  ///< kRunning when the frames may start; else the exit code
+    void end(int code);
     bool prepareFolders() const;             ///< the assets folder exists; the data folder is made
     bool openDisplay(Surfaces& out) const;   ///< window or off-screen target, as the options ask
     int validate(engine::World& world) const;  ///< --validate: every fault on standard output
@@ -109,6 +125,9 @@ private:
     bool prepareReplay(std::optional<Replayer>& out);
     Options options_;
     std::filesystem::path temporaryDataDir_;  ///< made for a replay, removed at the end
+    std::unique_ptr<Running> running_;
+    std::shared_ptr<engine::LogSink> console_, file_;
+    int code_ = kDone;
 };
 
 } // namespace ironroad

@@ -226,4 +226,70 @@ std::string Options::helpText() {
     return out.str();
 }
 
+namespace {
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// application/x-www-form-urlencoded: '+' is a space, %XX a byte; false on a broken escape.
+bool decodeQueryPart(const std::string& in, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == '+') {
+            out += ' ';
+        } else if (in[i] == '%') {
+            const int hi = i + 1 < in.size() ? hexDigit(in[i + 1]) : -1;
+            const int lo = i + 2 < in.size() ? hexDigit(in[i + 2]) : -1;
+            if (hi < 0 || lo < 0) return false;
+            out += static_cast<char>(hi * 16 + lo);
+            i += 2;
+        } else {
+            out += in[i];
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+ParsedOptions Options::parseQuery(const std::string& query, const std::vector<std::string>& leading) {
+    std::vector<std::string> args = leading;
+    auto fail = [](std::string message) {
+        ParsedOptions r;
+        r.error = std::move(message);
+        return r;
+    };
+    const std::string text = !query.empty() && query[0] == '?' ? query.substr(1) : query;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t amp = text.find('&', pos);
+        if (amp == std::string::npos) amp = text.size();
+        const std::string part = text.substr(pos, amp - pos);
+        pos = amp + 1;
+        if (part.empty()) continue;
+        const std::size_t eq = part.find('=');
+        std::string key, value;
+        if (!decodeQueryPart(part.substr(0, eq), key) ||
+            (eq != std::string::npos && !decodeQueryPart(part.substr(eq + 1), value)))
+            return fail("query parameter '" + part + "' has a broken %-escape");
+        const std::string name = "--" + key;
+        const OptionInfo* option = findOption(name);
+        if (!option || option->value) {
+            // Unknown names and missing values fail in parse() with the command line's words.
+            args.push_back(name);
+            if (eq != std::string::npos) args.push_back(value);
+            continue;
+        }
+        if (eq == std::string::npos || value.empty() || value == "1" || value == "true")
+            args.push_back(name);
+        else if (value != "0" && value != "false")
+            return fail("option " + name + ": '" + value + "' is not 1, true, 0 or false (it is a flag)");
+    }
+    return parse(args);
+}
+
 } // namespace ironroad

@@ -48,6 +48,11 @@ struct Options {
     /// $HOME/.local/share/ironroad.
     static ParsedOptions parse(int argc, const char* const* argv);
     static ParsedOptions parse(const std::vector<std::string>& args);
+    /// Reads a page's query string ("seed=1&autoplay=1&analytics-url=http%3A%2F%2F...", with
+    /// or without its '?') as the command line: each key is an option's name without "--"; a
+    /// flag takes no value or 1/true (0/false leaves it off); '+' and %XX are decoded. The
+    /// `leading` arguments come first (a later repeat of an option wins).
+    static ParsedOptions parseQuery(const std::string& query, const std::vector<std::string>& leading = {});
     /// The text --help prints: every option and the exit codes.
     static std::string helpText();
     static std::filesystem::path defaultDataDir();

@@ -9,12 +9,22 @@ PACKAGES=(
   libbullet-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libglm-dev libstb-dev
   fonts-dejavu-core
 )
-if [[ "${1:-}" == "--test" ]]; then
-  PACKAGES+=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth clang libclang-rt-14-dev)
-fi
-if [[ "${1:-}" == "--balance" ]]; then
-  PACKAGES+=(python3 python3-matplotlib)
-fi
+# --test: the test suite's tools. --balance: the balance report's plotting. --web: what
+# scripts/web needs to build the browser version (emscripten; tcl and dpkg-dev for Debian's
+# source packages). --web-test: --web and what the browser stage of scripts/test needs
+# (chromium; npm for puppeteer-core, when node has none).
+for flag in "$@"; do
+  case "$flag" in
+    --test) PACKAGES+=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth clang libclang-rt-14-dev) ;;
+    --balance) PACKAGES+=(python3 python3-matplotlib) ;;
+    --web) PACKAGES+=(emscripten tcl dpkg-dev python3) ;;
+    --web-test)
+      PACKAGES+=(emscripten tcl dpkg-dev python3 chromium)
+      command -v npm > /dev/null || PACKAGES+=(npm)
+      ;;
+    *) echo "deps.sh: unknown flag $flag" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -52,6 +52,10 @@ Display::Display(const DisplaySettings& settings) : offscreen_(settings.offscree
     attr(SDL_GL_STENCIL_SIZE, 8);
 
     Uint32 flags = SDL_WINDOW_OPENGL | (offscreen_ ? SDL_WINDOW_HIDDEN : (SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN));
+#ifdef __EMSCRIPTEN__
+    // The page sizes the canvas; it is drawn at the device's pixel ratio.
+    flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
     window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
                                settings.height, flags);
     if (!window_) {
@@ -74,8 +78,10 @@ Display::Display(const DisplaySettings& settings) : offscreen_(settings.offscree
         throw std::runtime_error(std::string(what) + ": make current: " + reason);
     }
     GlState::contextCreated();
+#ifndef __EMSCRIPTEN__  // in a page the browser's animation frame paces the frames
     if (!offscreen_ && SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0) != 0)
         log::info(formatText("vsync not available: {0}", {sdlError()}));
+#endif
     log::info(formatText("OpenGL {0} on {1} ({2})", {glString(GL_VERSION), glString(GL_RENDERER),
                                                      offscreen_ ? "off-screen" : SDL_GetCurrentVideoDriver()}));
     if (offscreen_) {

@@ -1,0 +1,41 @@
+# The browser page: game.js, game.wasm and game.data (the assets and the font, packed by
+# emscripten's file packager) beside our own index.html, all in IRONROAD_WEB_OUT.
+if(NOT IRONROAD_WEB_OUT)
+  set(IRONROAD_WEB_OUT "${CMAKE_BINARY_DIR}/page")
+endif()
+set(font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+if(NOT EXISTS "${font}")
+  message(FATAL_ERROR "${font} is missing (scripts/deps.sh installs fonts-dejavu-core)")
+endif()
+
+add_executable(ironroad "${CMAKE_SOURCE_DIR}/app/web/main.cpp")
+target_compile_options(ironroad PRIVATE ${IRONROAD_WARNINGS})
+target_link_libraries(ironroad PRIVATE ironroad_app)
+set_target_properties(ironroad PROPERTIES OUTPUT_NAME game SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${IRONROAD_WEB_OUT}")
+target_link_options(ironroad PRIVATE
+  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
+  -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXPORTED_RUNTIME_METHODS=ccall
+  # The runtime functions SDL's audio back end calls from its JavaScript (sdl-library-funcs.json:
+  # a file, since the names start with '$').
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_LIST_DIR}/sdl-library-funcs.json"
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/app/web/pre.js"
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
+  "SHELL:--preload-file ${font}@/assets/fonts/DejaVuSans.ttf")
+
+# The page is relinked when the data or the start-up script changes.
+file(GLOB_RECURSE asset_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
+set_property(TARGET ironroad APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/app/web/pre.js"
+  "${CMAKE_CURRENT_LIST_DIR}/sdl-library-funcs.json" ${asset_files})
+add_custom_command(OUTPUT "${IRONROAD_WEB_OUT}/index.html"
+  COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/app/web/index.html" "${IRONROAD_WEB_OUT}/index.html"
+  DEPENDS "${CMAKE_SOURCE_DIR}/app/web/index.html")
+add_custom_target(ironroad_page ALL DEPENDS "${IRONROAD_WEB_OUT}/index.html")
+
+# For the browser stage of the tests only (never in the page): the HTTP client's contracts
+# checked in the browser (tests/web/HttpCheck.cpp, run by tests/web/run.mjs).
+add_executable(ironroad_http_check EXCLUDE_FROM_ALL "${CMAKE_SOURCE_DIR}/tests/web/HttpCheck.cpp")
+target_compile_options(ironroad_http_check PRIVATE ${IRONROAD_WARNINGS})
+target_link_libraries(ironroad_http_check PRIVATE ironroad_engine)
+set_target_properties(ironroad_http_check PROPERTIES OUTPUT_NAME http_check SUFFIX ".js"
+  RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/checks")

@@ -1,0 +1,67 @@
+// The browser build reads its options from the page's query string with the command line's names.
+
+#include "app/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using ironroad::Options;
+
+TEST(OptionsQuery, ReadsTheCommandLinesOptions) {
+    auto r = Options::parseQuery("?seed=1&autoplay=1&scene=2&dt=0.02&analytics-url=http%3A%2F%2F127.0.0.1%3A8080%2Fa+b%2F",
+                                 {"--data-dir", "/data"});
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(*r.options.seed, 1u);
+    EXPECT_TRUE(r.options.autoplay);
+    EXPECT_EQ(r.options.scene, 2);
+    EXPECT_DOUBLE_EQ(*r.options.dt, 0.02);
+    EXPECT_EQ(*r.options.analyticsUrl, "http://127.0.0.1:8080/a b/");
+    EXPECT_EQ(r.options.dataDir, "/data");
+}
+
+TEST(OptionsQuery, FlagsTakeNothingOrOneAndZeroLeavesThemOff) {
+    struct Case {
+        std::string query;
+        bool autoplay;
+    };
+    const std::vector<Case> cases = {
+        {"autoplay", true}, {"autoplay=", true}, {"autoplay=1", true}, {"autoplay=true", true},
+        {"autoplay=0", false}, {"autoplay=false", false}, {"", false}, {"&&seed=3&", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        auto r = Options::parseQuery(c.query);
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(r.options.autoplay, c.autoplay);
+    }
+}
+
+TEST(OptionsQuery, BadQueriesFailWithTheCommandLinesWords) {
+    struct Case {
+        std::string query;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"sede=1", "unknown option '--sede'"},
+        {"seed", "option --seed needs a value (N)"},
+        {"seed=", "option --seed: '' is not a whole number from 0 to 18446744073709551615"},
+        {"dt=fast", "option --dt: 'fast' is not a frame time in seconds above 0 and at most 10 (like 0.02)"},
+        {"autoplay=yes", "option --autoplay: 'yes' is not 1, true, 0 or false (it is a flag)"},
+        {"analytics-url=%zz", "query parameter 'analytics-url=%zz' has a broken %-escape"},
+        {"seed=1%", "query parameter 'seed=1%' has a broken %-escape"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        auto r = Options::parseQuery(c.query);
+        EXPECT_EQ(r.error, c.error);
+    }
+}
+
+TEST(OptionsQuery, ALaterRepeatWinsOverTheLeadingArguments) {
+    auto r = Options::parseQuery("seed=5&seed=7&data-dir=%2Ftmp%2Fx", {"--data-dir", "/data", "--seed", "1"});
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(*r.options.seed, 7u);
+    EXPECT_EQ(r.options.dataDir, "/tmp/x");
+}

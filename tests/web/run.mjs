@@ -1,0 +1,310 @@
+// The browser stage: serves build/web on 127.0.0.1, drives Debian's chromium headless (WebGL 2
+// on SwiftShader) over the DevTools protocol with real touch events, and checks that the game
+// plays there as it does on the desktop. An analytics collector on 127.0.0.1 (with the
+// cross-origin header a collector needs) records what the page sends.
+//
+//   node tests/web/run.mjs [PAGE_FOLDER [CHECKS_FOLDER]]   (default build/web, build/web-build/checks)
+//
+// Prints one line per check and "N passed, N failed"; exits 1 when a check failed. Also prints
+// the page's size and its time to the first frame (figures for bench/README.md).
+
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import zlib from "node:zlib";
+import { fileURLToPath } from "node:url";
+import puppeteer from "puppeteer-core";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const pageDir = path.resolve(process.argv[2] || path.join(here, "..", "..", "build", "web"));
+const checksDir = path.resolve(process.argv[3] || path.join(here, "..", "..", "build", "web-build", "checks"));
+const chromium = process.env.IRONROAD_CHROMIUM || "/usr/bin/chromium";
+const results = [];
+const consoleErrors = [];
+const lines = [];  // every console line of every page, in order
+
+function check(name, ok, detail = "") {
+  results.push({ name, ok });
+  console.log(`${ok ? "PASS" : "FAIL"} ${name}${detail ? ": " + detail : ""}`);
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// --- servers --------------------------------------------------------------------------------
+const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream" };
+function listen(handler) {
+  return new Promise((resolve) => {
+    const server = http.createServer(handler);
+    server.listen(0, "127.0.0.1", () => resolve(server));
+  });
+}
+const open = new Set();  // answers held open by /http/silent, ended at the close
+const site = await listen((req, res) => {
+  const url = new URL(req.url, "http://127.0.0.1");
+  // The HTTP check's server: the desktop HTTP tests' cases, with the header a page needs.
+  const cors = { "Access-Control-Allow-Origin": "*", "Content-Type": "text/plain" };
+  if (url.pathname === "/http/ok") return void res.writeHead(200, cors).end("ok");
+  if (url.pathname === "/http/missing") return void res.writeHead(404, cors).end("missing");
+  if (url.pathname === "/http/huge") return void res.writeHead(200, cors).end("x".repeat(100 * 1024));
+  if (url.pathname === "/http/silent") return void open.add(res);
+  if (url.pathname === "/checks/http_check.html") {
+    return void res.writeHead(200, { "Content-Type": "text/html" }).end(
+      '<!doctype html><meta charset="utf-8"><script>var Module = {};</script><script src="http_check.js"></script>');
+  }
+  const [dir, rel] = url.pathname.startsWith("/checks/") ? [checksDir, url.pathname.slice(7)] : [pageDir, url.pathname];
+  const file = path.join(dir, rel === "/" ? "index.html" : path.normalize(rel));
+  if (!file.startsWith(dir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+    res.writeHead(404).end("not found");
+    return;
+  }
+  res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-store" });
+  fs.createReadStream(file).pipe(res);
+});
+const collected = [];  // {path, at}
+const collector = await listen((req, res) => {
+  collected.push({ path: req.url, at: Date.now() });
+  res.writeHead(200, { "Access-Control-Allow-Origin": "*", "Content-Type": "text/plain" }).end("ok");
+});
+const siteUrl = `http://127.0.0.1:${site.address().port}/`;
+const collectorUrl = `http://127.0.0.1:${collector.address().port}/tessavo/`;
+
+// --- browser --------------------------------------------------------------------------------
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), "ironroad-chromium-"));
+const args = ["--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--no-first-run", "--no-default-browser-check",
+  "--disable-background-networking", "--disable-component-update", "--disable-sync", "--disable-extensions",
+  "--disable-renderer-backgrounding", "--disable-background-timer-throttling", "--disable-dev-shm-usage"];
+if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");  // chromium's sandbox refuses root
+const browser = await puppeteer.launch({ executablePath: chromium, headless: true, userDataDir: profile, args,
+  protocolTimeout: 120000 });
+
+const phone = { width: 360, height: 640, deviceScaleFactor: 2, hasTouch: true, isMobile: true };
+async function openPage(query, viewport = phone, context = browser) {
+  const page = await context.newPage();
+  page.on("console", (m) => {
+    const text = m.text();
+    lines.push(text);
+    if (m.type() === "error") consoleErrors.push(text);
+  });
+  page.on("pageerror", (e) => consoleErrors.push("page error: " + e.message));
+  await page.setViewport(viewport);
+  const t0 = Date.now();
+  await page.goto(siteUrl + "index.html?" + query);
+  await page.waitForFunction(() => window.ironroadTimes && (window.ironroadTimes.firstFrame !== null || window.ironroadTimes.ended !== null),
+    { timeout: 120000 });
+  const times = await page.evaluate(() => window.ironroadTimes);
+  return { page, times, wall: Date.now() - t0 };
+}
+async function waitForLine(pattern, from, ms) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    const i = lines.slice(from).findIndex((l) => pattern.test(l));
+    if (i >= 0) return from + i;
+    await sleep(100);
+  }
+  return -1;
+}
+const countObjects = (page, name) => page.evaluate((n) => Module.ccall("ironroad_count_objects", "number", ["string"], [n]), name);
+
+// The spread of a screenshot's pixels, measured in the page (a flat picture has one colour).
+async function pictureSpread(page) {
+  const png = await page.screenshot({ encoding: "base64" });
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = "data:image/png;base64," + b64;
+    await img.decode();
+    const c = document.createElement("canvas");
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext("2d");
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    const colours = new Set();
+    let sum = 0, sum2 = 0, n = 0;
+    for (let i = 0; i < d.length; i += 4 * 7) {
+      colours.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+      const y = 0.3 * d[i] + 0.59 * d[i + 1] + 0.11 * d[i + 2];
+      sum += y; sum2 += y * y; ++n;
+    }
+    const mean = sum / n;
+    return { colours: colours.size, deviation: Math.sqrt(Math.max(0, sum2 / n - mean * mean)) };
+  }, png);
+}
+
+try {
+  // 1. Start screen, tap, held touch, hidden page: one fresh page on a phone-sized screen.
+  const first = await openPage(`seed=1&analytics-url=${encodeURIComponent(collectorUrl)}`);
+  const { page } = first;
+  check("the page starts and draws a first frame", first.times.firstFrame !== null, `${Math.round(first.times.firstFrame)} ms`);
+  check("the loading bar follows the data file to its end", first.times.dataLoaded !== null && first.times.dataLoaded <= first.times.firstFrame);
+  await sleep(1500);
+  const spread = await pictureSpread(page);
+  check("the start screen draws (the screenshot is not flat)", spread.colours > 200 && spread.deviation > 10,
+    `${spread.colours} colours, deviation ${spread.deviation.toFixed(1)}`);
+  const canvas = await page.evaluate(() => ({ w: Module.canvas.width, h: Module.canvas.height }));
+  check("the canvas fills the portrait screen at the device pixel ratio", canvas.w === 720 && canvas.h === 1280, `${canvas.w}x${canvas.h}`);
+
+  const beforeTap = lines.length;
+  await page.touchscreen.tap(180, 535);  // the start button, low on the screen
+  check("a tap starts the level", (await waitForLine(/State changed to Game/, beforeTap, 10000)) >= 0);
+
+  await sleep(500);
+  const idle = await countObjects(page, "Bullet");
+  await page.touchscreen.touchStart(180, 130);  // toward the chaser, ahead of the truck
+  let most = 0;
+  for (let i = 0; i < 15; ++i) {
+    await sleep(100);
+    most = Math.max(most, await countObjects(page, "Bullet"));
+  }
+  await page.touchscreen.touchEnd();
+  check("a held touch fires", idle === 0 && most > 0, `bullets before ${idle}, while held up to ${most}`);
+
+  const sentBefore = collected.length;
+  const beforeHide = lines.length;
+  const other = await browser.newPage();
+  await other.bringToFront();
+  const hidden = await page.evaluate(() => document.visibilityState);
+  const paused = await waitForLine(/TessavoAnalytics -> ApplicationPaused/, beforeHide, 5000);
+  let sent = false;
+  for (let i = 0; i < 50 && !sent; ++i) {
+    sent = collected.length > sentBefore;
+    await sleep(100);
+  }
+  check("a hidden page pauses and sends the session to the collector", hidden === "hidden" && paused >= 0 && sent,
+    `visibility ${hidden}, ${collected.length - sentBefore} request(s) after hiding`);
+  const beforeShow = lines.length;
+  await page.bringToFront();
+  check("a visible page resumes", (await waitForLine(/TessavoAnalytics -> ApplicationResumed/, beforeShow, 5000)) >= 0);
+  await other.close();
+  await sleep(500);
+  await page.touchscreen.tap(180, 317);  // the pause panel's Resume (the game pauses itself when the page goes)
+
+  // Fire on to the end of the level (a held touch also dodges), then restart from the result.
+  const beforeFight = lines.length;
+  await page.touchscreen.touchStart(180, 130);
+  const finished = await waitForLine(/State changed to Finish/, beforeFight, 150000);
+  await page.touchscreen.touchEnd();
+  const outcome = finished >= 0 ? await waitForLine(/progression event \{"status":"(complete|fail)"/, beforeFight, 2000) : -1;
+  check("a touch-played level ends in a result", finished >= 0 && outcome >= 0, outcome >= 0 ? lines[outcome] : "no result");
+  await sleep(1500);
+  const beforeRestart = lines.length;
+  await page.touchscreen.tap(180, 541);  // the result's button, low on the screen
+  check("a tap on the result's button starts the next round",
+    (await waitForLine(/progression event \{"status":"start"/, beforeRestart, 10000)) >= 0);
+
+  // Turned to landscape: a portrait column between black bars, drawn at the pixel ratio.
+  await page.setViewport({ ...phone, width: 800, height: 450 });
+  await sleep(800);
+  const turned = await page.evaluate(() => ({ css: [Module.canvas.clientWidth, Module.canvas.clientHeight],
+    pixels: [Module.canvas.width, Module.canvas.height], left: Module.canvas.getBoundingClientRect().left }));
+  check("a landscape screen letterboxes the portrait canvas",
+    turned.css[0] === 253 && turned.css[1] === 450 && turned.pixels[0] === 506 && turned.pixels[1] === 900 && turned.left > 250,
+    JSON.stringify(turned));
+  await page.close();
+
+  // 2. The bot plays to a victory on a small screen; the stored level survives a reload.
+  const small = { width: 270, height: 480, deviceScaleFactor: 1, hasTouch: true, isMobile: true };
+  const botStart = lines.length;
+  // A context of its own: its storage starts empty, so the bot starts at the first level.
+  const botContext = await browser.createBrowserContext();
+  const bot = await openPage(`autoplay=1&seed=1&analytics-url=${encodeURIComponent(collectorUrl)}`, small, botContext);
+  const startLine = await waitForLine(/progression event \{"status":"start","progression":"\d+"\}/, botStart, 30000);
+  const level = startLine >= 0 ? Number(/"progression":"(\d+)"/.exec(lines[startLine])[1]) : -1;
+  const won = await waitForLine(new RegExp(`progression event \\{"status":"complete","progression":"${level}"\\}`), botStart, 240000);
+  const next = await waitForLine(new RegExp(`progression event \\{"status":"start","progression":"${level + 1}"\\}`), botStart, 30000);
+  check("?autoplay=1 plays a level to a victory and starts the next", level >= 0 && won >= 0 && next >= 0, `level index ${level}`);
+  const stored = await bot.page.evaluate(() => Module.ironroadStorage.idle());
+  check("the data folder is written to IndexedDB", stored === true);
+  const reloadStart = lines.length;
+  await bot.page.goto(siteUrl + `index.html?seed=1&analytics-url=${encodeURIComponent(collectorUrl)}`);
+  const resumed = await waitForLine(/progression event \{"status":"start","progression":"(\d+)"\}/, reloadStart, 60000);
+  check("a reload starts the next level from IndexedDB", resumed >= 0 && lines[resumed].includes(`"progression":"${level + 1}"`),
+    resumed >= 0 ? lines[resumed] : "no start event");
+  await botContext.close();
+
+  // 3. Browsers that refuse storage, as private modes do: the game plays on with a warning.
+  const refusals = {
+    "the database cannot be opened": () => {
+      IDBFactory.prototype.open = function () { throw new DOMException("storage is refused in this mode", "SecurityError"); };
+    },
+    "there is no IndexedDB": () => { Object.defineProperty(window, "indexedDB", { get() { return undefined; } }); },
+  };
+  for (const [what, refuse] of Object.entries(refusals)) {
+    const refused = await browser.newPage();
+    refused.on("console", (m) => { lines.push(m.text()); if (m.type() === "error") consoleErrors.push(m.text()); });
+    refused.on("pageerror", (e) => consoleErrors.push("page error: " + e.message));
+    await refused.evaluateOnNewDocument(refuse);
+    await refused.setViewport(small);
+    const refusedStart = lines.length;
+    await refused.goto(siteUrl + `index.html?seed=1&analytics-url=${encodeURIComponent(collectorUrl)}`);
+    const drawn = await refused.waitForFunction(() => window.ironroadTimes && window.ironroadTimes.firstFrame !== null, { timeout: 60000 })
+      .then(() => true, () => false);
+    const warned = await waitForLine(/\[warning\] storage:/, refusedStart, 1000);
+    check(`when ${what} the game plays on with a warning`, drawn && warned >= 0, warned >= 0 ? lines[warned] : "");
+    await refused.close();
+  }
+
+  // A browser without WebGL 2 gets a message instead of the game.
+  const plain = await browser.newPage();
+  await plain.evaluateOnNewDocument(() => {
+    const get = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) { return kind === "webgl2" ? null : get.call(this, kind, ...rest); };
+  });
+  await plain.goto(siteUrl + "index.html");
+  await sleep(500);
+  const said = await plain.evaluate(() => ({ text: document.getElementById("message").textContent,
+    shown: getComputedStyle(document.getElementById("message")).display !== "none", game: typeof Module }));
+  check("without WebGL 2 the page says so and loads no game", said.shown && /WebGL 2/.test(said.text) && said.game === "undefined", said.text);
+  await plain.close();
+
+  check("the console shows no error", consoleErrors.length === 0, consoleErrors.slice(0, 5).join(" | "));
+
+  // 4. The HTTP client over fetch: the desktop HTTP tests' cases (this page's console errors,
+  //    refused connections, are the browser's own and expected).
+  const closedPort = await new Promise((resolve) => {
+    const s = http.createServer().listen(0, "127.0.0.1", () => { const p = s.address().port; s.close(() => resolve(p)); });
+  });
+  const checker = await browser.newPage();
+  const reportLine = new Promise((resolve) => checker.on("console", (m) => { if (m.text().startsWith("http-check ")) resolve(m.text()); }));
+  await checker.goto(`${siteUrl}checks/http_check.html?base=${siteUrl}http/&closed=http://127.0.0.1:${closedPort}/`);
+  const report = JSON.parse((await Promise.race([reportLine, sleep(40000).then(() => 'http-check {"results":{}}')])).slice(11));
+  const r = report.results || {};
+  const is = (name, want) => r[name] && Object.entries(want).every(([k, v]) => (v instanceof RegExp ? v.test(r[name][k]) : r[name][k] === v));
+  check("HTTP over fetch: an answer and a 404 read as on the desktop",
+    is("ok", { success: true, status: 200, code: 0, body: "ok", error: "" }) &&
+    is("missing", { success: false, status: 404, code: 0, body: "missing", error: "The requested URL returned error: 404" }),
+    JSON.stringify([r.ok, r.missing]));
+  check("HTTP over fetch: a refused connection and a time-out fail with curl's codes and words",
+    is("refused", { success: false, status: 0, code: 7, error: /Couldn't connect to server/ }) &&
+    is("silent", { success: false, code: 28, error: /timed out/ }), JSON.stringify([r.refused, r.silent]));
+  check("HTTP over fetch: an answer past the size limit fails and keeps no body",
+    is("huge", { success: false, code: 23, error: "response larger than 65536 bytes", body: "" }), JSON.stringify(r.huge));
+  check("HTTP over fetch: bad URLs and other schemes fail (3 and 1) in a later poll",
+    ["empty", "unclosed", "words"].every((n) => is(n, { success: false, code: 3 })) &&
+    ["file", "ftp", "gopher"].every((n) => is(n, { success: false, code: 1 })) && report.calledInsideGet === false,
+    JSON.stringify(["empty", "unclosed", "words", "file", "ftp", "gopher"].map((n) => r[n] && r[n].code)));
+  check("HTTP over fetch: a cancelled request never calls back; nothing is left pending",
+    report.cancelledCalled === false && report.waiting === 0 && report.pending === 0,
+    `cancelled called: ${report.cancelledCalled}, waiting ${report.waiting}, pending ${report.pending}`);
+  await checker.close();
+
+  // Figures for bench/README.md.
+  const size = (f) => fs.statSync(path.join(pageDir, f)).size;
+  const gz = (f) => zlib.gzipSync(fs.readFileSync(path.join(pageDir, f)), { level: 9 }).length;
+  const kb = (n) => (n / 1024).toFixed(0) + " KiB";
+  for (const f of ["game.wasm", "game.data", "game.js", "index.html"])
+    console.log(`size ${f}: ${kb(size(f))} raw, ${kb(gz(f))} gzip`);
+  console.log(`first frame: ${Math.round(first.times.firstFrame)} ms after the navigation began (data file in ${Math.round(first.times.dataLoaded)} ms)`);
+} catch (e) {
+  check("the browser stage ran to its end", false, String(e && e.stack || e));
+} finally {
+  await browser.close().catch(() => {});
+  open.forEach((res) => res.destroy());
+  site.close();
+  collector.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+
+const failed = results.filter((r) => !r.ok).length;
+console.log(`${results.length - failed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
