@@ -60,6 +60,17 @@ void World::Impl::logStepError(const Component& c, const char* step, const char*
         World::Impl::logStepError(component, stepName, "unknown exception");               \
     }
 
+void World::Impl::StepList::walk(const char* stepName, void (Component::*step)()) {
+    // The cursor is registered so that inserts and erases during the walk move it with them.
+    std::ptrdiff_t i = 0;
+    cursors.push_back(&i);
+    for (; i < static_cast<std::ptrdiff_t>(items.size()); ++i) {
+        Component& c = *items[static_cast<std::size_t>(i)];
+        IRONROAD_GUARDED_STEP(c, stepName, (c.*step)());
+    }
+    cursors.pop_back();
+}
+
 void World::Impl::StepList::insert(Component* c) {
     auto pos = std::upper_bound(items.begin(), items.end(), c, [](const Component* a, const Component* b) { return runsBefore(a, b); });
     const std::ptrdiff_t at = pos - items.begin();
@@ -757,14 +768,7 @@ void World::runFrame(double realDelta) {
         time_.accumulator_ -= step;
         time_.inPhysicsStep_ = true;
         ++d.iterating;
-        auto& pass = d.physicsPass;
-        std::ptrdiff_t i = 0;
-        pass.cursors.push_back(&i);
-        for (; i < static_cast<std::ptrdiff_t>(pass.items.size()); ++i) {
-            Component& c = *pass.items[static_cast<std::size_t>(i)];
-            IRONROAD_GUARDED_STEP(c, "physics step", c.onPhysicsStep());
-        }
-        pass.cursors.pop_back();
+        d.physicsPass.walk("physics step", &Component::onPhysicsStep);
         --d.iterating;
         for (auto& [type, m] : modules_) m->physicsStep(*this, static_cast<float>(step));
         time_.inPhysicsStep_ = false;
@@ -793,16 +797,7 @@ void World::runFrame(double realDelta) {
 
     // 5. per-frame steps
     ++d.iterating;
-    if (!paused) {
-        auto& pass = d.framePass;
-        std::ptrdiff_t i = 0;
-        pass.cursors.push_back(&i);
-        for (; i < static_cast<std::ptrdiff_t>(pass.items.size()); ++i) {
-            Component& c = *pass.items[static_cast<std::size_t>(i)];
-            IRONROAD_GUARDED_STEP(c, "per-frame step", c.onFrame());
-        }
-        pass.cursors.pop_back();
-    }
+    if (!paused) d.framePass.walk("per-frame step", &Component::onFrame);
     --d.iterating;
     d.perFrameStepsOver = true;
 

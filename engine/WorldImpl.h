@@ -36,6 +36,9 @@ struct World::Impl {
         std::vector<std::ptrdiff_t*> cursors;
         void insert(Component* c);
         void erase(Component* c);
+        /// Calls `step` of every component in the list, in order, each guarded (a throw is
+        /// logged under `stepName`); components may join or leave the list meanwhile.
+        void walk(const char* stepName, void (Component::*step)());
     };
     StepList framePass, physicsPass;
     /// Merged components whose first run has not come yet, in run order (some not live).
