@@ -28,6 +28,19 @@ using physics::toVec3;
 
 namespace {
 
+/// Bullet's world, boxing only the active objects that are in the broadphase (a body without
+/// solids has no proxy: it meets nothing, so it is never boxed).
+class SpaceWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void updateAabbs() override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if (o->isActive() && o->getBroadphaseHandle()) updateSingleAabb(o);
+        }
+    }
+};
+
 constexpr float kMinExtent = 1e-4f;   // smallest box half extent / radius Bullet is given
 constexpr float kMinMass = 1e-4f;
 
@@ -298,13 +311,14 @@ PhysicsSpace::PhysicsSpace() {
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+    world_ = std::make_unique<SpaceWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
     // Every body carries its own gravity (useGravity); the world's would overwrite it on add.
     world_->setGravity(btVector3(0, 0, 0));
-    // Every object is re-boxed each step (Bullet's default): a proxy left alone for two steps
-    // migrates to the broadphase's tree of fixed objects and back when it moves again, which
-    // allocates, and bodies fall asleep and wake all the time in a busy scene.
-    world_->setForceUpdateAllAabbs(true);
+    // Only moving objects are re-boxed: Bullet boxes the active ones over their step, sync and
+    // the write-back the ones moved by code or pushed out of that box. Static objects and
+    // sleeping bodies are left alone (their proxies move to the tree of fixed objects; the
+    // recycling allocator keeps that off the heap when they wake).
+    world_->setForceUpdateAllAabbs(false);
     broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(&filter_);
     probeShape_ = std::make_unique<btSphereShape>(1.0f);
     probe_ = std::make_unique<btCollisionObject>();
@@ -570,6 +584,11 @@ void PhysicsSpace::addToWorld(BodyEntry& b) {
     int group = static_cast<int>(layerBit(b.layer));
     int mask = b.solids.empty() ? 0 : static_cast<int>(layers_.row(b.layer));
     world_->addRigidBody(b.body.get(), group, mask);
+    if (b.solids.empty()) {
+        // Meets nothing and is found by no query: no proxy to re-box every step it moves.
+        broadphase_->destroyProxy(b.body->getBroadphaseHandle(), dispatcher_.get());
+        b.body->setBroadphaseHandle(nullptr);
+    }
     b.inWorld = true;
     b.moved = true;
 }
@@ -590,7 +609,7 @@ void PhysicsSpace::refilterAll() {
         e->moved = true;
     }
     for (BodyEntry* b : bodies_) {
-        if (!b->inWorld) continue;
+        if (!b->inWorld || !b->body->getBroadphaseHandle()) continue;
         btBroadphaseProxy* h = b->body->getBroadphaseHandle();
         h->m_collisionFilterGroup = static_cast<int>(layerBit(b->layer));
         h->m_collisionFilterMask = b->solids.empty() ? 0 : static_cast<int>(layers_.row(b->layer));
@@ -783,7 +802,7 @@ void PhysicsSpace::syncBody(BodyEntry& b) {
     }
     if (layer != b.layer) {
         b.layer = layer;
-        if (b.inWorld) {
+        if (b.inWorld && b.body->getBroadphaseHandle()) {
             btBroadphaseProxy* h = b.body->getBroadphaseHandle();
             h->m_collisionFilterGroup = static_cast<int>(layerBit(layer));
             h->m_collisionFilterMask = b.solids.empty() ? 0 : static_cast<int>(layers_.row(layer));
@@ -807,7 +826,8 @@ void PhysicsSpace::syncBody(BodyEntry& b) {
         // a dynamic body moved by code are teleports.
         if (!b.kinematic || b.snap) body.setInterpolationWorldTransform(pose);
         if (!b.kinematic) body.activate(true);
-        if (b.inWorld) world_->updateSingleAabb(&body);
+        // Boxed now for queries; a step boxes active bodies itself, over their motion.
+        if (b.inWorld && body.getBroadphaseHandle() && !(stepping_ && body.isActive())) world_->updateSingleAabb(&body);
         placeAttachedTriggers(b, objectPose);
         b.version = v;
         b.snap = false;
@@ -837,6 +857,8 @@ void PhysicsSpace::syncBody(BodyEntry& b) {
             body.setLinearVelocity(btVector3(0, 0, 0));
             body.setAngularVelocity(btVector3(0, 0, 0));
             body.setActivationState(ISLAND_SLEEPING);
+            // Asleep, it is no longer boxed by the step: box it where it was put.
+            if (b.inWorld && body.getBroadphaseHandle()) world_->updateSingleAabb(&body);
         }
     }
 }
