@@ -8,6 +8,7 @@
 #include "engine/SceneObject.h"
 #include "engine/World.h"
 #include "engine/physics/BodyEntry.h"
+#include "engine/physics/BulletMemory.h"
 #include "engine/physics/ColliderEntry.h"
 #include "engine/physics/PhysicsConvert.h"
 #include "engine/physics/RigidBody.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
 
 namespace engine {
@@ -40,6 +42,9 @@ public:
         }
     }
 };
+
+constexpr std::size_t kSpareEntries = 512;  // disabled entries kept for the next ones
+constexpr std::size_t kSpareShapes = 512;
 
 constexpr float kMinExtent = 1e-4f;   // smallest box half extent / radius Bullet is given
 constexpr float kMinMass = 1e-4f;
@@ -302,6 +307,17 @@ void makeDynamic(BodyEntry& b, float mass) {
 
 // --- construction --------------------------------------------------------------------------
 
+struct PhysicsSpace::SpareShape {
+    Collider::ShapeDesc desc;
+    Vec3 scale{1, 1, 1};
+    std::unique_ptr<btCollisionShape> shape;
+    float volume = 0;
+    Vec3 center0{0, 0, 0};
+};
+
+PhysicsSpace::MemoryUse::MemoryUse() { physics::retainBulletMemory(); }
+PhysicsSpace::MemoryUse::~MemoryUse() { physics::releaseBulletMemory(); }
+
 PhysicsSpace::PhysicsSpace() {
     btDefaultCollisionConstructionInfo info;
     // Pools large enough for a thousand bodies in contact, so warm steps never reach the heap.
@@ -344,6 +360,9 @@ PhysicsSpace::~PhysicsSpace() {
         if (w->wheel->entry_ == w) w->wheel->entry_ = nullptr, w->wheel->space_ = nullptr;
         delete w;
     }
+    for (ColliderEntry* e : spareColliders_) delete e;
+    for (BodyEntry* b : spareBodies_) delete b;
+    spareShapes_.clear();
 }
 
 bool PhysicsSpace::OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
@@ -364,9 +383,96 @@ bool PhysicsSpace::OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* a, 
 
 // --- registration ----------------------------------------------------------------------------
 
+// --- recycling -------------------------------------------------------------------------------
+
+ColliderEntry* PhysicsSpace::newColliderEntry() {
+    if (spareColliders_.empty()) return new ColliderEntry;
+    ColliderEntry* e = spareColliders_.back();
+    spareColliders_.pop_back();
+    return e;
+}
+
+BodyEntry* PhysicsSpace::newBodyEntry() {
+    if (spareBodies_.empty()) return new BodyEntry;
+    BodyEntry* b = spareBodies_.back();
+    spareBodies_.pop_back();
+    return b;
+}
+
+void PhysicsSpace::recycle(ColliderEntry* e) {
+    if (spareColliders_.size() >= kSpareEntries) {
+        keepShape(*e);
+        delete e;
+        return;
+    }
+    keepShape(*e);
+    // A fresh record that keeps only its Bullet object and storage (the object is made anew in
+    // place when it is attached again).
+    auto object = std::move(e->object);
+    auto samples = std::move(e->samples);
+    samples.clear();
+    *e = ColliderEntry{};
+    e->object = std::move(object);
+    e->samples = std::move(samples);
+    spareColliders_.push_back(e);
+}
+
+void PhysicsSpace::recycle(BodyEntry* b) {
+    if (spareBodies_.size() >= kSpareEntries) {
+        delete b;
+        return;
+    }
+    auto body = std::move(b->body);
+    auto compound = std::move(b->compound);
+    auto solids = std::move(b->solids);
+    auto triggers = std::move(b->triggers);
+    auto wheels = std::move(b->wheels);
+    auto raycaster = std::move(b->raycaster);  // refers to this record, which is kept
+    solids.clear(), triggers.clear(), wheels.clear();
+    *b = BodyEntry{};
+    b->body = std::move(body);
+    b->compound = std::move(compound);
+    b->solids = std::move(solids);
+    b->triggers = std::move(triggers);
+    b->wheels = std::move(wheels);
+    b->raycaster = std::move(raycaster);
+    spareBodies_.push_back(b);
+}
+
+void PhysicsSpace::keepShape(ColliderEntry& e) {
+    // Heightfields read the entry's own samples; a shape that needed a warning is not kept.
+    if (!e.shape || e.desc.kind == Collider::ShapeKind::Heightfield || e.warned) {
+        e.shape.reset();
+        return;
+    }
+    if (spareShapes_.size() >= kSpareShapes) spareShapes_.erase(spareShapes_.begin());
+    SpareShape& s = spareShapes_.emplace_back();
+    s.desc = e.desc;
+    s.scale = e.scale;
+    s.shape = std::move(e.shape);
+    s.volume = e.volume;
+    s.center0 = e.center0;
+}
+
+bool PhysicsSpace::reuseShape(ColliderEntry& e, const Vec3& scale) {
+    if (e.desc.kind == Collider::ShapeKind::Heightfield) return false;
+    for (std::size_t i = spareShapes_.size(); i-- > 0;) {
+        SpareShape& s = spareShapes_[i];
+        if (!(s.desc == e.desc) || s.scale != scale) continue;
+        e.shape = std::move(s.shape);
+        e.volume = s.volume;
+        e.center0 = s.center0;
+        spareShapes_.erase(spareShapes_.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+    }
+    return false;
+}
+
+// --- registration ----------------------------------------------------------------------------
+
 void PhysicsSpace::addCollider(Collider& c) {
     if (c.entry_) return;
-    auto* e = new ColliderEntry;
+    ColliderEntry* e = newColliderEntry();
     e->id = nextId_++;
     e->collider = &c;
     if (!freeSlots_.empty()) {
@@ -420,12 +526,12 @@ void PhysicsSpace::freeCollider(ColliderEntry* e) {
         slots_[e->slot] = nullptr;
         freeSlots_.push_back(e->slot);
     }
-    delete e;
+    recycle(e);
 }
 
 void PhysicsSpace::addBody(RigidBody& rb) {
     if (rb.entry_) return;
-    auto* b = new BodyEntry;
+    BodyEntry* b = newBodyEntry();
     b->id = nextId_++;
     b->rb = &rb;
     b->dense = bodies_.size();
@@ -451,7 +557,8 @@ void PhysicsSpace::removeBody(RigidBody& rb) {
     for (WheelEntry* w : b->wheels) w->body = nullptr, w->index = -1, w->placed = false;
     eraseDense(bodies_, b);
     eraseValue(newBodies_, b);
-    delete b;
+    b->vehicle.reset();
+    recycle(b);
 }
 
 void PhysicsSpace::addWheel(WheelCollider& w) {
@@ -517,7 +624,14 @@ void PhysicsSpace::attachCollider(ColliderEntry& e, BodyEntry* owner) {
         owner->needsRebuild = true;
         return;
     }
-    if (!e.object) e.object = std::make_unique<btCollisionObject>();
+    if (!e.object) {
+        e.object = std::make_unique<btCollisionObject>();
+    } else if (!e.inWorld) {
+        // Reattached or recycled: made anew in place, with nothing left from its last use.
+        btCollisionObject* o = e.object.get();
+        o->~btCollisionObject();
+        ::new (static_cast<void*>(o)) btCollisionObject();
+    }
     btCollisionObject& o = *e.object;
     o.setCollisionShape(e.shape.get());
     o.setUserPointer(&e);
@@ -624,9 +738,16 @@ void PhysicsSpace::sync() {
     if (syncing_) return;
     syncing_ = true;
     for (BodyEntry* b : newBodies_) {
-        if (!b->body) {
+        if (b->pending) {
             btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, nullptr);
-            b->body = std::make_unique<btRigidBody>(info);
+            if (!b->body) {
+                b->body = std::make_unique<btRigidBody>(info);
+            } else {
+                // A recycled record: its body is made anew where it stands, as a new one.
+                btRigidBody* body = b->body.get();
+                body->~btRigidBody();
+                ::new (static_cast<void*>(body)) btRigidBody(info);
+            }
             b->body->setUserPointer(b);
             b->body->setUserIndex(static_cast<int>(PhysicsObjectKind::Body));
         }
@@ -678,6 +799,7 @@ void PhysicsSpace::syncCollider(ColliderEntry& e) {
         detachCollider(e);
         e.trigger = trig;
         if (shapeChanged || !e.shape) {
+            keepShape(e);
             e.desc = d;
             e.scale = scale;
             buildShape(e, scale);
@@ -707,13 +829,13 @@ void PhysicsSpace::syncCollider(ColliderEntry& e) {
 
 bool PhysicsSpace::buildShape(ColliderEntry& e, const Vec3& scale) {
     const Collider::ShapeDesc& d = e.desc;
-    e.shape.reset();
     e.samples.clear();
     if (!finite(d.center) || !finite(d.size) || !std::isfinite(d.radius) || !std::isfinite(d.height) || !finite(scale)) {
         warnShape(e, "a size, centre or scale is not a finite number; the collider is left out");
         return false;
     }
     const Vec3 s = glm::abs(scale);
+    if (reuseShape(e, scale)) return true;
     e.center0 = d.center;
     switch (d.kind) {
     case Collider::ShapeKind::Box: buildBox(e, d, s); break;
