@@ -849,7 +849,26 @@ bool PhysicsSpace::buildShape(ColliderEntry& e, const Vec3& scale) {
 void PhysicsSpace::placeStatic(ColliderEntry& e) {
     Transform& t = e.collider->transform();
     e.object->setWorldTransform(toBt(t.transformPoint(e.center0), t.rotation()));
-    if (e.inWorld) world_->updateSingleAabb(e.object.get());
+    if (e.inWorld) {
+        const btBroadphaseProxy* h = e.object->getBroadphaseHandle();
+        btVector3 lo = h->m_aabbMin, hi = h->m_aabbMax;
+        world_->updateSingleAabb(e.object.get());
+        if (!e.trigger) {
+            // Bodies asleep against it where it was or where it is now must see it move.
+            lo.setMin(h->m_aabbMin);
+            hi.setMax(h->m_aabbMax);
+            struct Wake final : btBroadphaseAabbCallback {
+                bool process(const btBroadphaseProxy* proxy) override {
+                    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+                    if (static_cast<PhysicsObjectKind>(o->getUserIndex()) == PhysicsObjectKind::Body &&
+                        !o->isStaticOrKinematicObject() && o->getActivationState() == ISLAND_SLEEPING)
+                        o->activate(true);
+                    return true;
+                }
+            } wake;
+            broadphase_->aabbTest(lo, hi, wake);
+        }
+    }
     e.moved = true;
 }
 
