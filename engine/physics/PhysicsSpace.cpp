@@ -38,8 +38,63 @@ public:
     void updateAabbs() override {
         for (int i = 0; i < m_collisionObjects.size(); ++i) {
             btCollisionObject* o = m_collisionObjects[i];
-            if (o->isActive() && o->getBroadphaseHandle()) updateSingleAabb(o);
+            if ((m_forceUpdateAllAabbs || o->isActive()) && o->getBroadphaseHandle()) updateSingleAabb(o);
         }
+    }
+};
+
+/// Bullet's broadphase, except that moving a trigger skips the search for its new pairs:
+/// triggers never pair (their contacts come from their own tests), so the search found only
+/// pairs the filter refused. Otherwise Bullet's own update, step for step.
+class SpaceBroadphase final : public btDbvtBroadphase {
+public:
+    void setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override {
+        auto* o = static_cast<const btCollisionObject*>(absproxy->m_clientObject);
+        if (static_cast<PhysicsObjectKind>(o->getUserIndex()) != PhysicsObjectKind::Trigger) {
+            btDbvtBroadphase::setAabb(absproxy, aabbMin, aabbMax, dispatcher);
+            return;
+        }
+        auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+        btDbvtVolume aabb = btDbvtVolume::FromMM(aabbMin, aabbMax);
+        bool changed = false;
+        if (proxy->stage == STAGECOUNT) {  // fixed -> dynamic set
+            m_sets[1].remove(proxy->leaf);
+            proxy->leaf = m_sets[0].insert(aabb, proxy);
+            changed = true;
+        } else {
+            ++m_updates_call;
+            if (Intersect(proxy->leaf->volume, aabb)) {
+                const btVector3 delta = aabbMin - proxy->m_aabbMin;
+                btVector3 velocity(((proxy->m_aabbMax - proxy->m_aabbMin) / 2) * m_prediction);
+                for (int i = 0; i < 3; ++i)
+                    if (delta[i] < 0) velocity[i] = -velocity[i];
+                changed = m_sets[0].update(proxy->leaf, aabb, velocity);
+            } else {
+                m_sets[0].update(proxy->leaf, aabb);
+                changed = true;
+            }
+            if (changed) ++m_updates_done;
+        }
+        unlink(proxy, m_stageRoots[proxy->stage]);
+        proxy->m_aabbMin = aabbMin;
+        proxy->m_aabbMax = aabbMax;
+        proxy->stage = m_stageCurrent;
+        link(proxy, m_stageRoots[m_stageCurrent]);
+        if (changed) m_needcleanup = true;
+    }
+
+private:
+    static void link(btDbvtProxy* item, btDbvtProxy*& list) {
+        item->links[0] = nullptr;
+        item->links[1] = list;
+        if (list) list->links[0] = item;
+        list = item;
+    }
+    static void unlink(btDbvtProxy* item, btDbvtProxy*& list) {
+        if (item->links[0]) item->links[0]->links[1] = item->links[1];
+        else list = item->links[1];
+        if (item->links[1]) item->links[1]->links[0] = item->links[0];
     }
 };
 
@@ -325,7 +380,7 @@ PhysicsSpace::PhysicsSpace() {
     info.m_defaultMaxCollisionAlgorithmPoolSize = 8192;
     config_ = std::make_unique<btDefaultCollisionConfiguration>(info);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
-    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    broadphase_ = std::make_unique<SpaceBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<SpaceWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
     // Every body carries its own gravity (useGravity); the world's would overwrite it on add.
@@ -967,8 +1022,7 @@ void PhysicsSpace::syncBody(BodyEntry& b) {
         // a dynamic body moved by code are teleports.
         if (!b.kinematic || b.snap) body.setInterpolationWorldTransform(pose);
         if (!b.kinematic) body.activate(true);
-        // Boxed now for queries; a step boxes active bodies itself, over their motion.
-        if (b.inWorld && body.getBroadphaseHandle() && !(stepping_ && body.isActive())) world_->updateSingleAabb(&body);
+        if (b.inWorld && body.getBroadphaseHandle()) world_->updateSingleAabb(&body);
         placeAttachedTriggers(b, objectPose);
         b.version = v;
         b.snap = false;

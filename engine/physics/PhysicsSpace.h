@@ -171,7 +171,6 @@ private:
     float lastStep_ = 0.02f;
     std::uint64_t steps_ = 0;
     bool syncing_ = false;
-    bool stepping_ = false;  ///< the sync of a step: Bullet boxes the active bodies next
     bool dispatching_ = false;
 };
 

@@ -161,9 +161,7 @@ Vec3 velocityOf(const ColliderEntry& e, bool beforeStep) {
 void PhysicsSpace::step(float dt) {
     if (!(dt > 0)) return;
     lastStep_ = dt;
-    stepping_ = true;
     sync();
-    stepping_ = false;
     for (BodyEntry* b : bodies_) {
         if (!b->inWorld) continue;
         applyForces(*b, dt);
