@@ -95,6 +95,15 @@ public:
         return state_;
     }
 
+    /// Waits for a loading in progress to end, however long it takes (it never blocks on the
+    /// network). Called before a client goes: the process must not exit while the loading
+    /// thread is inside the library's initialisation, which the exit's clean-up would tear
+    /// down under it.
+    void settle() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return state_ != State::Loading; });
+    }
+
     /// The entry points once Ready (they do not change after).
     const CurlApi& api() const { return api_; }
     /// Why the library is not available, once Failed: one line.
@@ -227,6 +236,7 @@ struct HttpClient::Impl {
     std::optional<Clock::time_point> timerDue;         // none: curl needs no call for time
 
     ~Impl() {
+        library.settle();
         for (auto& [id, r] : active) release(*r);
         for (auto& r : failedAtStart) release(*r);
         if (multi) {
