@@ -4,8 +4,8 @@
 #include "engine/World.h"
 
 // Only curl's types and constants come from its header: the library itself is opened with
-// dlopen on the first request (see CurlLibrary below), so the loader never maps it (nor the
-// thirty libraries it pulls in) at start-up.
+// dlopen when the first client is made (see CurlLibrary below), so the loader never maps it
+// (nor the thirty libraries it pulls in) before main.
 #include <curl/curl.h>
 #include <dlfcn.h>
 #include <poll.h>
@@ -55,8 +55,8 @@ struct CurlApi {
 };
 
 // One libcurl file, opened once per process on a thread of its own: mapping and relocating it
-// with its dependencies (TLS, Kerberos, LDAP...) takes longer than the rest of the start-up's
-// library loading, and the main thread goes on meanwhile. Never closed: curl keeps global
+// with its dependencies (TLS, Kerberos, LDAP...) costs about as much as all the game's other
+// libraries together, and the main thread goes on meanwhile. Never closed: curl keeps global
 // state, and the process may still use it from static destructors.
 class CurlLibrary {
 public:
