@@ -15,6 +15,8 @@
 //   BM_SceneReloadOnRestart      Bootstrap::GameRestart(0) to the end of the new scene's first frame
 //   BM_ColdStartToFirstFrame     a new `ironroad --headless --frames 1` process on a fresh data
 //                                folder, start to exit
+//   BM_ColdStartExistingDataFolder  the same on a data folder a first start has already made
+//                                (its share: the settings store's creation on a first start)
 //   BM_ColdStartEmptyProgram     the floor: starting and reaping /bin/true
 //
 // Counters: allocs_per_frame (heap allocations in the timed frames, target 0; -1 under
@@ -684,42 +686,64 @@ fs::path gameBinary() {
     return self.parent_path().parent_path() / "ironroad";
 }
 
+// `ironroad --headless --frames 1` on `data`, start to exit; false (with the benchmark skipped)
+// when it could not be started or did not exit with 0.
+bool timeOneStart(benchmark::State& st, const fs::path& binary, const fs::path& data, bool timed) {
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = {binary.string(), "--headless", "--frames", "1", "--dt", "0.02", "--data-dir", data.string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto t0 = Clock::now();
+    pid_t pid = 0;
+    const bool spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ) == 0;
+    int status = 0;
+    if (spawned) ::waitpid(pid, &status, 0);
+    if (timed) st.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    posix_spawn_file_actions_destroy(&quiet);
+    if (!spawned) {
+        st.SkipWithError("posix_spawn failed");
+        return false;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        st.SkipWithError("the game did not exit with 0");
+        return false;
+    }
+    return true;
+}
+
 void BM_ColdStartToFirstFrame(benchmark::State& st) {
     const fs::path binary = gameBinary();
     if (!fs::exists(binary)) {
         st.SkipWithError(("no game executable at " + binary.string()).c_str());
         return;
     }
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
     for (auto _ : st) {
         // A fresh data folder each time: the first start of a new install (settings and
         // record created); the folder is made and removed outside the timed part.
         const fs::path data = freshDataDir();
-        std::vector<std::string> args = {binary.string(), "--headless", "--frames", "1", "--dt", "0.02", "--data-dir", data.string()};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const auto t0 = Clock::now();
-        pid_t pid = 0;
-        const bool spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ) == 0;
-        int status = 0;
-        if (spawned) ::waitpid(pid, &status, 0);
-        st.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+        const bool ok = timeOneStart(st, binary, data, true);
         std::error_code ec;
         fs::remove_all(data, ec);
-        if (!spawned) {
-            st.SkipWithError("posix_spawn failed");
-            break;
-        }
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            st.SkipWithError("the game did not exit with 0");
-            break;
-        }
+        if (!ok) break;
     }
-    posix_spawn_file_actions_destroy(&quiet);
+}
+
+void BM_ColdStartExistingDataFolder(benchmark::State& st) {
+    const fs::path binary = gameBinary();
+    if (!fs::exists(binary)) {
+        st.SkipWithError(("no game executable at " + binary.string()).c_str());
+        return;
+    }
+    const fs::path data = freshDataDir();
+    if (timeOneStart(st, binary, data, false))  // the first start, untimed
+        for (auto _ : st)
+            if (!timeOneStart(st, binary, data, true)) break;
+    std::error_code ec;
+    fs::remove_all(data, ec);
 }
 
 /// The floor of a cold start: starting and reaping a program that does nothing.
@@ -746,4 +770,5 @@ BENCHMARK(BM_BareFloorSameWork)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GameFrameWithBullets)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
 BENCHMARK(BM_SceneReloadOnRestart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_ColdStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ColdStartExistingDataFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ColdStartEmptyProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);

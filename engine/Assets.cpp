@@ -156,9 +156,7 @@ nlohmann::json Assets::parseJson(const std::string& text, const std::string& fil
     }
 }
 
-const nlohmann::json& Assets::json(const std::string& relative) {
-    std::string key = normalizePath(relative);
-    if (auto it = files_.find(key); it != files_.end()) return it->second;
+nlohmann::json Assets::readJson(const std::string& key, const std::string& relative) const {
     if (!isInside(key)) throw LoadError(relative, "", "", "a path inside the assets folder");
     std::string text;
     try {
@@ -166,7 +164,15 @@ const nlohmann::json& Assets::json(const std::string& relative) {
     } catch (const FileReadError& e) {
         throw LoadError(key, "", "", "a readable file under " + root_.string() + " (" + e.reason() + ")");
     }
-    return files_.emplace(key, parseJson(text, key)).first->second;
+    return parseJson(text, key);
+}
+
+const nlohmann::json& Assets::json(const std::string& relative) {
+    std::string key = normalizePath(relative);
+    if (auto it = files_.find(key); it != files_.end()) return it->second;
+    // A template's file is kept once, by its template.
+    if (auto it = templates_.find(key); it != templates_.end()) return it->second->json();
+    return files_.emplace(key, readJson(key, relative)).first->second;
 }
 
 const std::vector<std::string>& Assets::sceneList() {
@@ -190,9 +196,12 @@ const std::vector<std::string>& Assets::sceneList() {
 std::shared_ptr<const Template> Assets::loadTemplate(const std::string& relative) {
     std::string key = normalizePath(relative);
     if (auto it = templates_.find(key); it != templates_.end()) return it->second;
-    const nlohmann::json& j = json(key);
+    // Parsed straight into the template, not into the file cache as well: a start parses every
+    // template once and keeps (and frees at exit) one tree of it, not two.
+    auto cached = files_.find(key);
+    nlohmann::json j = cached != files_.end() ? cached->second : readJson(key, key);
     if (!j.is_object()) throw LoadError(key, "", "", "one object (a template)");
-    auto t = std::make_shared<const Template>(key, j);
+    auto t = std::make_shared<const Template>(key, std::move(j));
     templates_.emplace(key, t);
     return t;
 }

@@ -112,8 +112,12 @@ public:
     void clearCache();
 
 private:
+    /// The parsed file at the normalised `key` (`relative` as the data named it), uncached.
+    nlohmann::json readJson(const std::string& key, const std::string& relative) const;
+
     std::filesystem::path root_;
-    std::unordered_map<std::string, nlohmann::json> files_;
+    std::unordered_map<std::string, nlohmann::json> files_;  ///< every file read but the templates'
+    /// The templates, each holding its file's only parsed copy.
     std::unordered_map<std::string, std::shared_ptr<const Template>> templates_;
     std::unordered_map<std::string, std::shared_ptr<Resource>> resources_;
     std::vector<std::string> scenes_;

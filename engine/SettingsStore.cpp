@@ -4,8 +4,15 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <optional>
+#include <string>
 #include <system_error>
 
 namespace engine {
@@ -180,6 +187,7 @@ public:
             std::filesystem::create_directories(file_.parent_path(), ec);
             if (ec) return fallBack("cannot be created (" + ec.message() + ")");
         }
+        if (!existed_ && createFresh()) existed_ = true;
         int rc = sqlite3_open_v2(name_.c_str(), &m_.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) return cannotWrite("cannot be opened", errorText(m_.db, rc));
         sqlite3_extended_result_codes(m_.db, 1);
@@ -270,6 +278,47 @@ private:
         if (!exec(m_.db, "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT NOT NULL)", error))
             return cannotWrite("cannot be set up", error);
         return true;
+    }
+
+    /// A first start: makes the empty database (WAL mode, the table) under a name of its own
+    /// without a single sync, syncs it once and moves it into place only if no other program
+    /// made the file meanwhile. Made in place with synchronous=FULL, the same file costs ten
+    /// syncs (rollback journal, directory, WAL header, checkpoint), the largest part of a first
+    /// start. Nothing stored can be lost by this: the file holds no value yet, a crash before
+    /// the move leaves only the temporary file (removed by the next first start) and a crash
+    /// after it a complete file; the move itself reaches the disk with the directory sync of
+    /// the first commit. False when it could not (the caller then makes the file in place, as
+    /// before, and reports what fails there).
+    bool createFresh() {
+#if defined(__EMSCRIPTEN__)
+        return false;  // the browser's file system has no syncs to save
+#else
+        // One fixed name, so that what a first start that crashed here left is removed by the next.
+        const std::string temp = name_ + ".new";
+        auto removeTemp = [&] {
+            for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((temp + suffix).c_str());
+        };
+        removeTemp();
+        sqlite3* db = nullptr;
+        bool made = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+        std::string error;
+        // No sync and no journal file while the file is private to us; the mode written into
+        // its header is WAL, as the store uses it.
+        made = made && exec(db, "PRAGMA synchronous=OFF", error) && exec(db, "PRAGMA journal_mode=MEMORY", error);
+        std::string mode;
+        made = made && queryText(db, "PRAGMA journal_mode=WAL", mode, error) && mode == "wal";
+        made = made && exec(db, "CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT NOT NULL)", error);
+        made = sqlite3_close(db) == SQLITE_OK && made;  // folds the unsynced WAL back into the file
+        if (made) {
+            const int fd = ::open(temp.c_str(), O_RDWR | O_CLOEXEC);
+            made = fd >= 0 && ::fdatasync(fd) == 0;
+            if (fd >= 0) ::close(fd);
+        }
+        // Never over a file another program made meanwhile: it may hold values already.
+        made = made && ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, name_.c_str(), RENAME_NOREPLACE) == 0;
+        if (!made) removeTemp();
+        return made;
+#endif
     }
 
     bool prepareWrites() {

@@ -8,6 +8,9 @@ PACKAGES=(
   libsdl2-dev libepoxy-dev libgl-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
   libbullet-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libglm-dev libstb-dev
   fonts-dejavu-core
+  # The game opens libcurl.so.4 itself on its first HTTP request (it is not linked): named here
+  # so that a machine without the -dev package still plays with analytics.
+  libcurl4
 )
 # --test: the test suite's tools. --balance: the balance report's plotting. --web: what
 # scripts/web needs to build the browser version (emscripten; tcl and dpkg-dev for Debian's

@@ -1,5 +1,6 @@
 #pragma once
-// Asynchronous HTTP GET over libcurl's multi interface, as a world module.
+// Asynchronous HTTP GET over libcurl's multi interface, as a world module. (The browser build
+// implements the same class over the page's fetch.)
 //
 //   auto& http = engine::HttpClient::ensure(world);
 //   http.get("http://127.0.0.1:8080/ping", 10, [](const engine::HttpResult& r) { ... });
@@ -18,6 +19,12 @@
 //  - Requests still pending when the client is destroyed (or cancel()ed) are dropped without
 //    calling their callbacks.
 //  - With nothing in flight poll() allocates nothing.
+//  - libcurl is not linked: the first client of the process opens it (dlopen of libcurl.so.4,
+//    else libcurl-gnutls.so.4) on a thread of its own, so start-up and frames never wait for
+//    it; requests asked for meanwhile start, in order, in the first poll after it is open.
+//    When no libcurl can be opened the log gets one line naming the file and the reason, and
+//    every request fails in a later poll like a network failure (curlCode 2,
+//    CURLE_FAILED_INIT, with that reason as its error); nothing crashes.
 
 #include "engine/WorldModule.h"
 #include "engine/http/HttpResult.h"
@@ -27,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -41,6 +49,9 @@ public:
     static constexpr std::size_t kMaxBodyBytes = 64 * 1024;
 
     HttpClient();
+    /// A client over the libcurl file `curlLibrary` instead of the usual ones (a test of a
+    /// library that cannot be opened). Ignored by the browser build.
+    explicit HttpClient(std::string curlLibrary);
     ~HttpClient() override;
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -49,8 +60,9 @@ public:
     /// (for example from a component's created step or at set-up), never from a module's hook.
     static HttpClient& ensure(World& world);
 
-    /// Starts a GET of `url`; the whole transfer (connect included) may last `timeoutSeconds`
-    /// of real time (<= 0: no limit). Returns the request's id (never 0).
+    /// Starts a GET of `url`; the whole transfer (connect included, and the wait for the
+    /// library on the first request) may last `timeoutSeconds` of real time (<= 0: no limit).
+    /// Returns the request's id (never 0).
     RequestId get(const std::string& url, long timeoutSeconds, Callback callback);
     /// Drops a pending request without calling its callback; unknown ids are ignored.
     void cancel(RequestId id);
@@ -59,13 +71,15 @@ public:
 
     /// One non-blocking step: progresses every transfer and runs the callbacks of those done.
     void poll();
-    /// Polls, waiting on the sockets, until nothing is pending or `maxSeconds` of real time have
+    /// Polls, waiting on the sockets (and on the library's opening), until nothing is pending or `maxSeconds` of real time have
     /// passed (for an orderly exit, never from a frame). Returns true when nothing is pending.
     bool finishPending(double maxSeconds);
 
     void beginFrame(World&) override { poll(); }
 
 private:
+    explicit HttpClient(const std::vector<std::string>& curlLibraries);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -10,7 +10,8 @@ struct HttpResult {
     bool success = false;
     /// HTTP status of the last answer received; 0 when none arrived (refused, time-out, bad URL).
     long status = 0;
-    /// CURLcode of the transfer (0 = CURLE_OK).
+    /// CURLcode of the transfer (0 = CURLE_OK; 2, CURLE_FAILED_INIT, when libcurl could not be
+    /// opened).
     int curlCode = 0;
     /// Empty on success. Otherwise curl's error buffer, else curl_easy_strerror, or for an
     /// answered request with status >= 400 "The requested URL returned error: <status>", or

@@ -8,6 +8,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 using namespace engine;
 
@@ -44,6 +46,34 @@ TEST_F(Settings, ValuesSurviveReopeningAndWritesReplaceOrRemove) {
     EXPECT_EQ(s.get("quote'; DROP TABLE settings; --"), "x");
     EXPECT_FALSE(s.has("b"));
     EXPECT_EQ(s.get("missing"), std::nullopt);
+}
+
+// A first start makes the file whole under another name and moves it into place: a leftover of
+// a first start that crashed is swept away, and the new file is a WAL database with the table,
+// holding what is set.
+TEST_F(Settings, AFirstStartMakesAWholeWalDatabaseAndLeavesNothingBesideIt) {
+    const std::filesystem::path dir = file().parent_path();
+    std::filesystem::create_directories(dir);
+    std::ofstream(file().string() + ".new") << "half a database from a crashed first start";
+    {
+        SettingsStore s;
+        ASSERT_TRUE(s.open(file()));
+        EXPECT_TRUE(s.set("saveKey", "1"));
+    }
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"settings.sqlite3"});
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal");
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    SettingsStore again;
+    ASSERT_TRUE(again.open(file()));
+    EXPECT_EQ(again.get("saveKey"), "1");
 }
 
 TEST_F(Settings, WorldOpensTheStoreInItsDataFolder) {

@@ -1,10 +1,12 @@
 #include "engine/http/HttpClient.h"
+#include "engine/Log.h"
 #include "engine/http/TestHttpServer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -290,4 +292,65 @@ TEST(HttpClient, FinishPendingWaitsForTimeOutsWithinItsLimit) {
     EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 0.29);
     EXPECT_EQ(unlimited.calls, 0);
     EXPECT_EQ(client.pending(), 1u);
+}
+
+// libcurl is opened on a thread of its own when the client is made: requests asked for at once
+// (as the game's first analytics event is) wait for it and then go out; one cancelled meanwhile
+// never calls back, and the exit's finishPending waits for the opening.
+TEST(HttpClient, RequestsAskedBeforeTheLibraryIsOpenGoOutOnceItIs) {
+    TestHttpServer server;
+    HttpClient client;
+    Completion first, cancelled, last;
+    client.get(server.baseUrl() + "first", 5, first.callback());
+    const auto id = client.get(server.baseUrl() + "cancelled", 5, cancelled.callback());
+    client.get(server.baseUrl() + "last", 5, last.callback());
+    client.cancel(id);
+    EXPECT_EQ(client.pending(), 2u);
+    EXPECT_EQ(first.calls + last.calls, 0) << "never called back from get()";
+    EXPECT_TRUE(client.finishPending(5));
+    ASSERT_EQ(first.calls, 1);
+    ASSERT_EQ(last.calls, 1);
+    EXPECT_TRUE(first.result->success) << first.result->error;
+    EXPECT_TRUE(last.result->success) << last.result->error;
+    EXPECT_EQ(cancelled.calls, 0);
+    EXPECT_EQ(server.requestCount(), 2u);
+}
+
+// Without a libcurl to open, every request fails in a later poll like a network failure, the
+// log says so once for the process (naming the file), and nothing crashes.
+TEST(HttpClient, MissingLibraryFailsEveryRequestWithOneLogLine) {
+    auto log = std::make_shared<engine::MemoryLogSink>();
+    engine::log::addSink(log);
+    const std::string missing = "libcurl-not-installed.so.4";
+    std::vector<Completion> done(3);
+    {
+        HttpClient client(missing);
+        client.get("http://127.0.0.1:9/a", 5, done[0].callback());
+        client.get("http://127.0.0.1:9/b", 5, done[1].callback());
+        EXPECT_EQ(done[0].calls + done[1].calls, 0);
+        pumpUntil(client, [&] { return client.pending() == 0; });
+        // Known to be missing now: a later request still completes in a poll, not in get().
+        client.get("http://127.0.0.1:9/c", 5, done[2].callback());
+        EXPECT_EQ(done[2].calls, 0);
+        client.poll();
+    }
+    HttpClient another(missing);
+    Completion again;
+    another.get("http://127.0.0.1:9/d", 5, again.callback());
+    EXPECT_TRUE(another.finishPending(5));
+    engine::log::removeSink(log);
+
+    done.push_back(again);
+    for (const Completion& c : done) {
+        ASSERT_EQ(c.calls, 1);
+        EXPECT_FALSE(c.result->success);
+        EXPECT_EQ(c.result->status, 0);
+        EXPECT_EQ(c.result->curlCode, 2);  // CURLE_FAILED_INIT
+        EXPECT_NE(c.result->error.find(missing), std::string::npos) << c.result->error;
+    }
+    EXPECT_EQ(log->count(missing), 1u) << "one line for the process";
+    const auto entries = log->entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.front().level, engine::LogLevel::Error);
+    EXPECT_EQ(entries.front().message.rfind("HTTP: cannot open libcurl (", 0), 0u) << entries.front().message;
 }
