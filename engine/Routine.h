@@ -20,12 +20,24 @@
 // one error line naming its component's class and object.
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 
 namespace engine {
 
 class World;
+
+namespace detail {
+/// Where the frames of timed routines live: a routine started every few frames (a shot, a hit
+/// flash) would otherwise cost a heap allocation each time. Freed frames are kept per size
+/// (64-byte steps up to 2 KiB) for the next routine of that size on the same thread, so the
+/// memory held is the most frames of each size alive at once; larger frames, and every frame
+/// under AddressSanitizer (which then still sees a frame used after it is freed), go to the
+/// heap directly.
+void* allocateRoutineFrame(std::size_t size);
+void freeRoutineFrame(void* frame, std::size_t size) noexcept;
+} // namespace detail
 
 struct RoutineHandle {
     std::uint64_t id = 0;
@@ -43,6 +55,8 @@ struct WaitRequest {
 class Routine {
 public:
     struct promise_type {
+        static void* operator new(std::size_t size) { return detail::allocateRoutineFrame(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept { detail::freeRoutineFrame(frame, size); }
         WaitRequest wait;
         std::exception_ptr error;
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }

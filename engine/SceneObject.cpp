@@ -2,6 +2,7 @@
 
 #include "engine/Component.h"
 #include "engine/World.h"
+#include "engine/WorldImpl.h"
 
 #include <stdexcept>
 
@@ -12,9 +13,20 @@ SceneObject::SceneObject(World& world, std::string name) : world_(world), transf
 SceneObject::~SceneObject() = default;
 
 bool SceneObject::activeInHierarchy() const {
-    for (const Transform* t = &transform_; t; t = t->parent_)
-        if (!t->owner_.active_) return false;
-    return true;
+    // Objects being built (not in the world yet) get their flags and parents set directly:
+    // they walk the chain every time.
+    if (!attached_) {
+        for (const Transform* t = &transform_; t; t = t->parent_)
+            if (!t->owner_.active_) return false;
+        return true;
+    }
+    const std::uint64_t epoch = world_.impl_->activeEpoch;
+    if (activeEpoch_ != epoch) {
+        const Transform* parent = transform_.parent_;
+        activeInHierarchy_ = active_ && (!parent || parent->owner_.activeInHierarchy());
+        activeEpoch_ = epoch;
+    }
+    return activeInHierarchy_;
 }
 
 bool SceneObject::keptAcrossLoads() const {
@@ -27,6 +39,7 @@ void SceneObject::setActive(bool active) {
     if (active_ == active) return;
     const bool before = activeInHierarchy();
     active_ = active;
+    ++world_.impl_->activeEpoch;
     const bool after = activeInHierarchy();
     if (before == after || !attached_ || destroyed_) return;
     if (after)

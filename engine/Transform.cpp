@@ -12,14 +12,19 @@ namespace engine {
 
 void Transform::markDirty() {
     ++version_;
-    // A clean transform has clean ancestors, so a dirty one has dirty descendants already.
-    if (dirty_) return;
+    // A clean transform has clean ancestors, so a dirty one has dirty descendants already; and
+    // when no version below it was read since it went dirty, theirs have moved on from every
+    // value anyone saw: nothing to pass on.
+    if (dirty_ && !versionRead_) return;
     dirty_ = true;
+    versionRead_ = false;
     for (auto& c : children_) c->transform_.markDirty();
 }
 
 std::uint64_t Transform::version() const {
-    localToWorld();  // keeps "dirty implies dirty descendants" true for readers of the version
+    // The chain up to the root is marked read, so the next change of any of them reaches this
+    // transform again. The world matrix itself is left to whoever needs it.
+    for (const Transform* t = this; t; t = t->parent_) t->versionRead_ = true;
     return version_;
 }
 

@@ -91,6 +91,7 @@ private:
     std::vector<std::shared_ptr<SceneObject>> children_;  // owning, in order
     mutable Mat4 world_{1.0f};
     mutable bool dirty_ = true;
+    mutable bool versionRead_ = false;  // a version of it or below was read since it last passed a change down
     std::uint64_t version_ = 1;
 };
 

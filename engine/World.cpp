@@ -238,6 +238,7 @@ bool World::Impl::reparent(SceneObject& o, Transform* newParent, bool keepWorld)
     auto self = takeOut(o);
     o.keptAcrossLoads_ = false;
     t.parent_ = newParent;
+    ++activeEpoch;
     if (newParent) {
         newParent->children_.push_back(self);
     } else {
@@ -464,6 +465,8 @@ World::World(WorldConfig config)
 
 World::~World() {
     clear();
+    modulesClosing_ = true;  // a module's destructor may look up the others: no remembered answers
+    moduleLookups_.clear();
     while (!modules_.empty()) modules_.pop_back();  // last added goes first
     std::erase(worldStack(), this);
 }

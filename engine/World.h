@@ -156,13 +156,21 @@ public:
     // --- modules ---------------------------------------------------------------------------
     template <class M> M& addModule(std::unique_ptr<M> module) {
         M& ref = *module;
+        moduleLookups_.clear();
         modules_.push_back({std::type_index(typeid(M)), std::move(module)});
         return ref;
     }
+    /// The first module that is an M, or null. Systems ask for their modules every frame: the
+    /// answer (also "none") is remembered per type until a module is added or removed.
     template <class M> M* module() const {
+        const void* key = &moduleKey<M>;
+        for (const ModuleLookup& l : moduleLookups_)
+            if (l.key == key) return static_cast<M*>(l.found);
+        M* found = nullptr;
         for (auto& [type, m] : modules_)
-            if (auto* found = dynamic_cast<M*>(m.get())) return found;
-        return nullptr;
+            if ((found = dynamic_cast<M*>(m.get()))) break;
+        if (!modulesClosing_) moduleLookups_.push_back({key, found});
+        return found;
     }
 
     // --- running ---------------------------------------------------------------------------
@@ -215,6 +223,14 @@ private:
     Screen screen_;
     mutable LiveLists liveLists_;  // before the objects, which leave their lists when destroyed
     std::vector<std::pair<std::type_index, std::unique_ptr<WorldModule>>> modules_;
+    // module<M>()'s remembered answers, keyed by the address of moduleKey<M>.
+    template <class M> static constexpr char moduleKey = 0;
+    struct ModuleLookup {
+        const void* key;
+        void* found;
+    };
+    mutable std::vector<ModuleLookup> moduleLookups_;
+    bool modulesClosing_ = false;  // the destructor is taking the modules down
     std::unique_ptr<Impl> impl_;
     int sceneIndex_ = -1;
     int sceneLoads_ = 0;

@@ -47,6 +47,9 @@ struct World::Impl {
     int iterating = 0;    // > 0 while a pass walks `steppers`
     int frameDepth = 0;   // > 0 inside runFrame
     bool needCompact = false;
+    /// Bumped whenever an object in this world is switched on or off or changes parent: the
+    /// objects' remembered activeInHierarchy answers of older epochs are stale.
+    std::uint64_t activeEpoch = 1;
     // Trees torn down while component code was on the stack; freed at the end of the frame.
     std::vector<std::shared_ptr<SceneObject>> graveyard;
 

@@ -39,6 +39,7 @@ Input& Input::install(World& world) {
 
 void Input::setSetup(const InputSetup& setup) {
     setup_ = setup;
+    flagsTouched_ = true;  // new bindings: the named buttons' held state may read differently
     for (auto& a : axes_) a.binding = -1;
     for (auto& b : buttons_) b.binding = -1;
     for (std::size_t i = 0; i < setup_.axes.size(); ++i) axes_[ensureAxis(setup_.axes[i].name)].binding = static_cast<int>(i);
@@ -393,6 +394,8 @@ void Input::releasePadNow(int pad) {
 }
 
 void Input::apply(const Event& e) {
+    // Only moves of the pointer leave every control's flags as they are.
+    if (e.kind != EventKind::PointerMove) flagsTouched_ = true;
     // A press released before any frame saw it must still read as a press for one frame: its
     // release, and what follows it for the same control, wait for the next frame.
     if (allWaiting_) {
@@ -468,14 +471,19 @@ void Input::apply(const Event& e) {
 void Input::beginFrame(World&) { inFrame_ = true; }
 
 void Input::endFrame(World&) {
-    for (auto& b : buttons_) b.heldAtEnd = buttonSourceHeld(b);
-    auto clear = [](Edge& e) { e.down = e.up = e.waiting = false; };
-    clear(pointer_);
-    for (auto& k : keys_) clear(k);
-    for (auto& m : mouse_) clear(m);
-    for (auto& pad : padButtons_)
-        for (auto& b : pad) clear(b);
-    for (auto& b : buttons_) clear(b.fed);
+    // Every flag is set by apply (and bindings by setSetup): when neither ran since the last
+    // clear, the held states are those of the last frame and there is nothing to clear.
+    if (flagsTouched_) {
+        for (auto& b : buttons_) b.heldAtEnd = buttonSourceHeld(b);
+        auto clear = [](Edge& e) { e.down = e.up = e.waiting = false; };
+        clear(pointer_);
+        for (auto& k : keys_) clear(k);
+        for (auto& m : mouse_) clear(m);
+        for (auto& pad : padButtons_)
+            for (auto& b : pad) clear(b);
+        for (auto& b : buttons_) clear(b.fed);
+        flagsTouched_ = false;
+    }
     allWaiting_ = false;
     inFrame_ = false;
     // What waited behind a quick press, then what was fed during this frame, in the order fed:

@@ -205,6 +205,7 @@ private:
     std::vector<Event> replay_;   // scratch for replaying waiting_
     bool allWaiting_ = false;     // a release of many is waiting: everything after it waits too
     bool inFrame_ = false;
+    bool flagsTouched_ = true;    // an event other than a pointer move was applied since the last clear
     mutable std::set<std::string, std::less<>> warnedAxes_, warnedButtons_;
     std::function<void(const Event&)> listener_;
 };

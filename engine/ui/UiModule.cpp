@@ -85,9 +85,9 @@ void UiModule::layoutTree(SceneObject& object, const UiRect& parent, float scale
     UiRect inner = parent;
     bool first = true;
     for (const auto& comp : object.components()) {
-        auto* w = dynamic_cast<Widget*>(comp.get());
+        auto* w = detail::componentAs<Widget>(comp.get());
         if (!w) continue;
-        if (auto* slider = dynamic_cast<Slider*>(w)) slider->syncFill();
+        if (auto* slider = detail::componentAs<Slider>(comp.get())) slider->syncFill();
         w->rect_ = anchored(*w, parent, scale);
         w->scale_ = scale;
         if (first) inner = w->rect_, first = false;
@@ -111,7 +111,7 @@ Widget* UiModule::widgetAt(Vec2 p) const {
 
 Button* UiModule::buttonFor(Widget* hit) const {
     if (!hit) return nullptr;
-    if (auto* b = dynamic_cast<Button*>(hit)) return b;
+    if (auto* b = detail::componentAs<Button>(static_cast<Component*>(hit))) return b;
     for (Transform* t = &hit->transform(); t; t = t->parent()) {
         SceneObject& o = t->object();
         if (auto* b = o.find<Button>(); b && b->enabled()) return b;

@@ -145,10 +145,10 @@ engine::Routine HealthEmpity::timeAnimDifferend() {
 
 void HealthEmpity::startHitFlash() {
     if (!flashed_.empty() || !(hitFlashSeconds > 0) || !(hitFlashAmount > 0)) return;  // one flash at a time
-    std::vector<engine::MeshRenderer*> renderers;
-    object().findAllInChildren<engine::MeshRenderer>(renderers);
+    renderers_.clear();
+    object().findAllInChildren<engine::MeshRenderer>(renderers_);
     const float k = std::min(hitFlashAmount, 1.0f);
-    for (engine::MeshRenderer* r : renderers) {
+    for (engine::MeshRenderer* r : renderers_) {
         flashed_.emplace_back(engine::Ref<engine::MeshRenderer>(r), r->color);
         engine::Color& c = r->color;
         c = {c.r + (hitFlashColor.r - c.r) * k, c.g + (hitFlashColor.g - c.g) * k, c.b + (hitFlashColor.b - c.b) * k, c.a};

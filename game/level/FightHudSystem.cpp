@@ -35,8 +35,16 @@ void FightHudSystem::OnUpdate() {
     if (!ui || !game || !player) return;
 
     if (engine::Text* status = ui->statusText.get()) {
-        std::string line = statusLine(player->Level, game->Enemys.size());
-        if (status->text != line) status->text = std::move(line);
+        // Built again only when what it shows changed: a frame of the fight formats no text.
+        const int level = player->Level;
+        const std::size_t left = game->Enemys.size();
+        if (!lineBuilt_ || level != lineLevel_ || left != lineEnemies_) {
+            line_ = statusLine(level, left);
+            lineLevel_ = level;
+            lineEnemies_ = left;
+            lineBuilt_ = true;
+        }
+        if (status->text != line_) status->text = line_;
     }
 
     engine::SceneObject* fireHint = ui->fireHint.get();

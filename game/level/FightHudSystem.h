@@ -34,6 +34,11 @@ private:
 
     bool dodgeHintShown_ = false;
     std::uint64_t startFrame_ = 0;
+    // The status line last built, and what it was built from.
+    std::string line_;
+    int lineLevel_ = 0;
+    std::size_t lineEnemies_ = 0;
+    bool lineBuilt_ = false;
 };
 
 } // namespace ironroad

@@ -33,6 +33,45 @@ private:
     }
 };
 
+/// Starts a short routine every third frame, as a gun starts one per burst: routines that
+/// come and go all the time.
+class CoreBurster : public Component {
+    IRONROAD_CLASS(CoreBurster, Component)
+public:
+    int shots = 0;
+
+protected:
+    void onFrame() override {
+        if (++frames_ % 3 == 0) startRoutine(burst());
+    }
+
+private:
+    Routine burst() {
+        ++shots;
+        co_await seconds(0.05);
+        co_await nextFrame();
+    }
+    int frames_ = 0;
+};
+
+TEST(SteadyState, RoutinesThatComeAndGoAllocateNothingOnceWarm) {
+    if (!coretest::allocationsCounted()) GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
+    CoreBurster::staticClass();
+    TestWorld t;
+    t.loadInline(R"({"objects": [{"name": "Gun", "components": [{"class": "CoreBurster"}]},
+                                 {"name": "Gun2", "components": [{"class": "CoreBurster"}]}]})");
+    t.step(20);
+    long allocations = 0;
+    {
+        coretest::AllocationCount count;
+        t.step(100);
+        allocations = count.count();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_GT(t.component<CoreBurster>("Gun").shots, 35);
+    EXPECT_GT(t->routineCount(), 0u);
+}
+
 TEST(SteadyState, FramesAllocateNothingOnceWarm) {
     if (!coretest::allocationsCounted()) GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
     coretest::registerFixtures();

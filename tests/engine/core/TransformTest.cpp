@@ -1,6 +1,7 @@
 #include "engine/Math.h"
 #include "tests/support/TestWorld.h"
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 using namespace engine;
@@ -97,6 +98,74 @@ TEST(TransformTree, VersionChangesWhenAnAncestorMoves) {
     a.transform().setPosition({2, 0, 0});  // a second move before anyone read the matrix
     EXPECT_NE(b.transform().version(), v2);
     expectNear(b.transform().position(), {2, 0, 0});
+}
+
+TEST(TransformTree, EveryVersionReadSeesTheNextChangeAboveItAndMatricesStayRight) {
+    // A tree of four levels, two leaves; a fixed random mix of moves at every level, reads of
+    // versions at every level, reads of world positions and a re-parent now and then. After any
+    // change to a node or an ancestor, the node's version differs from the one last read from
+    // it, and its world position is the chain of its local values.
+    TestWorld t;
+    SceneObject& root = t->createObject("Root");
+    SceneObject& mid = t->createObject("Mid", &root.transform());
+    SceneObject& low = t->createObject("Low", &mid.transform());
+    SceneObject& leaf = t->createObject("Leaf", &low.transform());
+    SceneObject& side = t->createObject("Side", &mid.transform());
+    std::vector<SceneObject*> all = {&root, &mid, &low, &leaf, &side};
+    std::vector<std::uint64_t> lastRead;
+    for (SceneObject* o : all) lastRead.push_back(o->transform().version());
+    std::vector<bool> changedSinceRead(all.size(), false);
+    auto isAncestorOrSelf = [](SceneObject* a, SceneObject* b) { return b->transform().isChildOf(a->transform()); };
+    auto expectedPosition = [](SceneObject* o) {
+        Mat4 m(1.0f);
+        std::vector<Transform*> chain;
+        for (Transform* x = &o->transform(); x; x = x->parent()) chain.insert(chain.begin(), x);
+        for (Transform* x : chain)
+            m = m * glm::translate(Mat4(1.0f), x->localPosition()) * glm::mat4_cast(x->localRotation()) *
+                glm::scale(Mat4(1.0f), x->localScale());
+        return Vec3(m[3]);
+    };
+    std::uint32_t seed = 12345;
+    auto next = [&](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const std::size_t i = next(static_cast<std::uint32_t>(all.size()));
+        SceneObject* o = all[i];
+        switch (next(5)) {
+        case 0:
+        case 1: {  // a move
+            o->transform().setLocalPosition(Vec3(float(next(20)) - 10, float(next(20)) - 10, float(next(20)) - 10));
+            if (next(2)) o->transform().setLocalEuler(Vec3(0, float(next(360)), 0));
+            for (std::size_t j = 0; j < all.size(); ++j)
+                if (isAncestorOrSelf(o, all[j])) changedSinceRead[j] = true;
+            break;
+        }
+        case 2: {  // a version read
+            const std::uint64_t v = o->transform().version();
+            if (changedSinceRead[i]) EXPECT_NE(v, lastRead[i]) << "step " << step << " " << o->name();
+            else EXPECT_EQ(v, lastRead[i]) << "step " << step << " " << o->name();
+            lastRead[i] = v;
+            changedSinceRead[i] = false;
+            break;
+        }
+        case 3: {  // a world position read
+            const Vec3 p = o->transform().position(), e = expectedPosition(o);
+            EXPECT_NEAR(p.x, e.x, 1e-3f) << "step " << step;
+            EXPECT_NEAR(p.y, e.y, 1e-3f) << "step " << step;
+            EXPECT_NEAR(p.z, e.z, 1e-3f) << "step " << step;
+            break;
+        }
+        case 4: {  // the side leaf changes parent between Mid and Low (keeping its local values)
+            if (next(4) != 0) break;
+            Transform* to = side.transform().parent() == &mid.transform() ? &low.transform() : &mid.transform();
+            side.transform().setParent(to, /*keepWorld=*/false);
+            changedSinceRead[4] = true;
+            break;
+        }
+        }
+    }
 }
 
 } // namespace
