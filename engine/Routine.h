@@ -20,10 +20,58 @@
 // one error line naming its component's class and object.
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <new>
 
 namespace engine {
+
+namespace detail {
+/// Coroutine frames of routines come from per-size free lists of the thread: a routine started
+/// at every shot or hit takes the frame of one that ended, so starting one does not allocate
+/// once warm. Each list keeps at most kKeep frames; bigger frames go straight to the heap. The
+/// lists are plain thread-local data (never torn down): what they keep stays reachable.
+struct RoutineFrames {
+    static constexpr std::size_t kGrain = 64, kClasses = 16, kKeep = 32;
+    struct Node {
+        Node* next;
+    };
+    Node* heads[kClasses];
+    std::size_t counts[kClasses];
+    static RoutineFrames& local() {
+        thread_local RoutineFrames frames{};
+        return frames;
+    }
+    static void* allocate(std::size_t size) {
+        const std::size_t cls = (size + kGrain - 1) / kGrain;
+        if (cls == 0 || cls > kClasses) return ::operator new(size);
+        RoutineFrames& f = local();
+        if (Node* n = f.heads[cls - 1]) {
+            f.heads[cls - 1] = n->next;
+            --f.counts[cls - 1];
+            return n;
+        }
+        return ::operator new(cls * kGrain);
+    }
+    static void release(void* p, std::size_t size) {
+        const std::size_t cls = (size + kGrain - 1) / kGrain;
+        if (cls == 0 || cls > kClasses) {
+            ::operator delete(p);
+            return;
+        }
+        RoutineFrames& f = local();
+        if (f.counts[cls - 1] >= kKeep) {
+            ::operator delete(p);
+            return;
+        }
+        Node* n = static_cast<Node*>(p);
+        n->next = f.heads[cls - 1];
+        f.heads[cls - 1] = n;
+        ++f.counts[cls - 1];
+    }
+};
+} // namespace detail
 
 class World;
 
@@ -45,6 +93,8 @@ public:
     struct promise_type {
         WaitRequest wait;
         std::exception_ptr error;
+        static void* operator new(std::size_t size) { return detail::RoutineFrames::allocate(size); }
+        static void operator delete(void* p, std::size_t size) { detail::RoutineFrames::release(p, size); }
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }

@@ -6,6 +6,7 @@
 #include "engine/Ref.h"
 #include "engine/Transform.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 namespace engine {
 
 class Component;
+class Template;
 class World;
 
 class SceneObject final : public Object, public std::enable_shared_from_this<SceneObject> {
@@ -92,6 +94,10 @@ private:
     bool attached_ = false;
     bool destroyed_ = false;
     std::vector<std::shared_ptr<Component>> components_;
+    // On the root of a template copy the world may reuse: the template's pool and the pools'
+    // epoch it was made in (a scene load starts a new one).
+    const Template* poolKey_ = nullptr;
+    std::uint64_t poolEpoch_ = 0;
 };
 
 template <class T>

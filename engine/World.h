@@ -206,6 +206,7 @@ private:
     void objectActivated(SceneObject& o);
     void objectDeactivated(SceneObject& o);
     void componentEnabledChanged(Component& c);
+    static void nextGeneration(Object& o) { ++o.generation_; }
 
     WorldConfig config_;
     std::unique_ptr<Assets> assets_;

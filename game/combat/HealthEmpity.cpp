@@ -145,7 +145,8 @@ engine::Routine HealthEmpity::timeAnimDifferend() {
 
 void HealthEmpity::startHitFlash() {
     if (!flashed_.empty() || !(hitFlashSeconds > 0) || !(hitFlashAmount > 0)) return;  // one flash at a time
-    std::vector<engine::MeshRenderer*> renderers;
+    std::vector<engine::MeshRenderer*>& renderers = flashScratch_;
+    renderers.clear();
     object().findAllInChildren<engine::MeshRenderer>(renderers);
     const float k = std::min(hitFlashAmount, 1.0f);
     for (engine::MeshRenderer* r : renderers) {

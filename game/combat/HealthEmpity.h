@@ -62,6 +62,7 @@ private:
     bool isBronya = false;
     // Renderers tinted by the running hit flash, with the tint each had before it.
     std::vector<std::pair<engine::Ref<engine::MeshRenderer>, engine::Color>> flashed_;
+    std::vector<engine::MeshRenderer*> flashScratch_;  // reused by every hit
     bool wreckSounded_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "game/level/FightHudSystem.h"
 
+#include <charconv>
+
 #include "engine/World.h"
 #include "engine/input/Input.h"
 #include "framework/Bootstrap.h"
@@ -12,7 +14,20 @@ void FightHudSystem::bind(engine::ClassBuilder<FightHudSystem>& c) {
 }
 
 std::string FightHudSystem::statusLine(int levelIndex, std::size_t enemiesLeft) {
-    return "Level " + std::to_string(static_cast<long long>(levelIndex) + 1) + " \u00b7 " + std::to_string(enemiesLeft) + " left";
+    std::string line;
+    writeStatusLine(line, levelIndex, enemiesLeft);
+    return line;
+}
+
+void FightHudSystem::writeStatusLine(std::string& out, int levelIndex, std::size_t enemiesLeft) {
+    char digits[24];
+    out.assign("Level ");
+    auto level = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(levelIndex) + 1);
+    out.append(digits, level.ptr);
+    out.append(" \u00b7 ");
+    auto left = std::to_chars(digits, digits + sizeof digits, enemiesLeft);
+    out.append(digits, left.ptr);
+    out.append(" left");
 }
 
 bool FightHudSystem::seen(const char* key) const { return world().settings().get(key) == std::optional<std::string>("1"); }
@@ -35,8 +50,8 @@ void FightHudSystem::OnUpdate() {
     if (!ui || !game || !player) return;
 
     if (engine::Text* status = ui->statusText.get()) {
-        std::string line = statusLine(player->Level, game->Enemys.size());
-        if (status->text != line) status->text = std::move(line);
+        writeStatusLine(statusScratch_, player->Level, game->Enemys.size());
+        if (status->text != statusScratch_) status->text = statusScratch_;
     }
 
     engine::SceneObject* fireHint = ui->fireHint.get();

@@ -24,6 +24,8 @@ public:
 
     /// "Level 3 · 2 left" for stored index 2 and two listed enemies.
     static std::string statusLine(int levelIndex, std::size_t enemiesLeft);
+    /// The same into `out`, reusing its capacity (the HUD writes it every frame).
+    static void writeStatusLine(std::string& out, int levelIndex, std::size_t enemiesLeft);
 
     void OnInit() override;
     void OnUpdate() override;
@@ -34,6 +36,7 @@ private:
 
     bool dodgeHintShown_ = false;
     std::uint64_t startFrame_ = 0;
+    std::string statusScratch_;
 };
 
 } // namespace ironroad
