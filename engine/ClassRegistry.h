@@ -89,8 +89,8 @@ public:
     /// Null for abstract classes and classes without a default constructor.
     std::shared_ptr<Object> create() const { return factory_ ? factory_() : nullptr; }
     bool canCreate() const { return static_cast<bool>(factory_); }
-    /// Copy-assigns every member of `dst` from `src` (both of exactly this class), so a reused
-    /// instance gets the state of a pristine one; null when the class cannot be copy-assigned.
+    /// Gives `dst` the state of `src` (both of exactly this class; its resetFrom, else its copy
+    /// assignment), so a reused instance starts as a pristine one; null when it has neither.
     using AssignFn = void (*)(Object& dst, const Object& src);
     AssignFn assigner() const { return assign_; }
 
@@ -256,7 +256,11 @@ const ClassInfo& registerClass() {
         info.setSteps(T::template overriddenSteps<T>());
         if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
             info.setFactory([] { return std::static_pointer_cast<Object>(std::make_shared<T>()); });
-        if constexpr (!std::is_abstract_v<T> && std::is_copy_assignable_v<T>)
+        // A class that cannot be copied whole (it holds a registration, a seed) says how it is
+        // reset from a pristine instance with `void resetFrom(const T&)`.
+        if constexpr (!std::is_abstract_v<T> && requires(T& a, const T& b) { a.resetFrom(b); })
+            info.setAssigner([](Object& dst, const Object& src) { static_cast<T&>(dst).resetFrom(static_cast<const T&>(src)); });
+        else if constexpr (!std::is_abstract_v<T> && std::is_copy_assignable_v<T>)
             info.setAssigner([](Object& dst, const Object& src) { static_cast<T&>(dst) = static_cast<const T&>(src); });
         if constexpr (requires(ClassBuilder<T>& b) { T::bind(b); }) {
             ClassBuilder<T> builder(info);

@@ -811,13 +811,10 @@ World::Impl::TemplatePool* World::Impl::poolFor(const Template& tmpl) {
     if (auto it = pools.find(&tmpl); it != pools.end()) return it->second->usable ? it->second.get() : nullptr;
     auto pool = std::make_unique<TemplatePool>();
     pool->epoch = poolEpoch;
-    // Only templates the assets keep: their address names them for the world's whole life.
-    std::shared_ptr<const Template> owned;
-    try {
-        owned = world.assets().loadTemplate(tmpl.path());
-    } catch (const std::exception&) {
-    }
-    if (owned.get() == &tmpl) {
+    // Only shared-owned templates (the assets' and their users'): the pool holds one, so its
+    // address names it for as long as the pool lives.
+    std::shared_ptr<const Template> owned = tmpl.weak_from_this().lock();
+    if (owned) {
         try {
             SceneBuilder builder(world, &validatedTemplates);
             pool->pristine = builder.buildTemplate(tmpl);
