@@ -20,20 +20,31 @@ std::vector<World*>& worldStack() {
     return stack;
 }
 
-/// Live copies: maps originals inside the copied tree to their copies.
+/// Live copies: maps originals inside the copied tree to their copies. Two sorted lists
+/// (filled while the tree is copied, sorted once before the fields are): no allocation per node.
 class TreeCloneContext final : public CloneContext {
 public:
-    std::unordered_map<const SceneObject*, SceneObject*> objects;
-    std::unordered_map<const Component*, Component*> components;
-    SceneObject* map(SceneObject* original) override {
-        auto it = objects.find(original);
-        return it == objects.end() ? original : it->second;
+    std::vector<std::pair<const SceneObject*, SceneObject*>> objects;
+    std::vector<std::pair<const Component*, Component*>> components;
+    void sort() {
+        std::sort(objects.begin(), objects.end());
+        std::sort(components.begin(), components.end());
     }
-    Component* map(Component* original) override {
-        auto it = components.find(original);
-        return it == components.end() ? original : it->second;
+    SceneObject* map(SceneObject* original) override { return find(objects, original); }
+    Component* map(Component* original) override { return find(components, original); }
+
+private:
+    template <class T> static T* find(const std::vector<std::pair<const T*, T*>>& list, T* original) {
+        auto it = std::lower_bound(list.begin(), list.end(), original, [](const auto& p, const T* o) { return p.first < o; });
+        return it != list.end() && it->first == original ? it->second : original;
     }
 };
+
+void countTree(const SceneObject& o, std::size_t& objects, std::size_t& components) {
+    ++objects;
+    components += o.components().size();
+    for (std::size_t i = 0; i < o.transform().childCount(); ++i) countTree(o.transform().child(i).object(), objects, components);
+}
 } // namespace
 
 // =====================================================================================
@@ -606,7 +617,13 @@ SceneObject& World::spawn(const SceneObject& original, const Vec3& position, con
     Impl& d = *impl_;
     TreeCloneContext ctx;
     std::vector<std::pair<const Component*, std::shared_ptr<Component>>> pairs;
+    std::size_t objectCount = 0, componentCount = 0;
+    countTree(original, objectCount, componentCount);
+    ctx.objects.reserve(objectCount);
+    ctx.components.reserve(componentCount);
+    pairs.reserve(componentCount);
     auto root = cloneTree(*this, original, ctx, pairs, d);
+    ctx.sort();
     for (auto& [src, dst] : pairs) {
         for (const FieldInfo* f : src->classInfo().allFields()) {
             try {
@@ -639,7 +656,8 @@ std::shared_ptr<SceneObject> cloneTree(World& world, const SceneObject& src, Tre
     auto copy = std::make_shared<SceneObject>(world, src.name());
     copy->setTag(src.tag());
     copy->setLayer(src.layer());
-    ctx.objects[&src] = copy.get();
+    ctx.objects.emplace_back(&src, copy.get());
+    World::Impl::reserveLike(*copy, src);
     Transform& t = copy->transform();
     t.setLocalPosition(src.transform().localPosition());
     t.setLocalRotation(src.transform().localRotation());
@@ -653,7 +671,7 @@ std::shared_ptr<SceneObject> cloneTree(World& world, const SceneObject& src, Tre
             continue;
         }
         impl.adoptComponent(*copy, made, *c);
-        ctx.components[c.get()] = made.get();
+        ctx.components.emplace_back(c.get(), made.get());
         pairs.emplace_back(c.get(), made);
     }
     for (std::size_t i = 0; i < src.transform().childCount(); ++i) {
@@ -705,6 +723,14 @@ std::vector<SceneObject*> World::roots() const {
         for (auto& r : *list)
             if (!r->destroyed_) out.push_back(r.get());
     return out;
+}
+
+std::size_t World::rootSlots() const { return impl_->sceneRoots.size() + impl_->keptRoots.size(); }
+
+SceneObject* World::rootSlot(std::size_t i) const {
+    const auto& scene = impl_->sceneRoots;
+    SceneObject* r = i < scene.size() ? scene[i].get() : impl_->keptRoots[i - scene.size()].get();
+    return r->destroyed_ ? nullptr : r;
 }
 
 SceneObject* World::findObject(std::string_view path) const {

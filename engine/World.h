@@ -131,8 +131,10 @@ public:
     SceneObject* findObjectWithTag(std::string_view tag) const;
     /// First component that is a T on any active object (roots in order, depth first).
     template <class T> T* findFirst(bool includeInactive = false) const {
-        for (SceneObject* r : roots())
-            if (T* t = r->findInChildren<T>(includeInactive)) return t;
+        // By slot rather than through roots(): no list is built (game code looks systems up often).
+        for (std::size_t i = 0, n = rootSlots(); i < n; ++i)
+            if (SceneObject* r = rootSlot(i))
+                if (T* t = r->findInChildren<T>(includeInactive)) return t;
         return nullptr;
     }
     template <class T> std::vector<T*> findAll(bool includeInactive = false) const {
@@ -207,6 +209,9 @@ private:
     void objectDeactivated(SceneObject& o);
     void componentEnabledChanged(Component& c);
     static void nextGeneration(Object& o) { ++o.generation_; }
+    /// The scene roots, then the kept ones, by index; a destroyed root's slot reads null.
+    std::size_t rootSlots() const;
+    SceneObject* rootSlot(std::size_t i) const;
 
     WorldConfig config_;
     std::unique_ptr<Assets> assets_;

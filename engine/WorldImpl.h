@@ -159,6 +159,10 @@ struct World::Impl {
 
     // --- hierarchy ---------------------------------------------------------------------
     static void copyActiveFlag(SceneObject& copy, const SceneObject& src) { copy.active_ = src.active_; }
+    static void reserveLike(SceneObject& copy, const SceneObject& src) {
+        copy.components_.reserve(src.components_.size());
+        copy.transform_.children_.reserve(src.transform_.children_.size());
+    }
     void adoptComponent(SceneObject& o, const std::shared_ptr<Component>& c, const Component& like) {
         c->object_ = &o;
         c->enabled_ = like.enabled_;

@@ -73,5 +73,5 @@ def source(stack):
 
 counts = collections.Counter(source(s) for s in stacks)
 print(f"{len(stacks)} allocations over {frames} frames: {len(stacks) / frames:.3f} per frame")
-for name, n in counts.most_common(60):
+for name, n in counts.most_common():
     print(f"{n / frames:8.3f}/frame {n:8d}  {name}")
