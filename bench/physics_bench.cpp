@@ -200,7 +200,8 @@ struct BareScene {
         for (int i = 0; i < kWarmSteps; ++i) step();
     }
 
-    int step() {
+    // Out of line, so that an instruction count (callgrind --toggle-collect) can find it.
+    __attribute__((noinline)) int step() {
         world->stepSimulation(kStep, 0, kStep);
         for (std::size_t i = 0; i < bodies.size(); ++i) poses[i] = bodies[i]->getWorldTransform();
         int found = 0;

@@ -8,6 +8,7 @@
 #include "engine/SceneObject.h"
 #include "engine/World.h"
 #include "engine/physics/BodyEntry.h"
+#include "engine/physics/BulletMemory.h"
 #include "engine/physics/ColliderEntry.h"
 #include "engine/physics/PhysicsConvert.h"
 #include "engine/physics/RigidBody.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
 
 namespace engine {
@@ -27,6 +29,77 @@ using physics::toBt;
 using physics::toVec3;
 
 namespace {
+
+/// Bullet's world, boxing only the active objects that are in the broadphase (a body without
+/// solids has no proxy: it meets nothing, so it is never boxed).
+class SpaceWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void updateAabbs() override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if ((m_forceUpdateAllAabbs || o->isActive()) && o->getBroadphaseHandle()) updateSingleAabb(o);
+        }
+    }
+};
+
+/// Bullet's broadphase, except that moving a trigger skips the search for its new pairs:
+/// triggers never pair (their contacts come from their own tests), so the search found only
+/// pairs the filter refused. Otherwise Bullet's own update, step for step.
+class SpaceBroadphase final : public btDbvtBroadphase {
+public:
+    void setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override {
+        auto* o = static_cast<const btCollisionObject*>(absproxy->m_clientObject);
+        if (static_cast<PhysicsObjectKind>(o->getUserIndex()) != PhysicsObjectKind::Trigger) {
+            btDbvtBroadphase::setAabb(absproxy, aabbMin, aabbMax, dispatcher);
+            return;
+        }
+        auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+        btDbvtVolume aabb = btDbvtVolume::FromMM(aabbMin, aabbMax);
+        bool changed = false;
+        if (proxy->stage == STAGECOUNT) {  // fixed -> dynamic set
+            m_sets[1].remove(proxy->leaf);
+            proxy->leaf = m_sets[0].insert(aabb, proxy);
+            changed = true;
+        } else {
+            ++m_updates_call;
+            if (Intersect(proxy->leaf->volume, aabb)) {
+                const btVector3 delta = aabbMin - proxy->m_aabbMin;
+                btVector3 velocity(((proxy->m_aabbMax - proxy->m_aabbMin) / 2) * m_prediction);
+                for (int i = 0; i < 3; ++i)
+                    if (delta[i] < 0) velocity[i] = -velocity[i];
+                changed = m_sets[0].update(proxy->leaf, aabb, velocity);
+            } else {
+                m_sets[0].update(proxy->leaf, aabb);
+                changed = true;
+            }
+            if (changed) ++m_updates_done;
+        }
+        unlink(proxy, m_stageRoots[proxy->stage]);
+        proxy->m_aabbMin = aabbMin;
+        proxy->m_aabbMax = aabbMax;
+        proxy->stage = m_stageCurrent;
+        link(proxy, m_stageRoots[m_stageCurrent]);
+        if (changed) m_needcleanup = true;
+    }
+
+private:
+    static void link(btDbvtProxy* item, btDbvtProxy*& list) {
+        item->links[0] = nullptr;
+        item->links[1] = list;
+        if (list) list->links[0] = item;
+        list = item;
+    }
+    static void unlink(btDbvtProxy* item, btDbvtProxy*& list) {
+        if (item->links[0]) item->links[0]->links[1] = item->links[1];
+        else list = item->links[1];
+        if (item->links[1]) item->links[1]->links[0] = item->links[0];
+    }
+};
+
+constexpr std::size_t kSpareEntries = 512;  // disabled entries kept for the next ones
+constexpr std::size_t kSpareShapes = 512;
 
 constexpr float kMinExtent = 1e-4f;   // smallest box half extent / radius Bullet is given
 constexpr float kMinMass = 1e-4f;
@@ -289,6 +362,17 @@ void makeDynamic(BodyEntry& b, float mass) {
 
 // --- construction --------------------------------------------------------------------------
 
+struct PhysicsSpace::SpareShape {
+    Collider::ShapeDesc desc;
+    Vec3 scale{1, 1, 1};
+    std::unique_ptr<btCollisionShape> shape;
+    float volume = 0;
+    Vec3 center0{0, 0, 0};
+};
+
+PhysicsSpace::MemoryUse::MemoryUse() { physics::retainBulletMemory(); }
+PhysicsSpace::MemoryUse::~MemoryUse() { physics::releaseBulletMemory(); }
+
 PhysicsSpace::PhysicsSpace() {
     btDefaultCollisionConstructionInfo info;
     // Pools large enough for a thousand bodies in contact, so warm steps never reach the heap.
@@ -296,15 +380,16 @@ PhysicsSpace::PhysicsSpace() {
     info.m_defaultMaxCollisionAlgorithmPoolSize = 8192;
     config_ = std::make_unique<btDefaultCollisionConfiguration>(info);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
-    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    broadphase_ = std::make_unique<SpaceBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+    world_ = std::make_unique<SpaceWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
     // Every body carries its own gravity (useGravity); the world's would overwrite it on add.
     world_->setGravity(btVector3(0, 0, 0));
-    // Every object is re-boxed each step (Bullet's default): a proxy left alone for two steps
-    // migrates to the broadphase's tree of fixed objects and back when it moves again, which
-    // allocates, and bodies fall asleep and wake all the time in a busy scene.
-    world_->setForceUpdateAllAabbs(true);
+    // Only moving objects are re-boxed: Bullet boxes the active ones over their step, sync and
+    // the write-back the ones moved by code or pushed out of that box. Static objects and
+    // sleeping bodies are left alone (their proxies move to the tree of fixed objects; the
+    // recycling allocator keeps that off the heap when they wake).
+    world_->setForceUpdateAllAabbs(false);
     broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(&filter_);
     probeShape_ = std::make_unique<btSphereShape>(1.0f);
     probe_ = std::make_unique<btCollisionObject>();
@@ -330,6 +415,9 @@ PhysicsSpace::~PhysicsSpace() {
         if (w->wheel->entry_ == w) w->wheel->entry_ = nullptr, w->wheel->space_ = nullptr;
         delete w;
     }
+    for (ColliderEntry* e : spareColliders_) delete e;
+    for (BodyEntry* b : spareBodies_) delete b;
+    spareShapes_.clear();
 }
 
 bool PhysicsSpace::OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
@@ -350,9 +438,96 @@ bool PhysicsSpace::OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* a, 
 
 // --- registration ----------------------------------------------------------------------------
 
+// --- recycling -------------------------------------------------------------------------------
+
+ColliderEntry* PhysicsSpace::newColliderEntry() {
+    if (spareColliders_.empty()) return new ColliderEntry;
+    ColliderEntry* e = spareColliders_.back();
+    spareColliders_.pop_back();
+    return e;
+}
+
+BodyEntry* PhysicsSpace::newBodyEntry() {
+    if (spareBodies_.empty()) return new BodyEntry;
+    BodyEntry* b = spareBodies_.back();
+    spareBodies_.pop_back();
+    return b;
+}
+
+void PhysicsSpace::recycle(ColliderEntry* e) {
+    if (spareColliders_.size() >= kSpareEntries) {
+        keepShape(*e);
+        delete e;
+        return;
+    }
+    keepShape(*e);
+    // A fresh record that keeps only its Bullet object and storage (the object is made anew in
+    // place when it is attached again).
+    auto object = std::move(e->object);
+    auto samples = std::move(e->samples);
+    samples.clear();
+    *e = ColliderEntry{};
+    e->object = std::move(object);
+    e->samples = std::move(samples);
+    spareColliders_.push_back(e);
+}
+
+void PhysicsSpace::recycle(BodyEntry* b) {
+    if (spareBodies_.size() >= kSpareEntries) {
+        delete b;
+        return;
+    }
+    auto body = std::move(b->body);
+    auto compound = std::move(b->compound);
+    auto solids = std::move(b->solids);
+    auto triggers = std::move(b->triggers);
+    auto wheels = std::move(b->wheels);
+    auto raycaster = std::move(b->raycaster);  // refers to this record, which is kept
+    solids.clear(), triggers.clear(), wheels.clear();
+    *b = BodyEntry{};
+    b->body = std::move(body);
+    b->compound = std::move(compound);
+    b->solids = std::move(solids);
+    b->triggers = std::move(triggers);
+    b->wheels = std::move(wheels);
+    b->raycaster = std::move(raycaster);
+    spareBodies_.push_back(b);
+}
+
+void PhysicsSpace::keepShape(ColliderEntry& e) {
+    // Heightfields read the entry's own samples; a shape that needed a warning is not kept.
+    if (!e.shape || e.desc.kind == Collider::ShapeKind::Heightfield || e.warned) {
+        e.shape.reset();
+        return;
+    }
+    if (spareShapes_.size() >= kSpareShapes) spareShapes_.erase(spareShapes_.begin());
+    SpareShape& s = spareShapes_.emplace_back();
+    s.desc = e.desc;
+    s.scale = e.scale;
+    s.shape = std::move(e.shape);
+    s.volume = e.volume;
+    s.center0 = e.center0;
+}
+
+bool PhysicsSpace::reuseShape(ColliderEntry& e, const Vec3& scale) {
+    if (e.desc.kind == Collider::ShapeKind::Heightfield) return false;
+    for (std::size_t i = spareShapes_.size(); i-- > 0;) {
+        SpareShape& s = spareShapes_[i];
+        if (!(s.desc == e.desc) || s.scale != scale) continue;
+        e.shape = std::move(s.shape);
+        e.volume = s.volume;
+        e.center0 = s.center0;
+        spareShapes_.erase(spareShapes_.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+    }
+    return false;
+}
+
+// --- registration ----------------------------------------------------------------------------
+
 void PhysicsSpace::addCollider(Collider& c) {
     if (c.entry_) return;
-    auto* e = new ColliderEntry;
+    ColliderEntry* e = newColliderEntry();
     e->id = nextId_++;
     e->collider = &c;
     if (!freeSlots_.empty()) {
@@ -406,12 +581,12 @@ void PhysicsSpace::freeCollider(ColliderEntry* e) {
         slots_[e->slot] = nullptr;
         freeSlots_.push_back(e->slot);
     }
-    delete e;
+    recycle(e);
 }
 
 void PhysicsSpace::addBody(RigidBody& rb) {
     if (rb.entry_) return;
-    auto* b = new BodyEntry;
+    BodyEntry* b = newBodyEntry();
     b->id = nextId_++;
     b->rb = &rb;
     b->dense = bodies_.size();
@@ -437,7 +612,8 @@ void PhysicsSpace::removeBody(RigidBody& rb) {
     for (WheelEntry* w : b->wheels) w->body = nullptr, w->index = -1, w->placed = false;
     eraseDense(bodies_, b);
     eraseValue(newBodies_, b);
-    delete b;
+    b->vehicle.reset();
+    recycle(b);
 }
 
 void PhysicsSpace::addWheel(WheelCollider& w) {
@@ -503,7 +679,14 @@ void PhysicsSpace::attachCollider(ColliderEntry& e, BodyEntry* owner) {
         owner->needsRebuild = true;
         return;
     }
-    if (!e.object) e.object = std::make_unique<btCollisionObject>();
+    if (!e.object) {
+        e.object = std::make_unique<btCollisionObject>();
+    } else if (!e.inWorld) {
+        // Reattached or recycled: made anew in place, with nothing left from its last use.
+        btCollisionObject* o = e.object.get();
+        o->~btCollisionObject();
+        ::new (static_cast<void*>(o)) btCollisionObject();
+    }
     btCollisionObject& o = *e.object;
     o.setCollisionShape(e.shape.get());
     o.setUserPointer(&e);
@@ -570,6 +753,11 @@ void PhysicsSpace::addToWorld(BodyEntry& b) {
     int group = static_cast<int>(layerBit(b.layer));
     int mask = b.solids.empty() ? 0 : static_cast<int>(layers_.row(b.layer));
     world_->addRigidBody(b.body.get(), group, mask);
+    if (b.solids.empty()) {
+        // Meets nothing and is found by no query: no proxy to re-box every step it moves.
+        broadphase_->destroyProxy(b.body->getBroadphaseHandle(), dispatcher_.get());
+        b.body->setBroadphaseHandle(nullptr);
+    }
     b.inWorld = true;
     b.moved = true;
 }
@@ -590,7 +778,7 @@ void PhysicsSpace::refilterAll() {
         e->moved = true;
     }
     for (BodyEntry* b : bodies_) {
-        if (!b->inWorld) continue;
+        if (!b->inWorld || !b->body->getBroadphaseHandle()) continue;
         btBroadphaseProxy* h = b->body->getBroadphaseHandle();
         h->m_collisionFilterGroup = static_cast<int>(layerBit(b->layer));
         h->m_collisionFilterMask = b->solids.empty() ? 0 : static_cast<int>(layers_.row(b->layer));
@@ -605,9 +793,16 @@ void PhysicsSpace::sync() {
     if (syncing_) return;
     syncing_ = true;
     for (BodyEntry* b : newBodies_) {
-        if (!b->body) {
+        if (b->pending) {
             btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, nullptr);
-            b->body = std::make_unique<btRigidBody>(info);
+            if (!b->body) {
+                b->body = std::make_unique<btRigidBody>(info);
+            } else {
+                // A recycled record: its body is made anew where it stands, as a new one.
+                btRigidBody* body = b->body.get();
+                body->~btRigidBody();
+                ::new (static_cast<void*>(body)) btRigidBody(info);
+            }
             b->body->setUserPointer(b);
             b->body->setUserIndex(static_cast<int>(PhysicsObjectKind::Body));
         }
@@ -659,6 +854,7 @@ void PhysicsSpace::syncCollider(ColliderEntry& e) {
         detachCollider(e);
         e.trigger = trig;
         if (shapeChanged || !e.shape) {
+            keepShape(e);
             e.desc = d;
             e.scale = scale;
             buildShape(e, scale);
@@ -688,13 +884,13 @@ void PhysicsSpace::syncCollider(ColliderEntry& e) {
 
 bool PhysicsSpace::buildShape(ColliderEntry& e, const Vec3& scale) {
     const Collider::ShapeDesc& d = e.desc;
-    e.shape.reset();
     e.samples.clear();
     if (!finite(d.center) || !finite(d.size) || !std::isfinite(d.radius) || !std::isfinite(d.height) || !finite(scale)) {
         warnShape(e, "a size, centre or scale is not a finite number; the collider is left out");
         return false;
     }
     const Vec3 s = glm::abs(scale);
+    if (reuseShape(e, scale)) return true;
     e.center0 = d.center;
     switch (d.kind) {
     case Collider::ShapeKind::Box: buildBox(e, d, s); break;
@@ -708,7 +904,26 @@ bool PhysicsSpace::buildShape(ColliderEntry& e, const Vec3& scale) {
 void PhysicsSpace::placeStatic(ColliderEntry& e) {
     Transform& t = e.collider->transform();
     e.object->setWorldTransform(toBt(t.transformPoint(e.center0), t.rotation()));
-    if (e.inWorld) world_->updateSingleAabb(e.object.get());
+    if (e.inWorld) {
+        const btBroadphaseProxy* h = e.object->getBroadphaseHandle();
+        btVector3 lo = h->m_aabbMin, hi = h->m_aabbMax;
+        world_->updateSingleAabb(e.object.get());
+        if (!e.trigger) {
+            // Bodies asleep against it where it was or where it is now must see it move.
+            lo.setMin(h->m_aabbMin);
+            hi.setMax(h->m_aabbMax);
+            struct Wake final : btBroadphaseAabbCallback {
+                bool process(const btBroadphaseProxy* proxy) override {
+                    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+                    if (static_cast<PhysicsObjectKind>(o->getUserIndex()) == PhysicsObjectKind::Body &&
+                        !o->isStaticOrKinematicObject() && o->getActivationState() == ISLAND_SLEEPING)
+                        o->activate(true);
+                    return true;
+                }
+            } wake;
+            broadphase_->aabbTest(lo, hi, wake);
+        }
+    }
     e.moved = true;
 }
 
@@ -783,7 +998,7 @@ void PhysicsSpace::syncBody(BodyEntry& b) {
     }
     if (layer != b.layer) {
         b.layer = layer;
-        if (b.inWorld) {
+        if (b.inWorld && b.body->getBroadphaseHandle()) {
             btBroadphaseProxy* h = b.body->getBroadphaseHandle();
             h->m_collisionFilterGroup = static_cast<int>(layerBit(layer));
             h->m_collisionFilterMask = b.solids.empty() ? 0 : static_cast<int>(layers_.row(layer));
@@ -807,7 +1022,7 @@ void PhysicsSpace::syncBody(BodyEntry& b) {
         // a dynamic body moved by code are teleports.
         if (!b.kinematic || b.snap) body.setInterpolationWorldTransform(pose);
         if (!b.kinematic) body.activate(true);
-        if (b.inWorld) world_->updateSingleAabb(&body);
+        if (b.inWorld && body.getBroadphaseHandle()) world_->updateSingleAabb(&body);
         placeAttachedTriggers(b, objectPose);
         b.version = v;
         b.snap = false;
@@ -837,6 +1052,8 @@ void PhysicsSpace::syncBody(BodyEntry& b) {
             body.setLinearVelocity(btVector3(0, 0, 0));
             body.setAngularVelocity(btVector3(0, 0, 0));
             body.setActivationState(ISLAND_SLEEPING);
+            // Asleep, it is no longer boxed by the step: box it where it was put.
+            if (b.inWorld && body.getBroadphaseHandle()) world_->updateSingleAabb(&body);
         }
     }
 }

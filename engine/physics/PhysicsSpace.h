@@ -123,7 +123,22 @@ private:
     void deliverTo(SceneObject& receiver, ColliderEntry& own, ColliderEntry& other, bool trigger, bool began,
                    const ContactTracker::Pair& pair, bool ownIsLow, bool fromPrevious);
 
+    // Recycling, so that components entering and leaving the world reach the heap no more once
+    // a scene is warm: entries keep their Bullet objects, shapes are kept by how they were made.
+    ColliderEntry* newColliderEntry();
+    BodyEntry* newBodyEntry();
+    void recycle(ColliderEntry* e);
+    void recycle(BodyEntry* b);
+    void keepShape(ColliderEntry& e);
+    bool reuseShape(ColliderEntry& e, const Vec3& scale);
+    struct SpareShape;
+
     // Bullet.
+    struct MemoryUse {
+        MemoryUse();
+        ~MemoryUse();
+    };
+    MemoryUse memory_;  // first: Bullet's blocks are recycled for the whole life of the space
     struct OverlapFilter : btOverlapFilterCallback {
         bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
     };
@@ -146,6 +161,9 @@ private:
     std::vector<ColliderEntry*> retired_;
     std::vector<ColliderEntry*> triggers_;  // in-world triggers, for the contact tests
     std::uint32_t nextId_ = 1;
+    std::vector<ColliderEntry*> spareColliders_;
+    std::vector<BodyEntry*> spareBodies_;
+    std::vector<SpareShape> spareShapes_;
 
     ContactTracker tracker_;
     LayerMatrix layers_;

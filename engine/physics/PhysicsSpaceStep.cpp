@@ -8,12 +8,14 @@
 #include "engine/physics/BodyEntry.h"
 #include "engine/physics/ColliderEntry.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/ConvexOverlap.h"
 #include "engine/physics/PhysicsConvert.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/WheelCollider.h"
 #include "engine/physics/WheelEntry.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace engine {
 
@@ -81,6 +83,70 @@ private:
     PhysicsSpace& space_;
     ColliderEntry& trigger_;
     bool resting_;
+};
+
+/// Walks the objects whose boxes meet a trigger's and tests each pair the probe lets through:
+/// in closed form when both sides are spheres, capsules or boxes (every solid of a body), else
+/// with Bullet's contact test of the pair.
+class TriggerQuery final : public btBroadphaseAabbCallback {
+public:
+    TriggerQuery(PhysicsSpace& space, ColliderEntry& trigger, TriggerProbe& probe)
+        : space_(space), trigger_(trigger), probe_(probe),
+          core_(physics::coreOf(*trigger.object->getCollisionShape(), trigger.object->getWorldTransform())) {}
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (o == trigger_.object.get()) return true;
+        if (!probe_.needsCollision(const_cast<btBroadphaseProxy*>(proxy))) return true;
+        if (core_.kind == physics::ConvexCore::Kind::None || !testInClosedForm(*o))
+            space_.world().contactPairTest(trigger_.object.get(), o, probe_);
+        return true;
+    }
+
+private:
+    /// False when some shape of the pair needs Bullet's test (nothing reported then).
+    bool testInClosedForm(const btCollisionObject& o) {
+        ColliderEntry* hits[8];
+        std::size_t n = 0;
+        const LayerMatrix& layers = space_.layers();
+        auto test = [&](ColliderEntry& e, const btTransform& pose) {
+            bool known = false;
+            const bool overlap = physics::coresOverlap(core_, physics::coreOf(*e.shape, pose), known);
+            if (!known) return false;
+            if (overlap && layers.collide(trigger_.layer, e.layer)) hits[n++] = &e;
+            return true;
+        };
+        switch (static_cast<PhysicsObjectKind>(o.getUserIndex())) {
+        case PhysicsObjectKind::Body: {
+            auto* b = static_cast<BodyEntry*>(o.getUserPointer());
+            if (b->solids.size() > std::size(hits)) return false;
+            const btTransform& w = o.getWorldTransform();
+            for (ColliderEntry* e : b->solids) {
+                if (!e->shape) return false;
+                const bool ok = b->direct ? test(*e, w)
+                                          : test(*e, w * b->compound->getChildTransform(e->childIndex));
+                if (!ok) return false;
+            }
+            break;
+        }
+        case PhysicsObjectKind::StaticCollider:
+        case PhysicsObjectKind::Trigger: {
+            auto* e = static_cast<ColliderEntry*>(o.getUserPointer());
+            if (!e->shape || !test(*e, o.getWorldTransform())) return false;
+            break;
+        }
+        default:
+            return false;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            if (hits[i] != &trigger_) space_.tracker().addTrigger(trigger_, *hits[i]);
+        return true;
+    }
+
+    PhysicsSpace& space_;
+    ColliderEntry& trigger_;
+    TriggerProbe& probe_;
+    physics::ConvexCore core_;
 };
 
 /// A side's velocity: before the step for a contact that began (how fast they met), after it
@@ -168,9 +234,18 @@ void PhysicsSpace::writeBack() {
         // moves made by code.
         b->version = t.version();
         b->moved = true;
-        // Bullet boxed the body before moving it; box it where it is now, so that trigger tests
-        // and queries between steps find it there.
-        world_->updateSingleAabb(&body);
+        // Bullet boxed the body over its predicted motion before moving it; box it again only
+        // when the solver sent it out of that box, so that trigger tests and queries between
+        // steps find it where it is.
+        if (const btBroadphaseProxy* h = body.getBroadphaseHandle()) {
+            btVector3 lo, hi;
+            body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
+            const btVector3& blo = h->m_aabbMin;
+            const btVector3& bhi = h->m_aabbMax;
+            if (lo.x() < blo.x() || lo.y() < blo.y() || lo.z() < blo.z() || hi.x() > bhi.x() || hi.y() > bhi.y() ||
+                hi.z() > bhi.z())
+                world_->updateSingleAabb(&body);
+        }
         for (ColliderEntry* e : b->solids) e->version = e->collider->transform().version();
         placeAttachedTriggers(*b, objectPose);
         for (ColliderEntry* e : b->triggers) e->version = e->collider->transform().version();
@@ -183,7 +258,10 @@ void PhysicsSpace::gatherContacts() {
     for (std::size_t i = 0; i < triggers_.size(); ++i) {
         ColliderEntry& t = *triggers_[i];
         TriggerProbe probe(*this, t);
-        world_->contactTest(t.object.get(), probe);
+        TriggerQuery query(*this, t, probe);
+        btVector3 lo, hi;
+        t.object->getCollisionShape()->getAabb(t.object->getWorldTransform(), lo, hi);
+        broadphase_->aabbTest(lo, hi, query);
     }
     const int manifolds = dispatcher_->getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
