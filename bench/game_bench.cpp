@@ -179,8 +179,9 @@ void timeFightFrames(benchmark::State& st, Game& game, const std::function<void(
         }
     }
     st.counters["allocs_per_frame"] = IRONROAD_GAME_BENCH_COUNTS && frames ? double(allocations) / double(frames) : -1;
-    // The share of frames that allocate at all (spawning a template allocates; a frame without
-    // a spawn or destroy should not).
+    // The share of frames that allocate at all (a template's copies are reused once its pool is
+    // warm: what is left is a new road segment, a copy of a live object, and the first copies
+    // of each template after a scene load).
     st.counters["allocating_frames"] = IRONROAD_GAME_BENCH_COUNTS && frames ? double(allocatingFrames) / double(frames) : -1;
 }
 

@@ -44,7 +44,9 @@ private:
 LoadError nestedTooDeep(const std::string& file, const std::string& objectPath);
 
 /// A stored scene object (one OBJECT of the data form) that World::spawn copies.
-class Template {
+// Shared-owned (Assets hands out std::shared_ptr), so the world can hold on to the template whose
+// copies it keeps for reuse.
+class Template : public std::enable_shared_from_this<Template> {
 public:
     Template(std::string path, nlohmann::json root) : path_(std::move(path)), root_(std::move(root)) {}
     const std::string& path() const { return path_; }   ///< relative to the assets folder

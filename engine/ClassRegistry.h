@@ -89,6 +89,10 @@ public:
     /// Null for abstract classes and classes without a default constructor.
     std::shared_ptr<Object> create() const { return factory_ ? factory_() : nullptr; }
     bool canCreate() const { return static_cast<bool>(factory_); }
+    /// Gives `dst` the state of `src` (both of exactly this class; its resetFrom, else its copy
+    /// assignment), so a reused instance starts as a pristine one; null when it has neither.
+    using AssignFn = void (*)(Object& dst, const Object& src);
+    AssignFn assigner() const { return assign_; }
 
     bool isA(const ClassInfo& other) const;
 
@@ -116,6 +120,7 @@ public:
     void setRunOrder(int order) { runOrder_ = order; }
     void setSteps(unsigned steps) { steps_ = steps; }
     void setFactory(std::function<std::shared_ptr<Object>()> f) { factory_ = std::move(f); }
+    void setAssigner(AssignFn f) { assign_ = f; }
     void addField(FieldInfo field);
     void addMethod(MethodInfo method);
 
@@ -126,6 +131,7 @@ private:
     int runOrder_ = 0;
     unsigned steps_ = ~0u;
     std::function<std::shared_ptr<Object>()> factory_;
+    AssignFn assign_ = nullptr;
     std::vector<FieldInfo> fields_;
     std::vector<MethodInfo> methods_;
     mutable std::vector<const FieldInfo*> injectable_;
@@ -250,6 +256,12 @@ const ClassInfo& registerClass() {
         info.setSteps(T::template overriddenSteps<T>());
         if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
             info.setFactory([] { return std::static_pointer_cast<Object>(std::make_shared<T>()); });
+        // A class that cannot be copied whole (it holds a registration, a seed) says how it is
+        // reset from a pristine instance with `void resetFrom(const T&)`.
+        if constexpr (!std::is_abstract_v<T> && requires(T& a, const T& b) { a.resetFrom(b); })
+            info.setAssigner([](Object& dst, const Object& src) { static_cast<T&>(dst).resetFrom(static_cast<const T&>(src)); });
+        else if constexpr (!std::is_abstract_v<T> && std::is_copy_assignable_v<T>)
+            info.setAssigner([](Object& dst, const Object& src) { static_cast<T&>(dst) = static_cast<const T&>(src); });
         if constexpr (requires(ClassBuilder<T>& b) { T::bind(b); }) {
             ClassBuilder<T> builder(info);
             T::bind(builder);

@@ -18,8 +18,11 @@ const char* logLevelName(LogLevel level) {
 }
 
 void ConsoleLogSink::write(LogLevel level, std::string_view message) {
-    std::string line;
-    line.reserve(message.size() + 12);
+    // One buffer for every line (grown to the longest), so writing a line does not allocate.
+    static std::mutex mutex;
+    static std::string line;
+    std::lock_guard lock(mutex);
+    line.clear();
     line += '[';
     line += logLevelName(level);
     line += "] ";
@@ -132,7 +135,8 @@ std::string formatText(std::string_view pattern, std::initializer_list<std::stri
                 std::string_view digits = pattern.substr(i + 1, close - i - 1);
                 bool allDigits = std::all_of(digits.begin(), digits.end(), [](char d) { return d >= '0' && d <= '9'; });
                 if (allDigits && digits.size() < 6) {
-                    std::size_t index = std::stoul(std::string(digits));
+                    std::size_t index = 0;
+                    for (char d : digits) index = index * 10 + static_cast<std::size_t>(d - '0');
                     if (index < args.size()) {
                         out += *(args.begin() + index);
                         i = close;

@@ -16,6 +16,7 @@
 namespace engine {
 
 class Component;
+class Template;
 class World;
 
 namespace detail {
@@ -136,6 +137,10 @@ private:
     mutable bool activeInHierarchy_ = false;  // valid while activeEpoch_ is the world's
     mutable std::uint64_t activeEpoch_ = 0;
     std::vector<std::shared_ptr<Component>> components_;
+    // On the root of a template copy the world may reuse: the template's pool and the pools'
+    // epoch it was made in (a scene load starts a new one).
+    const Template* poolKey_ = nullptr;
+    std::uint64_t poolEpoch_ = 0;
 };
 
 template <class T>

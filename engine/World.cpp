@@ -20,20 +20,31 @@ std::vector<World*>& worldStack() {
     return stack;
 }
 
-/// Live copies: maps originals inside the copied tree to their copies.
+/// Live copies: maps originals inside the copied tree to their copies. Two sorted lists
+/// (filled while the tree is copied, sorted once before the fields are): no allocation per node.
 class TreeCloneContext final : public CloneContext {
 public:
-    std::unordered_map<const SceneObject*, SceneObject*> objects;
-    std::unordered_map<const Component*, Component*> components;
-    SceneObject* map(SceneObject* original) override {
-        auto it = objects.find(original);
-        return it == objects.end() ? original : it->second;
+    std::vector<std::pair<const SceneObject*, SceneObject*>> objects;
+    std::vector<std::pair<const Component*, Component*>> components;
+    void sort() {
+        std::sort(objects.begin(), objects.end());
+        std::sort(components.begin(), components.end());
     }
-    Component* map(Component* original) override {
-        auto it = components.find(original);
-        return it == components.end() ? original : it->second;
+    SceneObject* map(SceneObject* original) override { return find(objects, original); }
+    Component* map(Component* original) override { return find(components, original); }
+
+private:
+    template <class T> static T* find(const std::vector<std::pair<const T*, T*>>& list, T* original) {
+        auto it = std::lower_bound(list.begin(), list.end(), original, [](const auto& p, const T* o) { return p.first < o; });
+        return it != list.end() && it->first == original ? it->second : original;
     }
 };
+
+void countTree(const SceneObject& o, std::size_t& objects, std::size_t& components) {
+    ++objects;
+    components += o.components().size();
+    for (std::size_t i = 0; i < o.transform().childCount(); ++i) countTree(o.transform().child(i).object(), objects, components);
+}
 } // namespace
 
 // =====================================================================================
@@ -132,8 +143,10 @@ void World::Impl::createOne(const std::shared_ptr<Component>& c) {
     refreshLive(*c);
 }
 
-void World::Impl::createComponents(std::vector<std::shared_ptr<Component>> list) {
-    std::stable_sort(list.begin(), list.end(), [](auto& a, auto& b) { return runsBefore(a.get(), b.get()); });
+void World::Impl::createComponents(std::vector<std::shared_ptr<Component>>& list) {
+    // Creation indexes are unique, so the order is total and a plain sort is stable (and, unlike
+    // std::stable_sort, needs no buffer).
+    std::sort(list.begin(), list.end(), [](auto& a, auto& b) { return runsBefore(a.get(), b.get()); });
     for (auto& c : list) {
         if (!c->created_)
             createOne(c);
@@ -184,7 +197,7 @@ void World::Impl::markAttached(SceneObject& root, bool attached) {
 }
 
 void World::Impl::attachTree(const std::shared_ptr<SceneObject>& root, Transform* parent,
-                             std::vector<std::shared_ptr<Component>> components) {
+                             std::vector<std::shared_ptr<Component>>& components) {
     if (parent) {
         root->transform_.parent_ = parent;
         parent->children_.push_back(root);
@@ -194,7 +207,7 @@ void World::Impl::attachTree(const std::shared_ptr<SceneObject>& root, Transform
         sceneRoots.push_back(root);
     }
     markAttached(*root, parent ? parent->owner_.attached_ : true);
-    if (root->attached_) createComponents(std::move(components));
+    if (root->attached_) createComponents(components);
 }
 
 std::vector<std::shared_ptr<SceneObject>>* World::Impl::rootListOf(const SceneObject& o) {
@@ -269,7 +282,7 @@ bool World::Impl::reparent(SceneObject& o, Transform* newParent, bool keepWorld)
         std::vector<std::shared_ptr<Component>> list;
         collectComponents(o, list, nowActive);
         if (nowActive)
-            createComponents(std::move(list));
+            createComponents(list);
         else
             for (auto& c : list) refreshLive(*c);
     }
@@ -296,8 +309,13 @@ void World::Impl::teardownComponent(Component& c) {
 
 void World::Impl::destroyTree(SceneObject& root) {
     if (root.destroyed_) return;
-    std::vector<SceneObject*> objects;
-    std::vector<SceneObject*> stack{&root};
+    auto objectsLease = scratchObjects.take();
+    auto stackLease = scratchObjects.take();
+    auto compsLease = scratchComponents.take();
+    std::vector<SceneObject*>& objects = objectsLease.list;
+    std::vector<SceneObject*>& stack = stackLease.list;
+    std::vector<std::shared_ptr<Component>>& comps = compsLease.list;
+    stack.push_back(&root);
     while (!stack.empty()) {
         SceneObject* o = stack.back();
         stack.pop_back();
@@ -307,7 +325,6 @@ void World::Impl::destroyTree(SceneObject& root) {
         objects.push_back(o);
         for (auto it = o->transform_.children_.rbegin(); it != o->transform_.children_.rend(); ++it) stack.push_back(it->get());
     }
-    std::vector<std::shared_ptr<Component>> comps;
     for (SceneObject* o : objects)
         for (auto& c : o->components_) comps.push_back(c);
     for (auto& c : comps) teardownComponent(*c);
@@ -332,17 +349,19 @@ void World::Impl::processDestroys() {
         auto object = destroys[i].object.lock();
         auto component = destroys[i].component.lock();
         if (object) {
-            if (object->destroyed_) continue;
+            if (object->destroyed_ || object->generation() != destroys[i].generation) continue;
             auto keep = takeOut(*object);
             destroyTree(*object);
+            if (object->poolKey_) returning.push_back(std::move(keep));
         } else if (component) {
-            if (component->destroyed_) continue;
+            if (component->destroyed_ || component->generation() != destroys[i].generation) continue;
             teardownComponent(*component);
             if (component->object_) std::erase(component->object_->components_, component);
         }
     }
     std::erase_if(destroys, [](const PendingDestroy& d) { return d.done; });
     compact();
+    returnCopies();
 }
 
 // =====================================================================================
@@ -492,6 +511,8 @@ void World::clear() {
     d.delayed.clear();
     d.destroys.clear();
     d.requestedScene = -1;
+    d.returning.clear();
+    d.dropPools();
     if (d.frameDepth == 0 && d.iterating == 0) {
         d.compact();
         d.graveyard.clear();
@@ -519,6 +540,7 @@ void World::loadScene(const nlohmann::json& scene, const std::string& file) {
     builder.buildScene(scene, file);
 
     for (auto& [type, m] : modules_) m->sceneUnloading(*this);
+    d.dropPools();
     auto old = std::move(d.sceneRoots);
     d.sceneRoots.clear();
     d.unloadRoots(std::move(old));
@@ -546,13 +568,29 @@ void World::checkScene(const nlohmann::json& scene, const std::string& file) {
 
 SceneObject& World::createObject(std::string name, Transform* parent) {
     auto o = std::make_shared<SceneObject>(*this, std::move(name));
-    impl_->attachTree(o, parent, {});
+    std::vector<std::shared_ptr<Component>> none;
+    impl_->attachTree(o, parent, none);
     return *o;
 }
 
 SceneObject& World::spawn(const Template& tmpl, const Vec3& position, const Quat& rotation, Transform* parent) {
-    SceneBuilder builder(*this, &impl_->validatedTemplates);
-    auto root = builder.buildTemplate(tmpl);
+    Impl& d = *impl_;
+    auto components = d.scratchComponents.take();
+    std::shared_ptr<SceneObject> root;
+    Impl::TemplatePool* pool = d.poolFor(tmpl);
+    if (pool && !pool->free.empty()) {
+        root = std::move(pool->free.back());
+        pool->free.pop_back();
+        d.resetCopy(*pool, *root, components.list);
+    } else {
+        SceneBuilder builder(*this, &d.validatedTemplates);
+        root = builder.buildTemplate(tmpl);
+        components.list = std::move(builder.components());
+        if (pool) {
+            root->poolKey_ = &tmpl;
+            root->poolEpoch_ = pool->epoch;
+        }
+    }
     // Place before the creation steps run, so they see the final position.
     if (parent) {
         root->transform_.parent_ = parent;
@@ -564,7 +602,7 @@ SceneObject& World::spawn(const Template& tmpl, const Vec3& position, const Quat
         root->transform_.localRotation_ = glm::normalize(rotation);
     }
     root->transform_.markDirty();
-    impl_->attachTree(root, parent, builder.components());
+    d.attachTree(root, parent, components.list);
     return *root;
 }
 
@@ -582,7 +620,13 @@ SceneObject& World::spawn(const SceneObject& original, const Vec3& position, con
     Impl& d = *impl_;
     TreeCloneContext ctx;
     std::vector<std::pair<const Component*, std::shared_ptr<Component>>> pairs;
+    std::size_t objectCount = 0, componentCount = 0;
+    countTree(original, objectCount, componentCount);
+    ctx.objects.reserve(objectCount);
+    ctx.components.reserve(componentCount);
+    pairs.reserve(componentCount);
     auto root = cloneTree(*this, original, ctx, pairs, d);
+    ctx.sort();
     for (auto& [src, dst] : pairs) {
         for (const FieldInfo* f : src->classInfo().allFields()) {
             try {
@@ -604,7 +648,7 @@ SceneObject& World::spawn(const SceneObject& original, const Vec3& position, con
         root->transform_.localRotation_ = glm::normalize(rotation);
     }
     root->transform_.markDirty();
-    d.attachTree(root, parent, std::move(comps));
+    d.attachTree(root, parent, comps);
     return *root;
 }
 
@@ -615,7 +659,8 @@ std::shared_ptr<SceneObject> cloneTree(World& world, const SceneObject& src, Tre
     auto copy = std::make_shared<SceneObject>(world, src.name());
     copy->setTag(src.tag());
     copy->setLayer(src.layer());
-    ctx.objects[&src] = copy.get();
+    ctx.objects.emplace_back(&src, copy.get());
+    World::Impl::reserveLike(*copy, src);
     Transform& t = copy->transform();
     t.setLocalPosition(src.transform().localPosition());
     t.setLocalRotation(src.transform().localRotation());
@@ -629,7 +674,7 @@ std::shared_ptr<SceneObject> cloneTree(World& world, const SceneObject& src, Tre
             continue;
         }
         impl.adoptComponent(*copy, made, *c);
-        ctx.components[c.get()] = made.get();
+        ctx.components.emplace_back(c.get(), made.get());
         pairs.emplace_back(c.get(), made);
     }
     for (std::size_t i = 0; i < src.transform().childCount(); ++i) {
@@ -647,6 +692,7 @@ void World::destroy(SceneObject& object, double delay) {
     object.destroyRequested_ = true;
     Impl::PendingDestroy p;
     p.object = object.weak_from_this();
+    p.generation = object.generation();
     p.endOfFrame = !(delay > 0);
     p.due = time_.now_ + (delay > 0 ? delay : 0);
     impl_->destroys.push_back(std::move(p));
@@ -657,6 +703,7 @@ void World::destroy(Component& component) {
     component.destroyRequested_ = true;
     Impl::PendingDestroy p;
     p.component = component.weak_from_this();
+    p.generation = component.generation();
     impl_->destroys.push_back(std::move(p));
 }
 
@@ -679,6 +726,14 @@ std::vector<SceneObject*> World::roots() const {
         for (auto& r : *list)
             if (!r->destroyed_) out.push_back(r.get());
     return out;
+}
+
+std::size_t World::rootSlots() const { return impl_->sceneRoots.size() + impl_->keptRoots.size(); }
+
+SceneObject* World::rootSlot(std::size_t i) const {
+    const auto& scene = impl_->sceneRoots;
+    SceneObject* r = i < scene.size() ? scene[i].get() : impl_->keptRoots[i - scene.size()].get();
+    return r->destroyed_ ? nullptr : r;
 }
 
 SceneObject* World::findObject(std::string_view path) const {
@@ -709,6 +764,173 @@ SceneObject* World::findObjectWithTag(std::string_view tag) const {
         for (auto& r : *list)
             if (SceneObject* f = findTagged(*r, tag)) return f;
     return nullptr;
+}
+
+// --- template pools ----------------------------------------------------------------------
+//
+// A destroyed template copy is kept (up to kMaxFreeCopies per template) and handed out by the
+// next spawn of that template instead of a new build. Its objects and components keep their
+// memory, so strings and lists keep their capacity and the reuse allocates nothing; everything
+// else is as a fresh spawn: the values come from a pristine copy built the same way, every
+// component starts uncreated with a new creation index, and the creation, enabled and first-run
+// steps follow as they would. Each reused object and component takes a new generation, so Refs
+// and pending destroys aimed at the old copy read it as gone. A copy is reused only when
+// nothing outside its tree still owns a part of it and its shape (objects, component classes)
+// is still the template's. Copies never outlive the scene they were made in: a scene load drops
+// the pools (and the epoch keeps a copy from an older scene out of the new ones).
+//
+// Bound: a copy enters its pool only when it is destroyed and a spawn builds a new one only
+// when the pool is empty, so a template's copies (live and waiting) never outnumber its peak
+// of live copies, as without pools; and at most kMaxFreeCopies wait, so a one-off burst is
+// freed again as it is destroyed.
+
+namespace {
+/// Maps the pristine copy's objects and components to a reused copy's, by position in the
+/// creation-order walk both trees share.
+class PoolCloneContext final : public CloneContext {
+public:
+    PoolCloneContext(const std::vector<SceneObject*>& fromObjects, const std::vector<SceneObject*>& toObjects,
+                     const std::vector<Component*>& fromComponents, const std::vector<std::shared_ptr<Component>>& toComponents)
+        : fromObjects_(fromObjects), toObjects_(toObjects), fromComponents_(fromComponents), toComponents_(toComponents) {}
+    SceneObject* map(SceneObject* original) override {
+        for (std::size_t i = 0; i < fromObjects_.size(); ++i)
+            if (fromObjects_[i] == original) return toObjects_[i];
+        return original;
+    }
+    Component* map(Component* original) override {
+        for (std::size_t i = 0; i < fromComponents_.size(); ++i)
+            if (fromComponents_[i] == original) return toComponents_[i].get();
+        return original;
+    }
+
+private:
+    const std::vector<SceneObject*>& fromObjects_;
+    const std::vector<SceneObject*>& toObjects_;
+    const std::vector<Component*>& fromComponents_;
+    const std::vector<std::shared_ptr<Component>>& toComponents_;
+};
+} // namespace
+
+void World::Impl::collectObjects(SceneObject& root, std::vector<SceneObject*>& out) {
+    out.push_back(&root);
+    for (auto& child : root.transform_.children_) collectObjects(*child, out);
+}
+
+bool World::Impl::sameShapeAndSoleOwner(const SceneObject& copy, const SceneObject& pristine) {
+    if (copy.components_.size() != pristine.components_.size()) return false;
+    if (copy.transform_.children_.size() != pristine.transform_.children_.size()) return false;
+    for (std::size_t i = 0; i < copy.components_.size(); ++i) {
+        const auto& c = copy.components_[i];
+        if (c.use_count() != 1 || &c->classInfo() != &pristine.components_[i]->classInfo()) return false;
+    }
+    for (std::size_t i = 0; i < copy.transform_.children_.size(); ++i) {
+        const auto& child = copy.transform_.children_[i];
+        if (child.use_count() != 1 || !sameShapeAndSoleOwner(*child, *pristine.transform_.children_[i])) return false;
+    }
+    return true;
+}
+
+void World::Impl::nextGenerations(SceneObject& root) {
+    World::nextGeneration(root);
+    for (auto& c : root.components_) World::nextGeneration(*c);
+    for (auto& child : root.transform_.children_) nextGenerations(*child);
+}
+
+World::Impl::TemplatePool* World::Impl::poolFor(const Template& tmpl) {
+    if (auto it = pools.find(&tmpl); it != pools.end()) return it->second->usable ? it->second.get() : nullptr;
+    auto pool = std::make_unique<TemplatePool>();
+    pool->epoch = poolEpoch;
+    // Only shared-owned templates (the assets' and their users'): the pool holds one, so its
+    // address names it for as long as the pool lives.
+    std::shared_ptr<const Template> owned = tmpl.weak_from_this().lock();
+    if (owned) {
+        try {
+            SceneBuilder builder(world, &validatedTemplates);
+            pool->pristine = builder.buildTemplate(tmpl);
+            collectObjects(*pool->pristine, pool->pristineObjects);
+            for (SceneObject* o : pool->pristineObjects)
+                for (auto& c : o->components_) pool->pristineComponents.push_back(c.get());
+            pool->usable = std::all_of(pool->pristineComponents.begin(), pool->pristineComponents.end(),
+                                       [](const Component* c) { return c->classInfo().assigner() != nullptr; });
+            pool->tmpl = std::move(owned);
+            pool->free.reserve(kMaxFreeCopies);
+        } catch (const std::exception&) {
+            // The spawn's own build reports the fault.
+            pool->usable = false;
+        }
+    }
+    if (!pool->usable) {
+        pool->pristine.reset();
+        pool->pristineObjects.clear();
+        pool->pristineComponents.clear();
+    }
+    TemplatePool* result = pool->usable ? pool.get() : nullptr;
+    pools.emplace(&tmpl, std::move(pool));
+    return result;
+}
+
+void World::Impl::resetCopy(TemplatePool& pool, SceneObject& root, std::vector<std::shared_ptr<Component>>& components) {
+    auto objectsLease = scratchObjects.take();
+    std::vector<SceneObject*>& objects = objectsLease.list;
+    collectObjects(root, objects);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        SceneObject& o = *objects[i];
+        const SceneObject& p = *pool.pristineObjects[i];
+        o.name_ = p.name_;
+        o.tag_ = p.tag_;
+        o.layer_ = p.layer_;
+        o.active_ = p.active_;
+        o.destroyRequested_ = false;
+        o.keptAcrossLoads_ = false;
+        o.attached_ = false;
+        o.destroyed_ = false;
+        Transform& t = o.transform_;
+        t.localPosition_ = p.transform_.localPosition_;
+        t.localRotation_ = p.transform_.localRotation_;
+        t.localScale_ = p.transform_.localScale_;
+        t.dirty_ = true;
+        ++t.version_;  // kept rising: a reader that saw the old copy sees a change
+        for (auto& c : o.components_) components.push_back(c);
+    }
+    PoolCloneContext ctx(pool.pristineObjects, objects, pool.pristineComponents, components);
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        Component& c = *components[i];
+        const Component& p = *pool.pristineComponents[i];
+        SceneObject* owner = c.object_;
+        c.classInfo().assigner()(c, p);
+        // The engine's own state is that of a component just built.
+        c.object_ = owner;
+        c.enabled_ = p.enabled_;
+        c.created_ = false;
+        c.firstRunDone_ = false;
+        c.destroyed_ = false;
+        c.destroyRequested_ = false;
+        c.wasLive_ = false;
+        c.inFramePass_ = false;
+        c.inPhysicsPass_ = false;
+        assignCreationIndex(c);
+        // References into the template's own tree now point into this copy.
+        for (const FieldInfo* f : c.classInfo().allFields()) f->copy(c, p, ctx);
+    }
+}
+
+void World::Impl::returnCopies() {
+    for (auto& root : returning) {
+        auto it = pools.find(root->poolKey_);
+        if (it == pools.end()) continue;
+        TemplatePool& pool = *it->second;
+        if (!pool.usable || pool.epoch != root->poolEpoch_ || pool.free.size() >= kMaxFreeCopies) continue;
+        if (root.use_count() != 1 || !sameShapeAndSoleOwner(*root, *pool.pristine)) continue;
+        nextGenerations(*root);
+        root->transform_.parent_ = nullptr;
+        pool.free.push_back(std::move(root));
+    }
+    returning.clear();  // what was not taken back is freed here, as before pools
+}
+
+void World::Impl::dropPools() {
+    pools.clear();
+    ++poolEpoch;
 }
 
 // --- continuations -------------------------------------------------------------------------
@@ -914,7 +1136,7 @@ void World::componentAdded(Component& c) {
 void World::objectActivated(SceneObject& o) {
     std::vector<std::shared_ptr<Component>> list;
     impl_->collectComponents(o, list, true);
-    impl_->createComponents(std::move(list));
+    impl_->createComponents(list);
 }
 
 void World::objectDeactivated(SceneObject& o) {

@@ -107,6 +107,10 @@ public:
     // --- objects ---------------------------------------------------------------------------
     SceneObject& createObject(std::string name, Transform* parent = nullptr);
     /// A copy of a template placed at a world position and rotation, under `parent` if given.
+    /// A destroyed copy of the same template may be handed out again, reset to the template's
+    /// values: it looks and steps exactly as a new one (creation and enabled steps now, first
+    /// run next frame) and Refs to the old copy stay null. Up to 64 destroyed copies wait per
+    /// template (shared-owned templates only, as Assets gives out); a scene load drops them.
     SceneObject& spawn(const Template& tmpl, const Vec3& position, const Quat& rotation, Transform* parent = nullptr);
     /// A copy of a template at its own authored position and rotation.
     SceneObject& spawn(const Template& tmpl, Transform* parent = nullptr);
@@ -131,8 +135,10 @@ public:
     SceneObject* findObjectWithTag(std::string_view tag) const;
     /// First component that is a T on any active object (roots in order, depth first).
     template <class T> T* findFirst(bool includeInactive = false) const {
-        for (SceneObject* r : roots())
-            if (T* t = r->findInChildren<T>(includeInactive)) return t;
+        // By slot rather than through roots(): no list is built (game code looks systems up often).
+        for (std::size_t i = 0, n = rootSlots(); i < n; ++i)
+            if (SceneObject* r = rootSlot(i))
+                if (T* t = r->findInChildren<T>(includeInactive)) return t;
         return nullptr;
     }
     template <class T> std::vector<T*> findAll(bool includeInactive = false) const {
@@ -214,6 +220,10 @@ private:
     void objectActivated(SceneObject& o);
     void objectDeactivated(SceneObject& o);
     void componentEnabledChanged(Component& c);
+    static void nextGeneration(Object& o) { ++o.generation_; }
+    /// The scene roots, then the kept ones, by index; a destroyed root's slot reads null.
+    std::size_t rootSlots() const;
+    SceneObject* rootSlot(std::size_t i) const;
 
     WorldConfig config_;
     std::unique_ptr<Assets> assets_;

@@ -56,6 +56,7 @@ struct World::Impl {
     struct PendingDestroy {
         std::weak_ptr<SceneObject> object;
         std::weak_ptr<Component> component;
+        std::uint32_t generation = 0;  // of the target when asked: a reused copy is another object
         double due = 0;          // game time
         bool endOfFrame = true;  // due at the end of the frame it was asked in
         bool done = false;
@@ -86,6 +87,59 @@ struct World::Impl {
     };
     std::vector<Delayed> delayed;
 
+    // Destroyed template copies kept to be handed out again by the next spawn of the same
+    // template (see World::spawn). A pool holds a pristine copy, built as a fresh spawn builds
+    // one and never put in the world: a reused copy gets its values from it.
+    struct TemplatePool {
+        std::shared_ptr<const Template> tmpl;  // held, so the key's address is not reused
+        bool usable = false;                   // every class can be reset by assignment
+        std::shared_ptr<SceneObject> pristine;
+        std::vector<SceneObject*> pristineObjects;   // pre-order
+        std::vector<Component*> pristineComponents;  // creation order: each object's, then its children's
+        std::vector<std::shared_ptr<SceneObject>> free;
+        std::uint64_t epoch = 0;
+    };
+    /// At most this many destroyed copies wait per template; a destroy beyond it frees the copy.
+    static constexpr std::size_t kMaxFreeCopies = 64;
+    std::unordered_map<const Template*, std::unique_ptr<TemplatePool>> pools;
+    std::uint64_t poolEpoch = 1;
+    std::vector<std::shared_ptr<SceneObject>> returning;  // destroyed pooled roots, checked after compact
+    // Scratch lists reused by spawns and destroys, so the steady state allocates nothing.
+    // Steps run user code that may spawn or destroy again, so each nesting level has its own.
+    template <class T> struct ScratchLists {
+        std::vector<std::unique_ptr<std::vector<T>>> levels;
+        std::size_t depth = 0;
+        struct Lease {
+            ScratchLists& owner;
+            std::vector<T>& list;
+            Lease(ScratchLists& o, std::vector<T>& l) : owner(o), list(l) {}
+            Lease(const Lease&) = delete;
+            ~Lease() {
+                list.clear();
+                --owner.depth;
+            }
+        };
+        Lease take() {
+            if (depth == levels.size()) levels.push_back(std::make_unique<std::vector<T>>());
+            return Lease{*this, *levels[depth++]};
+        }
+    };
+    ScratchLists<SceneObject*> scratchObjects;
+    ScratchLists<std::shared_ptr<Component>> scratchComponents;
+
+    /// The pool of a template the assets own, made (with its pristine copy) on first use;
+    /// null when its copies cannot be reused.
+    TemplatePool* poolFor(const Template& tmpl);
+    /// Gives a destroyed copy the pristine copy's values and state (fields, names, tags,
+    /// layers, active flags, transforms) and lists its components in creation order.
+    void resetCopy(TemplatePool& pool, SceneObject& root, std::vector<std::shared_ptr<Component>>& components);
+    /// Puts the copies destroyed by this pass back in their pools when nothing else holds them.
+    void returnCopies();
+    void dropPools();
+    static void collectObjects(SceneObject& root, std::vector<SceneObject*>& out);
+    static bool sameShapeAndSoleOwner(const SceneObject& copy, const SceneObject& pristine);
+    static void nextGenerations(SceneObject& root);
+
     bool perFrameStepsOver = false;  // the running frame is past its per-frame steps
     int requestedScene = -1;
     std::unordered_set<std::string> validatedTemplates;
@@ -94,7 +148,7 @@ struct World::Impl {
     static bool runsBefore(const Component* a, const Component* b);
     void assignCreationIndex(Component& c) { c.creationIndex_ = nextCreationIndex++; }
     /// Creation (and enabled) steps for the components of the list that are due, in run order.
-    void createComponents(std::vector<std::shared_ptr<Component>> list);
+    void createComponents(std::vector<std::shared_ptr<Component>>& list);
     void createOne(const std::shared_ptr<Component>& c);
     /// Reports enabled / disabled when the component's live state changed.
     void refreshLive(Component& c);
@@ -108,6 +162,10 @@ struct World::Impl {
 
     // --- hierarchy ---------------------------------------------------------------------
     static void copyActiveFlag(SceneObject& copy, const SceneObject& src) { copy.active_ = src.active_; }
+    static void reserveLike(SceneObject& copy, const SceneObject& src) {
+        copy.components_.reserve(src.components_.size());
+        copy.transform_.children_.reserve(src.transform_.children_.size());
+    }
     void adoptComponent(SceneObject& o, const std::shared_ptr<Component>& c, const Component& like) {
         c->object_ = &o;
         c->enabled_ = like.enabled_;
@@ -121,7 +179,7 @@ struct World::Impl {
     void markAttached(SceneObject& root, bool attached);
     /// Attaches a built tree under `parent` (or as a scene root) and creates its components.
     void attachTree(const std::shared_ptr<SceneObject>& root, Transform* parent,
-                    std::vector<std::shared_ptr<Component>> components);
+                    std::vector<std::shared_ptr<Component>>& components);
     std::shared_ptr<SceneObject> takeOut(SceneObject& o);
     bool reparent(SceneObject& o, Transform* newParent, bool keepWorld);
     int rootIndex(const SceneObject& o) const;

@@ -68,4 +68,12 @@ void MeshRenderer::onDestroyed() {
     RenderRegistry<MeshRenderer>::of(world()).leave(this, registrySlot_, &MeshRenderer::registrySlot_);
 }
 
+void MeshRenderer::resetFrom(const MeshRenderer& pristine) {
+    mesh = pristine.mesh;
+    model = pristine.model;
+    material = pristine.material;
+    color = pristine.color;
+    ownsMaterial_ = pristine.ownsMaterial_;
+}
+
 } // namespace engine

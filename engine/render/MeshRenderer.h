@@ -43,6 +43,9 @@ public:
     Material& ownMaterial();
     /// Material colour times the tint.
     Color finalColor() const;
+    /// The state of `pristine` (a renderer never enabled), keeping this one's caches: for the
+    /// world's reuse of template copies (torn down, so out of the registry).
+    void resetFrom(const MeshRenderer& pristine);
 
 protected:
     void onEnabled() override;

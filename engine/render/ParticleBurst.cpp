@@ -126,4 +126,23 @@ void ParticleBurst::onDestroyed() {
     RenderRegistry<ParticleBurst>::of(world()).leave(this, registrySlot_, &ParticleBurst::registrySlot_);
 }
 
+void ParticleBurst::resetFrom(const ParticleBurst& pristine) {
+    count = pristine.count;
+    speed = pristine.speed;
+    speedVariation = pristine.speedVariation;
+    spread = pristine.spread;
+    lifetime = pristine.lifetime;
+    lifetimeVariation = pristine.lifetimeVariation;
+    gravity = pristine.gravity;
+    size = pristine.size;
+    endSize = pristine.endSize;
+    color = pristine.color;
+    endColor = pristine.endColor;
+    shape = pristine.shape;
+    playOnCreate = pristine.playOnCreate;
+    pool_.clear();
+    alive_ = 0;
+    random_ = Random(nextSeed());
+}
+
 } // namespace engine

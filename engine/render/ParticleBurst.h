@@ -65,6 +65,9 @@ public:
     /// Size and colour of a particle at its current age.
     float sizeOf(const Particle& p) const;
     Color colorOf(const Particle& p) const;
+    /// The state of `pristine` (a burst never enabled), with a seed of its own as a new burst
+    /// gets and its particle list's capacity kept: for the world's reuse of template copies.
+    void resetFrom(const ParticleBurst& pristine);
 
 protected:
     void onCreated() override;

@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Names the call stacks scripts/count-allocs --trace wrote and groups them by source: the
+first frame of each stack that is the game's own code (not the allocator, the C++ library or a
+container's inner workings), with the per-frame rate. Arguments: TRACE EXE FRAMES."""
+import bisect
+import collections
+import subprocess
+import sys
+
+trace, exe, frames = sys.argv[1], sys.argv[2], int(sys.argv[3])
+stacks, maps, in_maps = [], [], False
+for line in open(trace, errors="replace"):
+    if line == "maps\n":
+        in_maps = True
+        continue
+    if in_maps:
+        parts = line.split()
+        if len(parts) >= 6 and "x" in parts[1]:
+            lo, hi = (int(x, 16) for x in parts[0].split("-"))
+            maps.append((lo, hi, int(parts[2], 16), parts[5]))
+    else:
+        stacks.append([int(a, 16) for a in line.split()])
+maps.sort()
+bases = {}
+for line in open(trace, errors="replace").read().split("maps\n", 1)[-1].splitlines():
+    parts = line.split()
+    if len(parts) >= 6 and int(parts[2], 16) == 0 and parts[5] not in bases:
+        bases[parts[5]] = int(parts[0].split("-")[0], 16)
+starts = [m[0] for m in maps]
+
+def locate(addr):
+    i = bisect.bisect_right(starts, addr) - 1
+    if i >= 0 and maps[i][0] <= addr < maps[i][1]:
+        path = maps[i][3]
+        return path, addr - 1 - bases.get(path, maps[i][0] - maps[i][2])  # -1: the call, not the return
+    return None, addr
+
+wanted = collections.defaultdict(set)
+for s in stacks:
+    for a in s:
+        path, off = locate(a)
+        if path:
+            wanted[path].add(off)
+names = {}
+for path, offs in wanted.items():
+    offs = sorted(offs)
+    out = subprocess.run(["addr2line", "-f", "-C", "-e", path] + [hex(o) for o in offs],
+                         capture_output=True, text=True).stdout.splitlines()
+    for i, o in enumerate(offs):
+        fn = out[2 * i] if 2 * i < len(out) else "??"
+        loc = out[2 * i + 1] if 2 * i + 1 < len(out) else "??"
+        names[(path, o)] = (fn, loc.split(" ")[0], path)
+
+SKIP = ("operator new", "malloc", "calloc", "realloc", "std::", "void std::", "__gnu_cxx", "_M_", "__libc",
+        "count", "memalign", "aligned_alloc", "posix_memalign", "??")
+
+def source(stack):
+    chain = []
+    for a in stack:
+        path, off = locate(a)
+        if not path:
+            continue
+        fn, loc, p = names.get((path, off), ("??", "??", path))
+        chain.append((fn, loc, p))
+    for fn, loc, p in chain:
+        if p == exe or p.endswith("/ironroad"):
+            if not fn.startswith(SKIP) and "/usr/include" not in loc:
+                return f"{fn}  [{loc.split('/')[-1]}]"
+    for fn, loc, p in chain:
+        if not fn.startswith(SKIP):
+            return f"{fn}  [{p.split('/')[-1]}]"
+    return "(unknown)"
+
+counts = collections.Counter(source(s) for s in stacks)
+print(f"{len(stacks)} allocations over {frames} frames: {len(stacks) / frames:.3f} per frame")
+for name, n in counts.most_common():
+    print(f"{n / frames:8.3f}/frame {n:8d}  {name}")

@@ -1,0 +1,136 @@
+/* Counts every heap allocation of a process, loaded with LD_PRELOAD by scripts/count-allocs.
+ * Each entry point forwards to glibc's own (__libc_malloc and the rest), so nothing else of the
+ * allocator changes. At exit the count goes to the file named by COUNT_ALLOCS_OUT (else to
+ * standard error). With COUNT_ALLOCS_TRACE=FILE and COUNT_ALLOCS_TRACE_AFTER=N, every allocation
+ * past the first N also writes its call stack (raw addresses, one line each) to FILE, followed
+ * at exit by the process's memory map, so the allocations can be named afterwards. */
+#define _GNU_SOURCE
+#include <errno.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <stddef.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void* __libc_valloc(size_t);
+void* __libc_pvalloc(size_t);
+
+static unsigned long long calls;
+static unsigned long long traceAfter = ~0ull;
+static int traceFd = -1;
+static __thread int inTrace;
+
+static void putText(int fd, const char* s, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, s, n);
+        if (w <= 0) return;
+        s += w;
+        n -= (size_t)w;
+    }
+}
+
+static void putNumber(int fd, unsigned long long v, char end) {
+    char buf[32];
+    int i = (int)sizeof buf;
+    buf[--i] = end;
+    do {
+        buf[--i] = (char)('0' + v % 10);
+        v /= 10;
+    } while (v);
+    putText(fd, buf + i, sizeof buf - (size_t)i);
+}
+
+static void count(void) {
+    if (inTrace) return; /* the tracer's own */
+    unsigned long long n = __atomic_add_fetch(&calls, 1, __ATOMIC_RELAXED);
+    if (traceFd < 0 || n <= traceAfter) return;
+    inTrace = 1;
+    void* frames[24];
+    int depth = backtrace(frames, 24);
+    char line[24 * 19 + 2];
+    size_t len = 0;
+    for (int i = 1; i < depth; ++i) {
+        len += (size_t)snprintf(line + len, sizeof line - len, "%p ", frames[i]);
+    }
+    line[len++] = '\n';
+    putText(traceFd, line, len);
+    inTrace = 0;
+}
+
+__attribute__((constructor)) static void start(void) {
+    const char* trace = getenv("COUNT_ALLOCS_TRACE");
+    const char* after = getenv("COUNT_ALLOCS_TRACE_AFTER");
+    if (trace && *trace) {
+        inTrace = 1;
+        void* warm[2];
+        backtrace(warm, 2); /* loads the unwinder now, not inside a traced call */
+        inTrace = 0;
+        traceAfter = after ? strtoull(after, NULL, 10) : 0;
+        traceFd = open(trace, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+}
+
+/* Runs after the program's own static destructors (the loader's finalizers come last). */
+__attribute__((destructor)) static void finish(void) {
+    unsigned long long n = __atomic_load_n(&calls, __ATOMIC_RELAXED);
+    const char* out = getenv("COUNT_ALLOCS_OUT");
+    int fd = out && *out ? open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644) : 2;
+    if (fd >= 0) {
+        if (fd == 2) putText(fd, "allocations: ", 13);
+        putNumber(fd, n, '\n');
+        if (fd != 2) close(fd);
+    }
+    if (traceFd >= 0) {
+        putText(traceFd, "maps\n", 5);
+        int maps = open("/proc/self/maps", O_RDONLY);
+        char buf[4096];
+        ssize_t r;
+        while (maps >= 0 && (r = read(maps, buf, sizeof buf)) > 0) putText(traceFd, buf, (size_t)r);
+        if (maps >= 0) close(maps);
+        close(traceFd);
+        traceFd = -1;
+    }
+}
+
+void* malloc(size_t size) {
+    count();
+    return __libc_malloc(size);
+}
+void* calloc(size_t n, size_t size) {
+    count();
+    return __libc_calloc(n, size);
+}
+void* realloc(void* p, size_t size) {
+    count();
+    return __libc_realloc(p, size);
+}
+void* memalign(size_t alignment, size_t size) {
+    count();
+    return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(size_t alignment, size_t size) {
+    count();
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, size_t alignment, size_t size) {
+    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
+    count();
+    void* p = __libc_memalign(alignment, size);
+    if (!p) return ENOMEM;
+    *out = p;
+    return 0;
+}
+void* valloc(size_t size) {
+    count();
+    return __libc_valloc(size);
+}
+void* pvalloc(size_t size) {
+    count();
+    return __libc_pvalloc(size);
+}

@@ -1,0 +1,217 @@
+// Destroyed template copies are handed out again by the next spawn of the same template: a
+// reused copy must be indistinguishable from a fresh one (values, steps, Refs), and the pools
+// stay bounded and end with the scene.
+
+#include "AllocationCount.h"
+#include "CoreFixtures.h"
+
+#include "tests/support/TestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace engine;
+using coretest::CoreHolder;
+using coretest::CoreProbe;
+
+namespace {
+
+// A component that starts a routine and counts its turns (run-time state, not a field).
+class PoolTicker : public Component {
+    IRONROAD_CLASS(PoolTicker, Component)
+public:
+    int turns = 0;
+    bool hit = false;  // set by play, never authored: a reused copy must start without it
+
+protected:
+    void onFirstRun() override { startRoutine(run()); }
+
+private:
+    Routine run() {
+        for (;;) {
+            co_await nextFrame();
+            ++turns;
+        }
+    }
+};
+
+constexpr const char* kShot = R"({"name": "Shot", "tag": "Bullet", "layer": 2, "position": [0, 9, 0],
+    "components": [
+        {"class": "CoreHolder", "count": 3, "text": "a text longer than the small-string buffer",
+         "numbers": [1, 2, 3], "mood": "Angry", "target": {"ref": "Glow"}, "probe": {"ref": "Glow"}},
+        {"class": "PoolTicker"}],
+    "children": [
+        {"name": "Glow", "position": [0, 1, 0], "scale": 0.5, "components": [{"class": "CoreProbe", "label": "glow"}]},
+        {"name": "Trail", "active": false, "components": [{"class": "CoreProbe", "label": "trail", "enabled": false}]}]})";
+
+class TemplatePool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        coretest::registerFixtures();
+        PoolTicker::staticClass();
+        coretest::journal().clear();
+        t.writeFile("templates/shot.json", kShot);
+        tmpl = t->assets().loadTemplate("templates/shot.json");
+    }
+    /// Spawns, runs a frame, destroys and runs the frame the destroy is done in.
+    SceneObject& spawnAndDestroy() {
+        SceneObject& o = t->spawn(*tmpl);
+        t.step();
+        t->destroy(o);
+        t.step();
+        return o;
+    }
+    TestWorld t;
+    std::shared_ptr<const Template> tmpl;
+};
+
+// Everything a copy is made of, as text, so two copies compare field by field.
+std::string describe(const SceneObject& o) {
+    std::string s = o.name() + "|" + o.tag() + "|" + std::to_string(o.layer()) + "|" + (o.activeSelf() ? "on" : "off");
+    const Transform& tr = o.transform();
+    for (float v : {tr.localPosition().x, tr.localPosition().y, tr.localPosition().z, tr.localRotation().w, tr.localRotation().x,
+                    tr.localScale().x, tr.localScale().y})
+        s += "|" + std::to_string(v);
+    for (auto& c : o.components()) {
+        s += "|" + c->classInfo().name() + (c->enabled() ? "+" : "-");
+        if (auto* h = dynamic_cast<const CoreHolder*>(c.get())) {
+            s += ":" + std::to_string(h->count) + "," + h->text + "," + std::to_string(int(h->mood)) + ",";
+            for (int n : h->numbers) s += std::to_string(n) + ";";
+            s += h->target.get() ? h->target->name() : "null";
+            s += h->probe.get() ? ("," + h->probe->object().name()) : ",null";
+        }
+        if (auto* p = dynamic_cast<const CoreProbe*>(c.get())) s += ":" + p->label + "," + std::to_string(p->frames);
+        if (auto* k = dynamic_cast<const PoolTicker*>(c.get())) s += ":" + std::to_string(k->turns) + (k->hit ? ",hit" : "");
+    }
+    for (std::size_t i = 0; i < o.transform().childCount(); ++i) s += "\n  " + describe(o.transform().child(i).object());
+    return s;
+}
+
+TEST_F(TemplatePool, AReusedCopyIsAFreshCopyFieldByFieldAndStepByStep) {
+    SceneObject& fresh = t->spawn(*tmpl, {1, 2, 3}, Quat(1, 0, 0, 0));
+    const std::string freshLook = describe(fresh);
+    t.step(3);
+    // Change everything play can change, then destroy it.
+    fresh.setName("Renamed");
+    fresh.setTag("Other");
+    fresh.setLayer(7);
+    CoreHolder& h = *fresh.find<CoreHolder>();
+    h.count = 99;
+    h.text = "x";
+    h.numbers = {7};
+    h.target = {};
+    fresh.find<PoolTicker>()->hit = true;
+    fresh.transform().child(0).object().transform().setLocalPosition({5, 5, 5});
+    fresh.transform().child(1).object().setActive(true);
+    fresh.transform().child(0).object().find<CoreProbe>()->setEnabled(false);
+    EXPECT_GT(fresh.find<PoolTicker>()->turns, 0);
+    SceneObject* old = &fresh;
+    Ref<SceneObject> oldRef = fresh.ref();
+    Ref<CoreProbe> oldGlow = fresh.transform().child(0).object().find<CoreProbe>()->ref<CoreProbe>();
+    t->destroy(fresh);
+    t.step();
+    EXPECT_FALSE(oldRef);
+    const std::size_t routinesBefore = t->routineCount();
+
+    // A fresh spawn's steps, for comparison: the same template in a second world.
+    TestWorld other;
+    other.writeFile("templates/shot.json", kShot);
+    auto otherTmpl = other->assets().loadTemplate("templates/shot.json");
+    coretest::journal().clear();
+    SceneObject& reference = other->spawn(*otherTmpl, {1, 2, 3}, Quat(1, 0, 0, 0));
+    other.step(2);
+    other->destroy(reference);
+    other.step();
+    const auto freshSteps = coretest::journal();
+
+    coretest::journal().clear();
+    SceneObject& reused = t->spawn(*tmpl, {1, 2, 3}, Quat(1, 0, 0, 0));
+    EXPECT_EQ(&reused, old);  // the same memory, handed out again
+    EXPECT_GT(reused.generation(), 0u);
+    EXPECT_EQ(describe(reused), freshLook);
+    EXPECT_EQ(reused.transform().position(), Vec3(1, 2, 3));
+    EXPECT_NEAR(reused.transform().child(0).object().transform().position().y, 3, 1e-5);
+    // References inside the template point into the reused copy.
+    EXPECT_EQ(reused.find<CoreHolder>()->target.get(), &reused.transform().child(0).object());
+    // Handles to the old copy stay null although the memory lives again.
+    EXPECT_FALSE(oldRef);
+    EXPECT_EQ(oldRef.get(), nullptr);
+    EXPECT_FALSE(oldGlow);
+    EXPECT_TRUE(reused.ref());
+    EXPECT_FALSE(oldRef == reused.ref());
+    t.step(2);
+    t->destroy(reused);
+    t.step();
+    EXPECT_EQ(coretest::journal(), freshSteps);
+    EXPECT_EQ(t->routineCount(), routinesBefore);  // its routine stopped with it
+}
+
+TEST_F(TemplatePool, ADelayedDestroyOfTheOldCopyLeavesTheReusedOneAlone) {
+    SceneObject& o = t->spawn(*tmpl);
+    t.step();
+    t->destroy(o, 0.5);  // due later
+    t->destroy(o);       // but gone at the end of this frame
+    t.step();
+    SceneObject& again = t->spawn(*tmpl);
+    ASSERT_EQ(&again, &o);
+    t.step(40);  // past the old delay
+    EXPECT_FALSE(again.destroyed());
+    EXPECT_TRUE(again.ref());
+}
+
+TEST_F(TemplatePool, CopiesThatChangedShapeOrAreStillHeldAreNotReused) {
+    SceneObject& grown = t->spawn(*tmpl);
+    t->createObject("Extra", &grown.transform());  // an extra child: no longer the template's shape
+    t.step();
+    t->destroy(grown);
+    t.step();
+    EXPECT_EQ(t->spawn(*tmpl).generation(), 0u);
+
+    SceneObject& held = t->spawn(*tmpl);
+    t.step();
+    std::shared_ptr<Component> keep = held.find<CoreHolder>()->shared_from_this();  // someone still owns a part
+    t->destroy(held);
+    t.step();
+    EXPECT_EQ(t->spawn(*tmpl).generation(), 0u);
+    EXPECT_TRUE(keep->destroyed());
+}
+
+TEST_F(TemplatePool, ThePoolIsBoundedAndASceneLoadDropsIt) {
+    std::vector<SceneObject*> many;
+    for (int i = 0; i < 80; ++i) many.push_back(&t->spawn(*tmpl));
+    t.step();
+    for (SceneObject* o : many) t->destroy(*o);
+    t.step();
+    int reused = 0;
+    for (int i = 0; i < 80; ++i) reused += t->spawn(*tmpl).generation() > 0;
+    EXPECT_EQ(reused, 64);  // World::Impl::kMaxFreeCopies waited; the rest were freed
+
+    spawnAndDestroy();
+    t.loadInline(R"({"objects": []})");
+    EXPECT_EQ(t->spawn(*tmpl).generation(), 0u);  // a new scene starts with empty pools
+}
+
+TEST_F(TemplatePool, SpawnAndDestroyAllocateNothingOnceWarm) {
+    if (!coretest::allocationsCounted()) GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
+    // Without the probes, whose journal grows.
+    t.writeFile("templates/quiet.json", R"({"name": "Quiet", "components": [
+        {"class": "CoreHolder", "text": "a text longer than the small-string buffer", "numbers": [1, 2, 3], "target": {"ref": "Kid"}},
+        {"class": "PoolTicker"}], "children": [{"name": "Kid", "components": [{"class": "PoolTicker"}]}]})");
+    tmpl = t->assets().loadTemplate("templates/quiet.json");
+    for (int i = 0; i < 3; ++i) spawnAndDestroy();
+    long allocations = 0;
+    {
+        coretest::AllocationCount count;
+        for (int i = 0; i < 20; ++i) {
+            SceneObject& o = t->spawn(*tmpl, {float(i), 0, 0}, Quat(1, 0, 0, 0));
+            t.step();
+            t->destroy(o);
+            t.step();
+        }
+        allocations = count.count();
+    }
+    EXPECT_EQ(allocations, 0);
+}
+
+} // namespace
