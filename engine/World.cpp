@@ -892,6 +892,7 @@ void World::Impl::resetCopy(TemplatePool& pool, SceneObject& root, std::vector<s
         ++t.version_;  // kept rising: a reader that saw the old copy sees a change
         for (auto& c : o.components_) components.push_back(c);
     }
+    ++activeEpoch;  // the active flags were written directly: remembered answers are stale
     PoolCloneContext ctx(pool.pristineObjects, objects, pool.pristineComponents, components);
     for (std::size_t i = 0; i < components.size(); ++i) {
         Component& c = *components[i];
