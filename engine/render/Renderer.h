@@ -22,7 +22,11 @@
 //
 // Needs the platform layer's GL context when constructed (it compiles its shaders then) and
 // for as long as it draws. Once warm, a frame allocates nothing on the heap: lists keep their
-// capacity, and meshes are sent to the GPU the first time they are seen.
+// capacity, meshes are sent to the GPU the first time they are seen, and the render scale's
+// target is made on the first scaled frame and again only when the size changes. (The GL
+// driver allocates inside its calls: llvmpipe about once per drawn instance.)
+//
+// Drawables whose bounds lie wholly outside the view volume are not sent at all.
 
 #include "engine/Color.h"
 #include "engine/Math.h"
