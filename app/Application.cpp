@@ -361,6 +361,7 @@ int FrameLoop::start() {
     installModules(world_, o_);
     renderer_ = world_.module<engine::Renderer>();
     if (renderer_ && surfaces_.offscreenTarget) renderer_->setTarget(surfaces_.offscreenTarget.get());
+    if (renderer_) renderer_->setRenderScale(o_.renderScale);
     if (o_.wantsScreenshot() && !renderer_) {
         engine::log::error(engine::formatText("screenshot {0}: no renderer in this run", {o_.screenshotFile.string()}));
         return Application::kFault;

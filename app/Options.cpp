@@ -54,6 +54,8 @@ const OptionInfo kOptions[] = {
     {"--analytics-url", "URL", "replaces the Url of the analytics settings"},
     {"--validate", nullptr, "check all authored data and print every fault, without playing"},
     {"--bench", nullptr, "print frame-time figures when the run ends"},
+    {"--render-scale", "S", "draw the 3D scene at S (above 0, at most 1) times the window's pixels and scale it up;\n"
+                            "                            the UI stays sharp (default 0.5)"},
     {"--levels", "N", "stop once N levels have ended and been restarted (long bot runs)"},
     {"--report-memory", nullptr, "log the resident memory after every restart and at the end"},
     {"--record", "FILE", "write everything that decides the run (a replay file, form in the README)"},
@@ -144,6 +146,12 @@ std::string applyOption(const std::string& name, const std::string& v, ParseStat
         o.validate = true;
     } else if (name == "--bench") {
         o.bench = true;
+    } else if (name == "--render-scale") {
+        double s = 0;
+        auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), s);
+        if (v.empty() || ec != std::errc() || ptr != v.data() + v.size() || !(s > 0 && s <= 1) || !(static_cast<float>(s) > 0))
+            return bad("a scale above 0 and at most 1 (like 0.5)");
+        o.renderScale = static_cast<float>(s);
     } else if (name == "--levels") {
         if (!parseUnsigned(v, n) || n == 0) return bad("a whole number of levels from 1");
         o.levels = n;

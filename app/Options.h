@@ -34,6 +34,11 @@ struct Options {
     std::optional<std::string> analyticsUrl;
     bool validate = false;
     bool bench = false;
+    /// The share of the window's width and height the 3D scene is drawn at, scaled up to it
+    /// (the UI stays at full size). The default holds 60 frames a second on phones and on a
+    /// software rasterizer at 540x960.
+    static constexpr float kDefaultRenderScale = 0.5f;
+    float renderScale = kDefaultRenderScale;
     /// Stop once this many levels have ended and been restarted (each restart stores the record).
     std::optional<std::uint64_t> levels;
     /// Log the resident memory ("memory: ...") after every restart and at the end of the run.

@@ -1,6 +1,8 @@
 // Renderer costs off-screen at 1080 x 1920 (a phone's portrait screen): 2,000 lit boxes, a
-// full screen of UI, and both in one world frame; plus the heap allocations of a warm frame
-// (the target is 0: the renderer keeps its lists' capacity between frames).
+// full screen of UI, and both in one world frame, at render scale 1 and 0.5 (the 3D pass at
+// 540 x 960, scaled up under the full-size UI); plus the heap allocations of a warm frame
+// (the target is 0: the renderer keeps its lists' capacity between frames). The cost of a
+// real fight frame in a window is scripts/window-bench's.
 //
 // Allocations: every heap allocation of the process, the driver's included (the C allocator's
 // counter in framework_bench.cpp). This file holds the program's main.
@@ -61,7 +63,7 @@ struct Bench {
     std::unique_ptr<World> world;
     Renderer* renderer = nullptr;
 
-    Bench(bool boxes, bool ui) {
+    Bench(bool boxes, bool ui, float scale) {
         display();
         registerEngineTypes();
         target = std::make_unique<RenderTarget>(kWidth, kHeight, 24);
@@ -70,6 +72,7 @@ struct Bench {
         world->addModule(std::make_unique<UiModule>());
         renderer = &world->addModule(std::make_unique<Renderer>(Font::defaultPath(world->assets().root())));
         renderer->setTarget(target.get());
+        renderer->setRenderScale(scale);
         world->setRendering(true);
 
         SceneObject& cam = world->createObject("Main Camera");
@@ -138,8 +141,8 @@ struct Bench {
     }
 };
 
-void run(benchmark::State& state, bool boxes, bool ui) {
-    Bench b(boxes, ui);
+void run(benchmark::State& state, bool boxes, bool ui, float scale = 1) {
+    Bench b(boxes, ui, scale);
     std::uint64_t allocations = 0, frames = 0;
     for (auto _ : state) {
         std::uint64_t before = ironroad::bench::gMallocCalls.load(std::memory_order_relaxed);
@@ -152,15 +155,20 @@ void run(benchmark::State& state, bool boxes, bool ui) {
     state.counters["draws"] = b.renderer->lastFrame().drawCalls;
     state.counters["instances"] = b.renderer->lastFrame().instances;
     state.counters["uiQuads"] = b.renderer->lastFrame().uiQuads;
+    state.counters["triangles"] = b.renderer->lastFrame().triangles;
 }
 
 void BM_Render_2000LitBoxes_1080x1920(benchmark::State& s) { run(s, true, false); }
 void BM_Render_FullUi_1080x1920(benchmark::State& s) { run(s, false, true); }
 void BM_Render_2000LitBoxesAndFullUi_1080x1920(benchmark::State& s) { run(s, true, true); }
+void BM_Render_2000LitBoxes_1080x1920_Scale05(benchmark::State& s) { run(s, true, false, 0.5f); }
+void BM_Render_2000LitBoxesAndFullUi_1080x1920_Scale05(benchmark::State& s) { run(s, true, true, 0.5f); }
 
 BENCHMARK(BM_Render_2000LitBoxes_1080x1920)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Render_FullUi_1080x1920)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Render_2000LitBoxesAndFullUi_1080x1920)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Render_2000LitBoxes_1080x1920_Scale05)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Render_2000LitBoxesAndFullUi_1080x1920_Scale05)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

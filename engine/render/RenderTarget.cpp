@@ -23,10 +23,11 @@ int gWindowWidth = 0, gWindowHeight = 0;
 const char* kBlitVertex = R"(
 layout(location = 0) in vec2 a_corner;
 uniform vec4 u_rect;  // x, y, width, height in 0..1 from the top-left
+uniform float u_flip;  // 1: the picture's rows run bottom-up
 out vec2 v_uv;
 void main() {
     vec2 p = u_rect.xy + a_corner * u_rect.zw;
-    v_uv = a_corner;
+    v_uv = vec2(a_corner.x, mix(a_corner.y, 1.0 - a_corner.y, u_flip));
     gl_Position = vec4(p.x * 2.0 - 1.0, 1.0 - p.y * 2.0, 0.0, 1.0);
 }
 )";
@@ -34,16 +35,37 @@ void main() {
 const char* kBlitFragment = R"(
 in vec2 v_uv;
 uniform sampler2D u_texture;
+#ifdef TINTED
 uniform vec4 u_tint;
+#endif
 out vec4 o_color;
-void main() { o_color = texture(u_texture, v_uv) * u_tint; }
+void main() {
+#ifdef TINTED
+    o_color = texture(u_texture, v_uv) * u_tint;
+#else
+    o_color = texture(u_texture, v_uv);
+#endif
+}
 )";
 
-// The quad and program for drawTexture, made once per GL context.
-struct Blitter {
+struct BlitProgram {
     ShaderProgram program;
+    int rect = -1, tint = -1, texture = -1, flip = -1;
+
+    void build(const char* name, const std::string& define) {
+        program.build(name, kBlitVertex, define + kBlitFragment);
+        rect = program.uniform("u_rect");
+        tint = program.uniform("u_tint");
+        texture = program.uniform("u_texture");
+        flip = program.uniform("u_flip");
+    }
+};
+
+// The quad and programs for drawTexture (tinted) and drawTarget (a plain copy: the less a
+// software rasterizer does per pixel of a whole screen, the better), made once per GL context.
+struct Blitter {
+    BlitProgram tinted, copy;
     unsigned vao = 0, vbo = 0;
-    int rect = -1, tint = -1, texture = -1;
     std::uint64_t context = 0;
 };
 
@@ -55,10 +77,8 @@ Blitter& blitter() {
             glDeleteBuffers(1, &b->vbo);
         }
         b = std::make_unique<Blitter>();
-        b->program.build("blit", kBlitVertex, kBlitFragment);
-        b->rect = b->program.uniform("u_rect");
-        b->tint = b->program.uniform("u_tint");
-        b->texture = b->program.uniform("u_texture");
+        b->tinted.build("blit", "#define TINTED 1\n");
+        b->copy.build("copy", "");
         const float corners[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
         glGenVertexArrays(1, &b->vao);
         glGenBuffers(1, &b->vbo);
@@ -183,20 +203,48 @@ void RenderTarget::drawTexture(Texture& picture, const UiRect& rect, const Color
     }
     unsigned name = picture.gpuTexture();
     if (!name) return;  // the upload has logged why
+    drawColor(name, rect, &tint, false);
+    GlState::check("RenderTarget::drawTexture");
+}
+
+void RenderTarget::drawTarget(const RenderTarget& source) {
+    if (!GlState::alive(source.context_)) {
+        log::error("RenderTarget::drawTarget: the source's OpenGL context is gone");
+        return;
+    }
+    // Where every source pixel becomes a whole block of pixels here, the nearest one is exact
+    // and cheaper than bilinear (a software rasterizer samples four); elsewhere bilinear.
+    const int w = currentWidth(), h = currentHeight();
+    const bool blocks = w % source.width_ == 0 && h % source.height_ == 0;
+    if (source.nearest_ != blocks) {
+        const GLint filter = blocks ? GL_NEAREST : GL_LINEAR;
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, source.color_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        source.nearest_ = blocks;
+    }
+    // A target's rows run bottom-up (GL's order), a picture's top-down: flip.
+    drawColor(source.color_, {0, 0, 1, 1}, nullptr, true);
+    GlState::check("RenderTarget::drawTarget");
+}
+
+void RenderTarget::drawColor(unsigned name, const UiRect& rect, const Color* tint, bool flip) {
     Blitter& b = blitter();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    b.program.use();
-    glUniform4f(b.rect, rect.x, rect.y, rect.width, rect.height);
-    glUniform4f(b.tint, tint.r, tint.g, tint.b, tint.a);
-    glUniform1i(b.texture, 0);
+    const BlitProgram& p = tint ? b.tinted : b.copy;
+    p.program.use();
+    glUniform4f(p.rect, rect.x, rect.y, rect.width, rect.height);
+    if (tint) glUniform4f(p.tint, tint->r, tint->g, tint->b, tint->a);
+    glUniform1f(p.flip, flip ? 1.0f : 0.0f);
+    glUniform1i(p.texture, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, name);
     glBindVertexArray(b.vao);
     glDrawArrays(GL_TRIANGLES, 0, 6);
     glBindVertexArray(0);
-    GlState::check("RenderTarget::drawTexture");
 }
 
 bool RenderTarget::readPixels(int x, int y, int width, int height, Texture& into, int dstX, int dstY) {

@@ -54,6 +54,11 @@ public:
     /// with (0, 0) at the top-left and (1, 1) at the bottom-right corner: the default rect fills
     /// the target. No depth test; blending off (the picture's pixels replace the target's).
     static void drawTexture(Texture& picture, const UiRect& rect = {0, 0, 1, 1}, const Color& tint = {1, 1, 1, 1});
+    /// Draws another target's colour scaled over the whole current target, upright, blending
+    /// off (a smaller 3D pass scaled up to the window): each pixel the nearest source pixel
+    /// when the sizes are whole multiples of the source's, else bilinear. `source` must not be
+    /// current.
+    static void drawTarget(const RenderTarget& source);
     /// Reads a rectangle of the current target into `into` at (dstX, dstY); pixels that fall
     /// outside `into` are dropped. `into` is marked for upload again. False with a log line
     /// when the rectangle leaves the target or GL fails.
@@ -62,7 +67,10 @@ public:
     static bool readPixels(std::vector<std::uint8_t>& out, int& width, int& height);
 
 private:
+    /// `tint` null: a plain copy.
+    static void drawColor(unsigned texture, const UiRect& rect, const Color* tint, bool flip);
     int width_ = 0, height_ = 0, depthBits_ = 0;
+    mutable bool nearest_ = false;  // the colour's filter: bilinear as made, drawTarget switches it
     unsigned fbo_ = 0, color_ = 0, depth_ = 0;
     std::uint64_t context_ = 0;
 };

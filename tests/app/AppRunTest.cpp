@@ -112,6 +112,8 @@ TEST_F(AppRunTest, BadCommandLinesExitWithCode2AndSayWhatIsWrong) {
         {{"--seed", "12abc"}, "--seed: '12abc'"},
         {{"--scene", "-1"}, "--scene: '-1'"},
         {{"--headless=yes"}, "--headless takes no value"},
+        {{"--render-scale", "0"}, "--render-scale: '0' is not a scale"},
+        {{"--render-scale", "1.5"}, "--render-scale: '1.5' is not a scale"},
         {{"--screenshot-frame", "3"}, "--screenshot-frame needs --screenshot"},
         {{"--screenshot", "a.png", "--screenshot-frame", "0"}, "--screenshot-frame: '0'"},
         {{"--frames", "3", "--screenshot", "a.png", "--screenshot-frame", "5"}, "--screenshot-frame 5 is past --frames 3"},
@@ -319,6 +321,54 @@ TEST_F(AppRunTest, ScreenshotOfTheDemoSceneHasTheSizeAndShowsItsParts) {
     const stbi_uc* crate = px(w / 2, h * 42 / 100);
     EXPECT_GT(crate[0], crate[1] + 60) << int(crate[0]) << "," << int(crate[1]) << "," << int(crate[2]);
     stbi_image_free(png);
+}
+
+TEST_F(AppRunTest, RenderScaleKeepsThePictureAndTheUiSharp) {
+    // The same frame at full scale, half (each scene pixel a 2 x 2 block) and 0.3 (bilinear):
+    // the scaled pictures differ from the full one only along edges, and the title's white ink
+    // (UI, drawn at full size) is where it is at full scale.
+    struct Shot {
+        std::vector<stbi_uc> rgba;
+        int w = 0, h = 0;
+    };
+    auto shoot = [&](const char* scale) {
+        fs::path file = dir / (std::string("shot_") + scale + ".png");
+        Outcome r = run({"--headless", "--size", "270x480", "--frames", "2", "--dt", "0.02", "--render-scale", scale, "--screenshot", file.string()});
+        EXPECT_EQ(r.code, 0) << r.err;
+        Shot s;
+        int n = 0;
+        stbi_uc* png = stbi_load(file.c_str(), &s.w, &s.h, &n, 4);
+        if (png) s.rgba.assign(png, png + s.w * s.h * 4), stbi_image_free(png);
+        return s;
+    };
+    const Shot full = shoot("1");
+    ASSERT_EQ(full.rgba.size(), 270u * 480u * 4u);
+    auto whiteInk = [](const Shot& s) {
+        std::vector<int> at;
+        for (int y = 480 * 120 / 1920; y < 480 * 280 / 1920; ++y)
+            for (int x = 0; x < s.w; ++x) {
+                const stbi_uc* p = &s.rgba[static_cast<std::size_t>((y * s.w + x) * 4)];
+                if (p[0] > 230 && p[1] > 230 && p[2] > 230) at.push_back(y * s.w + x);
+            }
+        return at;
+    };
+    for (const char* scale : {"0.5", "0.3"}) {
+        SCOPED_TRACE(scale);
+        const Shot scaled = shoot(scale);
+        ASSERT_EQ(scaled.rgba.size(), full.rgba.size());
+        double sum = 0;
+        int far = 0;
+        for (std::size_t i = 0; i < full.rgba.size(); i += 4) {
+            int d = 0;
+            for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(full.rgba[i + c]) - int(scaled.rgba[i + c])));
+            sum += d;
+            far += d > 40;
+        }
+        const double pixels = 270.0 * 480.0;
+        EXPECT_LT(sum / pixels, 6.0) << "mean difference per pixel";
+        EXPECT_LT(far / pixels, 0.04) << "share of pixels far off (edges only)";
+        EXPECT_EQ(whiteInk(scaled), whiteInk(full)) << "the title drawn at full size";
+    }
 }
 
 TEST_F(AppRunTest, AWindowOpensDrawsAndCloses) {

@@ -10,13 +10,14 @@
 using ironroad::Options;
 
 TEST(OptionsQuery, ReadsTheCommandLinesOptions) {
-    auto r = Options::parseQuery("?seed=1&autoplay=1&scene=2&dt=0.02&analytics-url=http%3A%2F%2F127.0.0.1%3A8080%2Fa+b%2F",
+    auto r = Options::parseQuery("?seed=1&autoplay=1&scene=2&dt=0.02&render-scale=0.75&analytics-url=http%3A%2F%2F127.0.0.1%3A8080%2Fa+b%2F",
                                  {"--data-dir", "/data"});
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(*r.options.seed, 1u);
     EXPECT_TRUE(r.options.autoplay);
     EXPECT_EQ(r.options.scene, 2);
     EXPECT_DOUBLE_EQ(*r.options.dt, 0.02);
+    EXPECT_FLOAT_EQ(r.options.renderScale, 0.75f);
     EXPECT_EQ(*r.options.analyticsUrl, "http://127.0.0.1:8080/a b/");
     EXPECT_EQ(r.options.dataDir, "/data");
 }
@@ -48,6 +49,7 @@ TEST(OptionsQuery, BadQueriesFailWithTheCommandLinesWords) {
         {"seed", "option --seed needs a value (N)"},
         {"seed=", "option --seed: '' is not a whole number from 0 to 18446744073709551615"},
         {"dt=fast", "option --dt: 'fast' is not a frame time in seconds above 0 and at most 10 (like 0.02)"},
+        {"render-scale=2", "option --render-scale: '2' is not a scale above 0 and at most 1 (like 0.5)"},
         {"autoplay=yes", "option --autoplay: 'yes' is not 1, true, 0 or false (it is a flag)"},
         {"analytics-url=%zz", "query parameter 'analytics-url=%zz' has a broken %-escape"},
         {"seed=1%", "query parameter 'seed=1%' has a broken %-escape"},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -47,6 +48,29 @@ TEST(Options, DefaultsMatchTheDocumentedOnes) {
     EXPECT_EQ(o.scene, 0);
     EXPECT_EQ(o.assetsDir, std::filesystem::path(IRONROAD_DEFAULT_ASSETS));
     EXPECT_FALSE(o.wantsScreenshot());
+    EXPECT_FLOAT_EQ(o.renderScale, Options::kDefaultRenderScale);
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "(default %g)", static_cast<double>(Options::kDefaultRenderScale));
+    EXPECT_NE(Options::helpText().find(shown), std::string::npos) << "the help gives the real default";
+}
+
+TEST(Options, RenderScaleTakesAShareAboveZeroUpToOne) {
+    struct Case {
+        const char* value;
+        float scale;  // 0: refused
+    };
+    const Case cases[] = {{"0.5", 0.5f}, {"1", 1}, {"1.0", 1}, {"0.01", 0.01f}, {"0", 0}, {"-0.5", 0}, {"1.01", 0},
+                          {"nan", 0},   {"inf", 0}, {"", 0},    {"half", 0},      {"0.5x", 0}, {"1e-60", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        auto r = Options::parse({"--render-scale", c.value});
+        if (c.scale > 0) {
+            ASSERT_TRUE(r.ok()) << r.error;
+            EXPECT_FLOAT_EQ(r.options.renderScale, c.scale);
+        } else {
+            EXPECT_EQ(r.error, std::string("option --render-scale: '") + c.value + "' is not a scale above 0 and at most 1 (like 0.5)");
+        }
+    }
 }
 
 TEST(Options, DataFolderFollowsXdgDataHomeThenHome) {
@@ -100,7 +124,7 @@ TEST(Options, HelpNamesEveryOptionOnce) {
     std::string help = Options::helpText();
     for (const char* option : {"--headless ", "--size ", "--frames ", "--dt ", "--seed ", "--assets ", "--scene ", "--data-dir ",
                                "--input ", "--autoplay ", "--screenshot ", "--screenshot-frame ", "--log ", "--analytics-url ",
-                               "--validate ", "--bench ", "--record ", "--replay ", "--help "}) {
+                               "--validate ", "--bench ", "--render-scale ", "--record ", "--replay ", "--help "}) {
         std::size_t first = help.find(std::string("  ") + option);
         ASSERT_NE(first, std::string::npos) << option;
         EXPECT_EQ(help.find(std::string("  ") + option, first + 1), std::string::npos) << option << " listed twice";

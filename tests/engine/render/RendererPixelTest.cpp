@@ -8,6 +8,9 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleBurst.h"
 #include "engine/Log.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/UiModule.h"
 
 #include <stb_image.h>
 
@@ -30,6 +33,14 @@ protected:
         r.mesh = PrimitiveMesh::Box;
         r.color = color;
         return r;
+    }
+    /// An opaque material that leaves the depth buffer alone: what draws after it covers it
+    /// even from behind, so the draw order shows in the picture.
+    static std::shared_ptr<Material> noDepthWrites(const Color& c) {
+        auto m = std::make_shared<Material>(c);
+        m->setInt("_ZWrite", 0);
+        m->lit = false;
+        return m;
     }
 };
 
@@ -124,6 +135,140 @@ TEST_F(RendererPixelTest, BlendedSurfacesDrawFarthestFirstOverOpaqueOnes) {
     draw();
     // red, then green over it, then blue over both.
     EXPECT_PRED2(rendertest::near, centre(), expected(0.25f, 0.25f, 0.5f)) << centre();
+}
+
+TEST_F(RendererPixelTest, OpaqueDrawsNearToFarAndWhatEnclosesTheEyeLast) {
+    // The nearer surface writes no depth, so whatever draws after it shows through: seeing
+    // the farther one at the centre means the nearer one was drawn first.
+    struct Case {
+        const char* name;
+        PrimitiveMesh nearMesh, farMesh;
+    };
+    const Case cases[] = {
+        {"one group (both boxes): its instances near to far", PrimitiveMesh::Box, PrimitiveMesh::Box},
+        {"two groups: the one with the nearer member first", PrimitiveMesh::Sphere, PrimitiveMesh::Box},
+        {"two groups the other way round", PrimitiveMesh::Box, PrimitiveMesh::Sphere},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        useTarget(32, 32);
+        addCamera({0, 0, -6});
+        // Made far first, so submission order alone would draw them the wrong way.
+        MeshRenderer& far = addBox({0, 0, 2}, {0, 1, 0, 1}, "Far");
+        far.mesh = c.farMesh;
+        far.material = noDepthWrites({0, 1, 0, 1});
+        MeshRenderer& near = addBox({0, 0, -2}, {1, 0, 0, 1}, "Near");
+        near.mesh = c.nearMesh;
+        near.material = noDepthWrites({1, 0, 0, 1});
+        draw();
+        EXPECT_PRED2(rendertest::near, centre(), expected(0, 1, 0)) << centre();
+    }
+
+    // A sky: an inside-out sphere around the eye, in one group with a small sphere near the
+    // eye. Its group comes first by that sphere, yet the sky must still draw after the box.
+    TearDown();
+    SetUp();
+    useTarget(32, 32);
+    addCamera({0, 0, -6});
+    auto skyMaterial = std::make_shared<Material>(Color{1, 1, 1, 1});
+    skyMaterial->lit = false;
+    MeshRenderer& sky = addBox({0, 0, -6}, {0, 0, 1, 1}, "Sky");
+    sky.mesh = PrimitiveMesh::Sphere;
+    sky.material = skyMaterial;
+    sky.transform().setLocalScale({-200, 200, 200});
+    MeshRenderer& pebble = addBox({0.5f, -0.5f, -4}, {0, 0, 1, 1}, "Pebble");  // in view, off the centre
+    pebble.mesh = PrimitiveMesh::Sphere;
+    pebble.material = skyMaterial;
+    pebble.transform().setLocalScale({0.2f, 0.2f, 0.2f});
+    addBox({0, 0, 0}, {1, 0, 0, 1}, "Box").material = noDepthWrites({1, 0, 0, 1});
+    draw();
+    EXPECT_PRED2(rendertest::near, centre(), expected(0, 0, 1)) << "the sky drew over the box: " << centre();
+    EXPECT_PRED2(rendertest::near, at(1, 1), expected(0, 0, 1)) << "the sky all around: " << at(1, 1);
+}
+
+TEST_F(RendererPixelTest, WhatLiesOutsideTheViewIsNotSent) {
+    useTarget(32, 32);
+    addCamera({0, 0, -6});
+    MeshRenderer& box = addBox({0, 0, 0}, {1, 0, 0, 1});
+    struct Case {
+        const char* name;
+        Vec3 position, scale;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"in front", {0, 0, 0}, {1, 1, 1}, true},
+        {"behind the eye", {0, 0, -12}, {1, 1, 1}, false},
+        {"far to the side", {40, 0, 0}, {1, 1, 1}, false},
+        {"beyond the far plane", {0, 0, 2000}, {1, 1, 1}, false},
+        {"its centre outside, its side in view", {9, 0, 0}, {16, 1, 1}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.transform().setPosition(c.position);
+        box.transform().setLocalScale(c.scale);
+        draw();
+        EXPECT_EQ(renderer->lastFrame().instances, c.sent ? 1 : 0);
+        EXPECT_EQ(centre().r > 128, c.sent && c.position.x < 1) << centre();
+    }
+    box.transform().setPosition({9, 0, 0});
+    draw();
+    EXPECT_PRED2(rendertest::near, at(28, 16), expected(1, 0, 0)) << "the long box's end shows: " << at(28, 16);
+}
+
+TEST_F(RendererPixelTest, RenderScaleDrawsTheSceneSmallerUnderAFullSizeUi) {
+    useTarget(64, 64);
+    world->addModule(std::make_unique<UiModule>());
+    addCamera({0, 0, -6});
+    MeshRenderer& box = addBox({0, 0, 0}, {1, 0, 0, 1});
+    SceneObject& canvasObject = world->createObject("Canvas");
+    canvasObject.add<Canvas>().referenceResolution = {64, 64};
+    SceneObject& bar = world->createObject("Bar", &canvasObject.transform());
+    auto& image = bar.add<Image>();
+    image.color = {0, 1, 0, 1};
+    image.anchorMin = image.anchorMax = {0, 0};
+    image.offsetMin = {3, 3};  // edges on odd pixels: a scaled-up UI could not keep them
+    image.offsetMax = {13, 8};
+    auto greenPixels = [&] {
+        std::vector<int> at;
+        for (int i = 0; i < width * height; ++i)
+            if (pixels[static_cast<std::size_t>(i) * 4 + 1] > 200) at.push_back(i);
+        return at;
+    };
+    draw();
+    const std::vector<int> sharp = greenPixels();
+    ASSERT_EQ(sharp.size(), 50u);
+    struct Case {
+        float scale;
+        int sceneWidth;
+    };
+    // 0.5: every scene pixel a 2 x 2 block; 0.3: 19 pixels scaled to 64 (bilinear).
+    for (Case c : {Case{1, 64}, Case{0.5f, 32}, Case{0.3f, 19}}) {
+        SCOPED_TRACE(c.scale);
+        renderer->setRenderScale(c.scale);
+        draw();
+        EXPECT_EQ(renderer->lastFrame().sceneWidth, c.sceneWidth);
+        EXPECT_EQ(renderer->lastFrame().sceneHeight, c.sceneWidth);
+        EXPECT_EQ(width, 64) << "the target keeps its size";
+        EXPECT_EQ(greenPixels(), sharp) << "the UI at full size";
+        // The box's front face spans +-0.2498 of the half height: 8 pixels of 32.
+        EXPECT_PRED2(rendertest::near, centre(), expected(1, 0, 0)) << centre();
+        EXPECT_PRED2(rendertest::near, at(32 + 5, 32 - 5), expected(1, 0, 0)) << at(37, 27);
+        EXPECT_PRED2(rendertest::near, at(32 + 11, 32), expected(0, 0, 0)) << at(43, 32);
+        EXPECT_PRED2(rendertest::near, at(60, 60), expected(0, 0, 0)) << at(60, 60);
+    }
+    // Nothing 3D to draw: no smaller pass, the clear colour straight in the target.
+    box.setEnabled(false);
+    draw();
+    EXPECT_EQ(renderer->lastFrame().sceneWidth, 64);
+    EXPECT_PRED2(rendertest::near, centre(), expected(0, 0, 0)) << centre();
+    EXPECT_EQ(greenPixels(), sharp);
+    // Out of range means no scaling.
+    for (float bad : {0.0f, -1.0f, 2.0f, std::nanf("")}) {
+        renderer->setRenderScale(bad);
+        EXPECT_EQ(renderer->renderScale(), 1.0f) << bad;
+    }
 }
 
 TEST_F(RendererPixelTest, MaterialSwitchedToFadingByItsNamedSettingsBlends) {

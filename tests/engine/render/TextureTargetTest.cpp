@@ -128,6 +128,37 @@ TEST_F(TextureTargetTest, ChangedPixelsAreSentAgainOnTheNextDraw) {
     expectColor(out, 1, 1, {0, 0, 1, 1});
 }
 
+TEST_F(TextureTargetTest, TargetDrawnIntoABiggerOneComesOutUprightBlockySharpOnlyAtWholeMultiples) {
+    // A 2x2 target holding the quadrants, scaled up into 4x4 (each pixel a 2x2 block: nearest)
+    // and into 5x5 (no whole multiple: bilinear, so the middle row and column blend).
+    Texture src = quadrants();
+    RenderTarget small(2, 2, 0);
+    small.makeCurrent();
+    RenderTarget::drawTexture(src);
+    for (int size : {4, 5}) {
+        SCOPED_TRACE(size);
+        RenderTarget big(size, size, 0);
+        big.makeCurrent();
+        RenderTarget::clear({0, 0, 0, 0});
+        RenderTarget::drawTarget(small);
+        Texture out(size, size);
+        ASSERT_TRUE(RenderTarget::readPixels(0, 0, size, size, out));
+        expectColor(out, 0, 0, {1, 0, 0, 1});
+        expectColor(out, size - 1, 0, {0, 1, 0, 1});
+        expectColor(out, 0, size - 1, {0, 0, 1, 1});
+        expectColor(out, size - 1, size - 1, {1, 1, 1, 1});
+        if (size == 4) {
+            expectColor(out, 1, 1, {1, 0, 0, 1});
+            expectColor(out, 2, 1, {0, 1, 0, 1});
+            expectColor(out, 1, 2, {0, 0, 1, 1});
+        } else {
+            const Color mid = out.pixel(2, 0);  // between red and green
+            EXPECT_GT(mid.r, 0.2f);
+            EXPECT_GT(mid.g, 0.2f);
+        }
+    }
+}
+
 TEST_F(TextureTargetTest, DestroyingTheCurrentTargetFallsBackToTheWindow) {
     {
         RenderTarget t(4, 4);
