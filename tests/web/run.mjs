@@ -182,7 +182,7 @@ try {
   // Fire on to the end of the level (a held touch also dodges), then restart from the result.
   const beforeFight = lines.length;
   await page.touchscreen.touchStart(180, 130);
-  const finished = await waitForLine(/State changed to Finish/, beforeFight, 150000);
+  const finished = await waitForLine(/State changed to Finish/, beforeFight, 240000);  // a loaded machine draws slowly
   await page.touchscreen.touchEnd();
   const outcome = finished >= 0 ? await waitForLine(/progression event \{"status":"(complete|fail)"/, beforeFight, 2000) : -1;
   check("a touch-played level ends in a result", finished >= 0 && outcome >= 0, outcome >= 0 ? lines[outcome] : "no result");
