@@ -54,20 +54,21 @@ private:
     int frames_ = 0;
 };
 
+// Heap allocations of 100 frames after 20 to warm up.
+long allocationsOnceWarm(TestWorld& t) {
+    t.step(20);
+    coretest::AllocationCount count;
+    t.step(100);
+    return count.count();
+}
+
 TEST(SteadyState, RoutinesThatComeAndGoAllocateNothingOnceWarm) {
     if (!coretest::allocationsCounted()) GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
     CoreBurster::staticClass();
     TestWorld t;
     t.loadInline(R"({"objects": [{"name": "Gun", "components": [{"class": "CoreBurster"}]},
                                  {"name": "Gun2", "components": [{"class": "CoreBurster"}]}]})");
-    t.step(20);
-    long allocations = 0;
-    {
-        coretest::AllocationCount count;
-        t.step(100);
-        allocations = count.count();
-    }
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(allocationsOnceWarm(t), 0);
     EXPECT_GT(t.component<CoreBurster>("Gun").shots, 35);
     EXPECT_GT(t->routineCount(), 0u);
 }
@@ -83,14 +84,7 @@ TEST(SteadyState, FramesAllocateNothingOnceWarm) {
                            {"components", {{{"class", "CoreProbe"}, {"recordFrames", false}}, {{"class", "CoreTicker"}}}},
                            {"children", {{{"name", "Kid"}, {"components", {{{"class", "CoreLateProbe"}, {"recordFrames", false}}}}}}}});
     t.loadInline(nlohmann::json{{"objects", objects}});
-    t.step(20);
-    long allocations = 0;
-    {
-        coretest::AllocationCount count;
-        t.step(100);
-        allocations = count.count();
-    }
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(allocationsOnceWarm(t), 0);
     EXPECT_GT(t.component<CoreTicker>("O3").ticks, 10);
 }
 
