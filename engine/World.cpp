@@ -540,7 +540,6 @@ void World::loadScene(const nlohmann::json& scene, const std::string& file) {
     builder.buildScene(scene, file);
 
     for (auto& [type, m] : modules_) m->sceneUnloading(*this);
-    d.dropPools();
     auto old = std::move(d.sceneRoots);
     d.sceneRoots.clear();
     d.unloadRoots(std::move(old));
@@ -776,8 +775,9 @@ SceneObject* World::findObjectWithTag(std::string_view tag) const {
 // steps follow as they would. Each reused object and component takes a new generation, so Refs
 // and pending destroys aimed at the old copy read it as gone. A copy is reused only when
 // nothing outside its tree still owns a part of it and its shape (objects, component classes)
-// is still the template's. Copies never outlive the scene they were made in: a scene load drops
-// the pools (and the epoch keeps a copy from an older scene out of the new ones).
+// is still the template's. The pools outlive scene loads (the next level spawns the same bullets
+// and effects, so its first shots reuse the last level's copies); clearing the world drops
+// them, and the epoch keeps a copy made before that out of the new pools.
 //
 // Bound: a copy enters its pool only when it is destroyed and a spawn builds a new one only
 // when the pool is empty, so a template's copies (live and waiting) never outnumber its peak

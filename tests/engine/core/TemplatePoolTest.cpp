@@ -177,7 +177,7 @@ TEST_F(TemplatePool, CopiesThatChangedShapeOrAreStillHeldAreNotReused) {
     EXPECT_TRUE(keep->destroyed());
 }
 
-TEST_F(TemplatePool, ThePoolIsBoundedAndASceneLoadDropsIt) {
+TEST_F(TemplatePool, ThePoolIsBoundedAndOutlivesASceneLoad) {
     std::vector<SceneObject*> many;
     for (int i = 0; i < 80; ++i) many.push_back(&t->spawn(*tmpl));
     t.step();
@@ -187,9 +187,14 @@ TEST_F(TemplatePool, ThePoolIsBoundedAndASceneLoadDropsIt) {
     for (int i = 0; i < 80; ++i) reused += t->spawn(*tmpl).generation() > 0;
     EXPECT_EQ(reused, 64);  // World::Impl::kMaxFreeCopies waited; the rest were freed
 
+    t->spawn(*tmpl);  // still live when the scene goes
     spawnAndDestroy();
     t.loadInline(R"({"objects": []})");
-    EXPECT_EQ(t->spawn(*tmpl).generation(), 0u);  // a new scene starts with empty pools
+    SceneObject& next = t->spawn(*tmpl);  // the next scene's first spawn takes a waiting copy
+    EXPECT_GT(next.generation(), 0u);
+    t.step();
+    EXPECT_TRUE(next.ref());
+    EXPECT_EQ(t->roots().size(), 1u);
 }
 
 TEST_F(TemplatePool, SpawnAndDestroyAllocateNothingOnceWarm) {
