@@ -90,6 +90,8 @@ void Audio::openDevice() {
         return;
     }
     log::info(formatText("Audio: playing through {0}", {SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?"}));
+    // Sounds will be heard: decode them off the main thread before the game asks for them.
+    AudioClip::decodeAhead();
     SDL_PauseAudioDevice(device_, 0);
 }
 
@@ -108,6 +110,13 @@ void Audio::applyGains() {
     Lock lock(device_);
     mixer_.setMasterGain(sound_ ? kMasterGain : 0.0f);
     mixer_.setBusGain(AudioBus::Music, music_ ? 1.0f : 0.0f);
+}
+
+void Audio::audible(const Sound& sound) const {
+    // The audio thread must find the samples ready: decode here, outside the device's lock, in
+    // the rare case the worker has not reached this clip yet. Without a device nothing is
+    // decoded unless mix() is called (it decodes what it plays, on the calling thread).
+    if (device_) sound.clip->decode();
 }
 
 void Audio::remember(const Sound& sound, float volume, float pitch, PlayKind kind, bool heard) {
@@ -135,6 +144,7 @@ Audio::VoiceId Audio::play(const Sound& sound, float volume, float pitch) {
     const float v = sound.volume * volume;
     VoiceId voice;
     if (sound_) {
+        audible(sound);
         Lock lock(device_);
         voice = mixer_.play(*sound.clip, v, p, false, AudioBus::Effects);
     }
@@ -147,6 +157,7 @@ Audio::VoiceId Audio::startLoop(const Sound& sound, AudioBus bus, float volume, 
     const float v = sound.volume * volume, p = sound.pitch * pitch;
     VoiceId voice;
     {
+        audible(sound);
         Lock lock(device_);
         voice = mixer_.play(*sound.clip, v, p, true, bus);
     }

@@ -21,7 +21,9 @@
 //  - The record keeps the latest kKeep plays (sound, frame, volume, pitch, kind, heard) and a
 //    total per sound since the module was made.
 //  - Plays, loop changes and the audio callback allocate nothing once the record's sounds have
-//    all been played once; clips are decoded when data is loaded, never when played.
+//    all been played once. Clips are decoded only for a device: on a worker from the moment it
+//    opens (a play waits only for a clip the worker has not reached yet); without a device
+//    nothing is decoded unless mix() is called.
 //  - Main thread only; the mixer is shared with the audio thread under the device's lock.
 
 #include "engine/WorldModule.h"
@@ -110,6 +112,7 @@ public:
 
 private:
     struct Lock;
+    void audible(const Sound& sound) const;
     void remember(const Sound& sound, float volume, float pitch, PlayKind kind, bool heard);
     void applyGains();
     void openDevice();

@@ -1,23 +1,71 @@
 #include "engine/audio/AudioClip.h"
 
 #include "engine/FileRead.h"
+#include "engine/Log.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <fstream>
 #include <map>
-#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace engine {
 
 AudioClip::AudioClip(std::string name, std::vector<float> samples, int rate)
-    : name_(std::move(name)), samples_(std::move(samples)), rate_(rate > 0 ? rate : 1) {
+    : name_(std::move(name)), rate_(rate > 0 ? rate : 1), empty_(samples.empty()), samples_(std::move(samples)) {
     for (float s : samples_) peak_ = std::max(peak_, std::fabs(s));
+    ready_.store(true, std::memory_order_release);
 }
 
+AudioClip::AudioClip(FromFile, std::string name, std::filesystem::path path, int rate)
+    : name_(std::move(name)), path_(std::move(path)), rate_(rate) {}
+
 namespace {
+
+std::uint32_t le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24); }
+std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+// The header's promise, checked without decoding: RIFF/WAVE, a format SDL decodes, a rate, and
+// at least one whole frame of data. Returns the rate.
+int checkWavHeader(const std::filesystem::path& path) {
+    auto fail = [&](const std::string& why) { return std::runtime_error(path.string() + ": " + why); };
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw fail("unreadable");
+    unsigned char riff[12];
+    if (!in.read(reinterpret_cast<char*>(riff), sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
+        throw fail("not a WAV file");
+    int rate = 0;
+    std::uint16_t blockAlign = 0;
+    for (;;) {
+        unsigned char chunk[8];
+        if (!in.read(reinterpret_cast<char*>(chunk), sizeof chunk)) throw fail(rate ? "no sound in the file" : "not a WAV file (no format chunk)");
+        const std::uint32_t size = le32(chunk + 4);
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            unsigned char fmt[16];
+            if (size < sizeof fmt || !in.read(reinterpret_cast<char*>(fmt), sizeof fmt)) throw fail("not a WAV file (short format chunk)");
+            // PCM, float, MS and IMA ADPCM, A-law, mu-law, extensible: what SDL_LoadWAV reads.
+            const std::uint16_t tag = le16(fmt);
+            if (tag != 1 && tag != 3 && tag != 2 && tag != 0x11 && tag != 6 && tag != 7 && tag != 0xFFFE)
+                throw fail("an unsupported sample format (" + std::to_string(tag) + ")");
+            rate = static_cast<int>(le32(fmt + 4));
+            blockAlign = le16(fmt + 12);
+            if (le16(fmt + 2) == 0 || rate <= 0 || blockAlign == 0) throw fail("no sound in the file");
+            in.seekg(static_cast<std::streamoff>(size - sizeof fmt + (size & 1)), std::ios::cur);
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!rate) throw fail("not a WAV file (data before the format)");
+            if (size < blockAlign) throw fail("no sound in the file");
+            return rate;
+        } else {
+            in.seekg(static_cast<std::streamoff>(size + (size & 1)), std::ios::cur);
+        }
+    }
+}
 
 std::vector<float> decodeWav(const std::filesystem::path& path, int& rate) {
     SDL_AudioSpec spec{};
@@ -54,19 +102,88 @@ std::vector<float> decodeWav(const std::filesystem::path& path, int& rate) {
     return samples;
 }
 
+// The process's clips by file, and the worker that decodes them ahead once asked to. Declared
+// as one object so the worker is stopped and joined before the clips it reads go.
+struct Library {
+    std::mutex mutex;
+    std::map<std::filesystem::path, std::shared_ptr<const AudioClip>> clips;
+    std::condition_variable wake;
+    std::deque<std::shared_ptr<const AudioClip>> pending;
+    bool ahead = false, stopping = false;
+    std::thread worker;
+
+    ~Library() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        if (worker.joinable()) worker.join();
+    }
+
+    void run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return stopping || !pending.empty(); });
+            if (stopping) return;
+            const std::shared_ptr<const AudioClip> clip = std::move(pending.front());
+            pending.pop_front();
+            lock.unlock();
+            clip->decode();
+            lock.lock();
+        }
+    }
+};
+
+Library& library() {
+    static Library lib;
+    return lib;
+}
+
 } // namespace
 
+void AudioClip::decode() const {
+    std::call_once(once_, [this] {
+        try {
+            int rate = rate_;
+            samples_ = decodeWav(path_, rate);
+        } catch (const std::exception& e) {
+            // Loading checked the header, so this is a damaged body: silence rather than a
+            // failure in the middle of play.
+            log::warning(formatText("Audio: cannot decode {0} ({1}); it plays silent", {name_, e.what()}));
+            samples_.assign(1, 0.0f);
+        }
+        for (float s : samples_) peak_ = std::max(peak_, std::fabs(s));
+        ready_.store(true, std::memory_order_release);
+    });
+}
+
 std::shared_ptr<const AudioClip> AudioClip::load(const std::filesystem::path& fullPath, const std::string& name) {
-    static std::mutex mutex;
-    static std::map<std::filesystem::path, std::shared_ptr<const AudioClip>> cache;
+    Library& lib = library();
     const std::filesystem::path key = fullPath.lexically_normal();
-    std::lock_guard lock(mutex);
-    if (auto it = cache.find(key); it != cache.end()) return it->second;
-    int rate = 0;
-    std::vector<float> samples = decodeWav(key, rate);
-    auto clip = std::make_shared<const AudioClip>(name, std::move(samples), rate);
-    cache.emplace(key, clip);
-    return clip;
+    {
+        std::lock_guard lock(lib.mutex);
+        if (auto it = lib.clips.find(key); it != lib.clips.end()) return it->second;
+    }
+    const int rate = checkWavHeader(key);
+    std::shared_ptr<const AudioClip> clip(new AudioClip(FromFile{}, name, key, rate));
+    std::lock_guard lock(lib.mutex);
+    auto [it, added] = lib.clips.emplace(key, clip);
+    if (added && lib.ahead) {
+        lib.pending.push_back(clip);
+        lib.wake.notify_one();
+    }
+    return it->second;
+}
+
+void AudioClip::decodeAhead() {
+    Library& lib = library();
+    std::lock_guard lock(lib.mutex);
+    if (lib.ahead) return;
+    lib.ahead = true;
+    for (const auto& [path, clip] : lib.clips)
+        if (!clip->isDecoded()) lib.pending.push_back(clip);
+    lib.worker = std::thread([&lib] { lib.run(); });
 }
 
 } // namespace engine

@@ -1,13 +1,20 @@
 #pragma once
-// A decoded sound: mono float samples at the file's own rate, decoded from a WAV file once per
-// process (SDL_LoadWAV, then converted to float mono with SDL's converter) and shared by every
-// reference to the same file. The mixer resamples while it plays (it has to anyway, for pitch),
-// which keeps loops seamless across their end. Clips are immutable once made, so the audio
-// thread reads them without locks.
+// A sound's samples: mono float at the file's own rate, decoded from a WAV file (SDL_LoadWAV,
+// then converted to float mono with SDL's converter) and shared by every reference to the same
+// file. The mixer resamples while it plays (it has to anyway, for pitch), which keeps loops
+// seamless across their end.
+//
+// Loading a file reads and checks its header only; the samples are decoded once, when first
+// asked for (samples(), frames(), peak(), decode()), or ahead of need on a worker thread once
+// decodeAhead() was called (the audio module does once it has a device). A run that never
+// mixes (headless, no device) decodes nothing. Decoding is once per clip and thread-safe;
+// after it a clip is immutable, so the audio thread reads it without locks.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,23 +25,46 @@ public:
     /// A clip from mono samples at `rate` frames per second (tests, generated tones).
     AudioClip(std::string name, std::vector<float> samples, int rate);
 
-    /// Decodes (or finds in the process cache) a WAV file; `name` is how records and messages
-    /// call it (the authored path). Throws std::runtime_error naming the file and SDL's reason.
+    /// Checks a WAV file's header (or finds its clip in the process cache); `name` is how records
+    /// and messages call it (the authored path). Throws std::runtime_error naming the file and
+    /// what is wrong: not a WAV file, an unknown sample format, no samples.
     static std::shared_ptr<const AudioClip> load(const std::filesystem::path& fullPath, const std::string& name);
 
+    /// Every clip loaded, before or after this call, is decoded on a worker thread, one after
+    /// another, so that playing one rarely waits for it. Idempotent.
+    static void decodeAhead();
+
     const std::string& name() const { return name_; }
-    const float* samples() const { return samples_.data(); }
-    std::uint32_t frames() const { return static_cast<std::uint32_t>(samples_.size()); }
+    const float* samples() const { return decoded().samples_.data(); }
+    std::uint32_t frames() const { return static_cast<std::uint32_t>(decoded().samples_.size()); }
+    /// The file's rate: known from the header.
     int rate() const { return rate_; }
-    double seconds() const { return static_cast<double>(samples_.size()) / rate_; }
+    double seconds() const { return static_cast<double>(frames()) / rate_; }
     /// Largest absolute sample (0 for silence).
-    float peak() const { return peak_; }
+    float peak() const { return decoded().peak_; }
+    /// No samples to play: known without decoding (a file's header promises at least a frame).
+    bool empty() const { return empty_; }
+    /// Decodes now unless done (waits while another thread does). A file that passed the
+    /// header's check and still fails to decode warns once and plays one silent frame.
+    void decode() const;
+    bool isDecoded() const { return ready_.load(std::memory_order_acquire); }
 
 private:
+    struct FromFile {};
+    AudioClip(FromFile, std::string name, std::filesystem::path path, int rate);
+    const AudioClip& decoded() const {
+        if (!isDecoded()) decode();
+        return *this;
+    }
+
     std::string name_;
-    std::vector<float> samples_;
+    std::filesystem::path path_;  // empty for clips made from samples
     int rate_ = 0;
-    float peak_ = 0;
+    bool empty_ = false;
+    mutable std::once_flag once_;
+    mutable std::atomic<bool> ready_{false};
+    mutable std::vector<float> samples_;
+    mutable float peak_ = 0;
 };
 
 } // namespace engine

@@ -34,7 +34,7 @@ Mixer::Voice* Mixer::find(VoiceId id) {
 const Mixer::Voice* Mixer::find(VoiceId id) const { return const_cast<Mixer*>(this)->find(id); }
 
 Mixer::VoiceId Mixer::play(const AudioClip& clip, float volume, float pitch, bool loop, AudioBus bus) {
-    if (clip.frames() == 0) return {};
+    if (clip.empty()) return {};  // without decoding it: a run without a device never does
     int chosen = -1;
     for (int i = 0; i < maxVoices() && chosen < 0; ++i)
         if (!voices_[static_cast<std::size_t>(i)].clip) chosen = i;

@@ -1,7 +1,8 @@
 #pragma once
-// An authored reference to a sound: a WAV file under the assets folder (sounds/...), decoded
-// when the scene or template is loaded, so that a missing or broken file fails the load with one
-// line naming it, plus how loud and how high it plays.
+// An authored reference to a sound: a WAV file under the assets folder (sounds/...), whose
+// header is checked when the scene or template is loaded, so that a missing or broken file
+// fails the load with one line naming it (the samples are decoded when first needed: see
+// AudioClip), plus how loud and how high it plays.
 //
 // Authored forms:
 //   "sounds/fire.wav"

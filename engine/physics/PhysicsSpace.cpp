@@ -362,6 +362,11 @@ void makeDynamic(BodyEntry& b, float mass) {
 
 // --- construction --------------------------------------------------------------------------
 
+namespace {
+constexpr int kManifoldPool = 256;
+constexpr int kAlgorithmPool = 256;
+} // namespace
+
 struct PhysicsSpace::SpareShape {
     Collider::ShapeDesc desc;
     Vec3 scale{1, 1, 1};
@@ -375,9 +380,13 @@ PhysicsSpace::MemoryUse::~MemoryUse() { physics::releaseBulletMemory(); }
 
 PhysicsSpace::PhysicsSpace() {
     btDefaultCollisionConstructionInfo info;
-    // Pools large enough for a thousand bodies in contact, so warm steps never reach the heap.
-    info.m_defaultMaxPersistentManifoldPoolSize = 8192;
-    info.m_defaultMaxCollisionAlgorithmPoolSize = 8192;
+    // Bullet threads a free list through every entry of these pools when it makes them, so
+    // each entry costs memory touched at start. A fight peaks at 12 contact manifolds and 14
+    // collision algorithms (seed-1 bot run of 20,000 frames, the fight benchmarks): 256 of
+    // each is twenty times that. Past a pool Bullet takes blocks from the heap, which the
+    // recycling of freed blocks below 1 KiB (BulletMemory) keeps off malloc once warm.
+    info.m_defaultMaxPersistentManifoldPoolSize = kManifoldPool;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = kAlgorithmPool;
     config_ = std::make_unique<btDefaultCollisionConfiguration>(info);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<SpaceBroadphase>();

@@ -1,5 +1,5 @@
 // The audio module in a test world, with no device: sound fields read from data (and their
-// faults named), WAV files decoded to the mixer's form, the record of what was played, the
+// faults named), WAV files decoded to the mixer's form only when mixed (or ahead, on a worker), the record of what was played, the
 // stored sound and music switches, the engine loop's pitch following its object's speed, and
 // a button's click sound; and none of it allocates once warm.
 
@@ -17,9 +17,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace engine;
@@ -108,8 +110,58 @@ TEST_F(AudioTest, WavFilesOfOtherFormatsBecomeMonoFloat) {
     EXPECT_NEAR(s.clip->samples()[500], 0.2f, 0.02f);
 }
 
+TEST_F(AudioTest, ClipsAreDecodedOnlyWhenSomethingMixesThem) {
+    Audio& audio = addAudio();
+    t.loadInline(playerScene("sounds/tone.wav", true));
+    const auto clip = t.component<SoundPlayer>("P").sound.clip;
+    ASSERT_TRUE(clip);
+    ASSERT_EQ(audio.record().size(), 1u);
+    EXPECT_FALSE(clip->isDecoded()) << "no device: loading and playing leave the samples alone";
+    EXPECT_EQ(clip->rate(), 22050) << "from the header";
+    EXPECT_GT(peak(mix(audio)), 0.3f) << "mixing decodes what it plays";
+    EXPECT_TRUE(clip->isDecoded());
+}
+
+TEST_F(AudioTest, AFileWhoseBodyCannotBeDecodedLoadsAndPlaysSilent) {
+    // MS ADPCM without the coefficients its format chunk must carry: the header passes, SDL
+    // refuses the body.
+    std::string adpcm = wav(std::vector<float>(100, 0.5f), 22050);
+    adpcm[20] = 2;
+    t.writeFile("sounds/adpcm.wav", adpcm);
+    Audio& audio = addAudio();
+    t.loadInline(playerScene("sounds/adpcm.wav", true));
+    const auto clip = t.component<SoundPlayer>("P").sound.clip;
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(peak(mix(audio)), 0.0f);
+    EXPECT_EQ(clip->frames(), 1u);
+    EXPECT_EQ(clip->peak(), 0.0f);
+}
+
+TEST_F(AudioTest, DecodingAheadDecodesClipsLoadedBeforeAndAfterOnAWorker) {
+    // In a child process: decoding ahead is for the whole process once asked for.
+    const auto before = t.writeFile("sounds/before.wav", wav(std::vector<float>(3000, 0.5f), 22050));
+    const auto after = t.writeFile("sounds/after.wav", wav(std::vector<float>(3000, -0.25f), 22050));
+    EXPECT_EXIT(
+        {
+            const auto first = AudioClip::load(before, "sounds/before.wav");
+            AudioClip::decodeAhead();
+            const auto second = AudioClip::load(after, "sounds/after.wav");
+            for (int i = 0; i < 2000 && !(first->isDecoded() && second->isDecoded()); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const bool ok = first->isDecoded() && second->isDecoded() && first->frames() == 3000 &&
+                            std::fabs(second->peak() - 0.25f) < 1e-3f;
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(AudioTest, FaultsInSoundFieldsNameTheFileTheObjectAndTheField) {
     t.writeFile("sounds/notes.wav", "these are not samples");
+    std::string mp3 = wav(std::vector<float>(100, 0.5f), 22050);
+    mp3[20] = 0x55;  // the format tag: MPEG layer 3, which SDL does not read
+    t.writeFile("sounds/mp3.wav", mp3);
+    t.writeFile("sounds/nodata.wav", wav(std::vector<float>(100, 0.5f), 22050).substr(0, 36));
+    t.writeFile("sounds/empty.wav", wav({}, 22050));
     t.writeFile("../outside.wav", wav(std::vector<float>(100, 0.5f), 22050));
     struct Case {
         json sound;
@@ -117,7 +169,10 @@ TEST_F(AudioTest, FaultsInSoundFieldsNameTheFileTheObjectAndTheField) {
     };
     const Case cases[] = {
         {"sounds/missing.wav", "'sounds/missing.wav' not found"},
-        {"sounds/notes.wav", "a readable WAV file"},
+        {"sounds/notes.wav", "not a WAV file"},
+        {"sounds/mp3.wav", "an unsupported sample format (85)"},
+        {"sounds/nodata.wav", "no sound in the file"},
+        {"sounds/empty.wav", "no sound in the file"},
         {"../outside.wav", "outside the assets folder"},
         {"/etc/passwd", "outside the assets folder"},
         {5, "a WAV file path"},
