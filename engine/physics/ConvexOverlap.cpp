@@ -154,9 +154,58 @@ ConvexCore coreOf(const btCollisionShape& shape, const btTransform& pose) {
     return c;
 }
 
+namespace {
+
+/// The largest gap between two boxes (poses and half extents) along the separating axes of a box
+/// pair: the three face normals of each and the nine edge cross products. Positive: apart by at
+/// least that much; zero or less: the boxes intersect.
+btScalar boxGap(const btTransform& pa, const btVector3& ha, const btTransform& pb, const btVector3& hb) {
+    const btMatrix3x3& ra = pa.getBasis();
+    const btMatrix3x3& rb = pb.getBasis();
+    const btVector3 t = pb.getOrigin() - pa.getOrigin();
+    btVector3 axesA[3], axesB[3];
+    for (int k = 0; k < 3; ++k) axesA[k] = ra.getColumn(k), axesB[k] = rb.getColumn(k);
+    btScalar gap = -BT_LARGE_FLOAT;
+    auto along = [&](const btVector3& l) {
+        btScalar ra2 = 0, rb2 = 0;
+        for (int k = 0; k < 3; ++k) ra2 += ha[k] * btFabs(axesA[k].dot(l)), rb2 += hb[k] * btFabs(axesB[k].dot(l));
+        gap = std::max(gap, btFabs(t.dot(l)) - ra2 - rb2);
+    };
+    for (int k = 0; k < 3; ++k) along(axesA[k]), along(axesB[k]);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            btVector3 l = axesA[i].cross(axesB[j]);
+            const btScalar len2 = l.length2();
+            if (len2 < btScalar(1e-6)) continue;  // parallel edges: the face axes cover them
+            along(l / btSqrt(len2));
+        }
+    return gap;
+}
+
+/// Two boxes, each a core box grown by its margin (rounded edges and corners), answered only
+/// where the answer cannot depend on the rounding: the square boxes that hold them apart by more
+/// than a millimetre (no contact), or the cores themselves intersecting (contact: at least the
+/// two margins deep). Between those Bullet's test decides.
+bool boxesOverlap(const ConvexCore& x, const ConvexCore& y, bool& known) {
+    constexpr btScalar kClear = btScalar(1e-3);
+    const btVector3 mx(x.margin, x.margin, x.margin), my(y.margin, y.margin, y.margin);
+    if (boxGap(x.pose, x.half + mx, y.pose, y.half + my) > kClear) {
+        known = true;
+        return false;
+    }
+    if (x.margin + y.margin > kClear && boxGap(x.pose, x.half, y.pose, y.half) <= 0) {
+        known = true;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool coresOverlap(const ConvexCore& x, const ConvexCore& y, bool& known) {
     known = false;
-    if (x.kind == Kind::None || y.kind == Kind::None || (x.kind == Kind::Box && y.kind == Kind::Box)) return false;
+    if (x.kind == Kind::Box && y.kind == Kind::Box) return boxesOverlap(x, y, known);
+    if (x.kind == Kind::None || y.kind == Kind::None) return false;
     btScalar d = 0;
     if (!coreDistance(x, y, d)) return false;
     known = true;

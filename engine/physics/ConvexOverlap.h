@@ -24,7 +24,8 @@ struct ConvexCore {
 ConvexCore coreOf(const btCollisionShape& shape, const btTransform& pose);
 
 /// Whether the two shapes overlap, as Bullet's contact test would find them. `known` is false
-/// (and the answer meaningless) for a pair this does not answer: a None, or two boxes.
+/// (and the answer meaningless) for a pair this does not answer: a None, or two boxes within
+/// their rounding of touching.
 bool coresOverlap(const ConvexCore& x, const ConvexCore& y, bool& known);
 
 } // namespace engine::physics

@@ -47,10 +47,9 @@ TEST(ConvexOverlap, AgreesWithBulletsContactTestForSpheresCapsulesAndBoxes) {
     btCollisionWorld world(&dispatcher, &broadphase, &config);
     Random rng(7);
     auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * rng.value(); };
-    int compared = 0, overlapping = 0;
+    int compared = 0, overlapping = 0, leftToBullet = 0;
     for (int i = 0; i < 6000; ++i) {
         const int ka = i % 3, kb = (i / 3) % 3;
-        if (ka == 2 && kb == 2) continue;  // box against box: left to Bullet
         auto sa = makeShape(ka, uniform(0.05f, 0.8f), uniform(0.0f, 1.5f), i % 3);
         auto sb = makeShape(kb, uniform(0.05f, 0.8f), uniform(0.05f, 1.5f), (i / 9) % 3);
         btCollisionObject a, b;
@@ -69,6 +68,10 @@ TEST(ConvexOverlap, AgreesWithBulletsContactTestForSpheresCapsulesAndBoxes) {
         bool known = false;
         const bool ours = physics::coresOverlap(physics::coreOf(*sa, a.getWorldTransform()),
                                                 physics::coreOf(*sb, b.getWorldTransform()), known);
+        if (ka == 2 && kb == 2 && !known) {  // two boxes within their rounding of touching
+            ++leftToBullet;
+            continue;
+        }
         ASSERT_TRUE(known) << i;
         EXPECT_EQ(ours, bullet.distance < 0) << "case " << i << " kinds " << ka << "," << kb << " distance "
                                              << bullet.distance;
@@ -76,17 +79,26 @@ TEST(ConvexOverlap, AgreesWithBulletsContactTestForSpheresCapsulesAndBoxes) {
         overlapping += ours ? 1 : 0;
     }
     EXPECT_GT(compared, 3000);
+    EXPECT_LT(leftToBullet, 6000 / 9 / 4);  // most box pairs are answered here too
     EXPECT_GT(overlapping, compared / 10);  // both answers well represented
     EXPECT_LT(overlapping, compared * 9 / 10);
 }
 
-TEST(ConvexOverlap, OtherShapesAndTwoBoxesAreLeftToBullet) {
+TEST(ConvexOverlap, OtherShapesAndBoxesWithinTheirRoundingAreLeftToBullet) {
     btBoxShape box(btVector3(1, 1, 1));
     btCylinderShape cylinder(btVector3(1, 1, 1));
-    bool known = true;
-    physics::coresOverlap(physics::coreOf(box, btTransform::getIdentity()),
-                          physics::coreOf(box, btTransform::getIdentity()), known);
+    const btTransform at0 = btTransform::getIdentity();
+    bool known = false;
+    // Along x, the centres 1.99 apart: the square boxes overlap, their rounded cores do not.
+    physics::coresOverlap(physics::coreOf(box, at0), physics::coreOf(box, btTransform(btQuaternion::getIdentity(), btVector3(1.99f, 0, 0))), known);
     EXPECT_FALSE(known);
+    // Clear of each other, and one inside the other, are answered.
+    EXPECT_FALSE(physics::coresOverlap(physics::coreOf(box, at0),
+                                       physics::coreOf(box, btTransform(btQuaternion::getIdentity(), btVector3(2.01f, 0, 0))), known));
+    EXPECT_TRUE(known);
+    EXPECT_TRUE(physics::coresOverlap(physics::coreOf(box, at0), physics::coreOf(box, at0), known));
+    EXPECT_TRUE(known);
+    known = true;
     physics::coresOverlap(physics::coreOf(cylinder, btTransform::getIdentity()),
                           physics::coreOf(box, btTransform::getIdentity()), known);
     EXPECT_FALSE(known);
