@@ -170,8 +170,12 @@ std::shared_ptr<const AudioClip> AudioClip::load(const std::filesystem::path& fu
     std::lock_guard lock(lib.mutex);
     auto [it, added] = lib.clips.emplace(key, clip);
     if (added && lib.ahead) {
+#ifdef __EMSCRIPTEN__
+        clip->decode();  // no worker thread in the browser: decoded at load, before play needs it
+#else
         lib.pending.push_back(clip);
         lib.wake.notify_one();
+#endif
     }
     return it->second;
 }
@@ -183,7 +187,13 @@ void AudioClip::decodeAhead() {
     lib.ahead = true;
     for (const auto& [path, clip] : lib.clips)
         if (!clip->isDecoded()) lib.pending.push_back(clip);
+#ifdef __EMSCRIPTEN__
+    // The browser build has no threads: the clips are decoded here, once, when the device opens.
+    for (const auto& clip : lib.pending) clip->decode();
+    lib.pending.clear();
+#else
     lib.worker = std::thread([&lib] { lib.run(); });
+#endif
 }
 
 } // namespace engine
