@@ -110,7 +110,8 @@ public:
     /// A destroyed copy of the same template may be handed out again, reset to the template's
     /// values: it looks and steps exactly as a new one (creation and enabled steps now, first
     /// run next frame) and Refs to the old copy stay null. Up to 64 destroyed copies wait per
-    /// template (shared-owned templates only, as Assets gives out); a scene load drops them.
+    /// template (shared-owned templates only, as Assets gives out); they outlive scene loads
+    /// and clear() drops them.
     SceneObject& spawn(const Template& tmpl, const Vec3& position, const Quat& rotation, Transform* parent = nullptr);
     /// A copy of a template at its own authored position and rotation.
     SceneObject& spawn(const Template& tmpl, Transform* parent = nullptr);
