@@ -50,7 +50,17 @@ public:
         // new entry by its id.
         auto pos = entries_.begin();
         while (pos != entries_.end() && pos->order <= order) ++pos;
-        entries_.insert(pos, Entry{id.id, order, std::move(fn)});
+        if (spare_.empty()) {
+            entries_.insert(pos, Entry{id.id, order, std::move(fn)});
+        } else {
+            // A node a removed listener left: subscribing again allocates no node.
+            entries_.splice(pos, spare_, spare_.begin());
+            Entry& e = *std::prev(pos);
+            e.id = id.id;
+            e.order = order;
+            e.fn = std::move(fn);
+            e.removed = false;
+        }
         return id;
     }
 
@@ -99,8 +109,8 @@ private:
     };
 
     // Only while no dispatch runs. The removed entries are first taken out of the list and
-    // destroyed afterwards, so a callable whose destruction reaches back into this signal
-    // finds it consistent.
+    // their callables destroyed afterwards, so a callable whose destruction reaches back into
+    // this signal finds it consistent. Up to kSpareNodes emptied nodes are kept for new listeners.
     void compact() {
         if (removed_ == 0) return;
         std::list<Entry> dropped;
@@ -110,9 +120,14 @@ private:
             it = next;
         }
         removed_ = 0;
+        for (Entry& e : dropped) e.fn = nullptr;
+        while (!dropped.empty() && spare_.size() < kSpareNodes) spare_.splice(spare_.end(), dropped, dropped.begin());
     }
 
+    static constexpr std::size_t kSpareNodes = 64;
+
     std::list<Entry> entries_;
+    std::list<Entry> spare_;   // emptied nodes (no callable), reused by add
     std::size_t removed_ = 0;  // entries marked removed and not yet dropped
     std::uint64_t nextId_ = 0;
     int depth_ = 0;            // dispatches of this signal running now

@@ -332,11 +332,17 @@ void World::Impl::destroyTree(SceneObject& root) {
 
 void World::Impl::unloadRoots(std::vector<std::shared_ptr<SceneObject>> roots) {
     for (auto& r : roots) destroyTree(*r);
+    // Template copies still alive at an unload wait in their pools like destroyed ones, so the
+    // next level's enemies and road take the last level's.
+    for (auto& r : roots)
+        if (r->poolKey_) returning.push_back(std::move(r));
     if (frameDepth > 0 || iterating > 0) {
         // Component code may be on the stack: free the trees when the frame ends.
-        for (auto& r : roots) graveyard.push_back(std::move(r));
+        for (auto& r : roots)
+            if (r) graveyard.push_back(std::move(r));
     } else {
         compact();
+        returnCopies();
     }
 }
 
@@ -540,7 +546,7 @@ void World::loadScene(const nlohmann::json& scene, const std::string& file) {
     builder.buildScene(scene, file);
 
     for (auto& [type, m] : modules_) m->sceneUnloading(*this);
-    auto old = std::move(d.sceneRoots);
+    auto old = d.sceneRoots;  // copied: the list keeps its room for the next level's roots
     d.sceneRoots.clear();
     d.unloadRoots(std::move(old));
 
@@ -577,6 +583,7 @@ SceneObject& World::spawn(const Template& tmpl, const Vec3& position, const Quat
     auto components = d.scratchComponents.take();
     std::shared_ptr<SceneObject> root;
     Impl::TemplatePool* pool = d.poolFor(tmpl);
+    if (pool) Impl::handedOut(*pool);
     if (pool && !pool->free.empty()) {
         root = std::move(pool->free.back());
         pool->free.pop_back();
@@ -609,6 +616,33 @@ SceneObject& World::spawn(const Template& tmpl, Transform* parent) {
     return spawn(tmpl, tmpl.position(), tmpl.rotation(), parent);
 }
 
+void World::reserveCopies(const Template& tmpl, std::size_t count) {
+    Impl& d = *impl_;
+    Impl::TemplatePool* pool = d.poolFor(tmpl);
+    if (!pool) return;
+    count = std::min(count, Impl::kMaxFreeCopies);
+    while (pool->free.size() < count) d.buildSpare(tmpl, *pool);
+}
+
+void World::refillPools() {
+    Impl& d = *impl_;
+    for (auto& [key, pool] : d.pools) {
+        if (!pool->usable) continue;
+        // A quarter and one more than the most taken at once so far: the next level may be busier.
+        const std::size_t want = std::min(pool->mostOut + pool->mostOut / 4 + 1, Impl::kMaxFreeCopies);
+        while (pool->free.size() < want) d.buildSpare(*pool->tmpl, *pool);
+        pool->out = 0;
+    }
+}
+
+void World::Impl::buildSpare(const Template& tmpl, TemplatePool& pool) {
+    SceneBuilder builder(world, &validatedTemplates);
+    std::shared_ptr<SceneObject> root = builder.buildTemplate(tmpl);
+    root->poolKey_ = &tmpl;
+    root->poolEpoch_ = pool.epoch;
+    pool.free.push_back(std::move(root));
+}
+
 namespace {
 std::shared_ptr<SceneObject> cloneTree(World& world, const SceneObject& src, TreeCloneContext& ctx,
                                        std::vector<std::pair<const Component*, std::shared_ptr<Component>>>& pairs,
@@ -617,6 +651,24 @@ std::shared_ptr<SceneObject> cloneTree(World& world, const SceneObject& src, Tre
 
 SceneObject& World::spawn(const SceneObject& original, const Vec3& position, const Quat& rotation, Transform* parent) {
     Impl& d = *impl_;
+    if (Impl::TemplatePool* pool = d.spareFor(original)) {
+        // A copy of a template's copy: a waiting copy of that template takes the live values.
+        auto components = d.scratchComponents.take();
+        std::shared_ptr<SceneObject> root = std::move(pool->free.back());
+        pool->free.pop_back();
+        Impl::handedOut(*pool);
+        d.resetFromLive(*pool, *root, original, components.list);
+        if (parent) {
+            root->transform_.localPosition_ = parent->inverseTransformPoint(position);
+            root->transform_.localRotation_ = glm::normalize(glm::inverse(parent->rotation()) * rotation);
+        } else {
+            root->transform_.localPosition_ = position;
+            root->transform_.localRotation_ = glm::normalize(rotation);
+        }
+        root->transform_.markDirty();
+        d.attachTree(root, parent, components.list);
+        return *root;
+    }
     TreeCloneContext ctx;
     std::vector<std::pair<const Component*, std::shared_ptr<Component>>> pairs;
     std::size_t objectCount = 0, componentCount = 0;
@@ -625,6 +677,12 @@ SceneObject& World::spawn(const SceneObject& original, const Vec3& position, con
     ctx.components.reserve(componentCount);
     pairs.reserve(componentCount);
     auto root = cloneTree(*this, original, ctx, pairs, d);
+    // Still the template's copy (the pool checks the shape when it comes back).
+    root->poolKey_ = original.poolKey_;
+    root->poolEpoch_ = original.poolEpoch_;
+    if (original.poolKey_)
+        if (auto it = d.pools.find(original.poolKey_); it != d.pools.end() && it->second->epoch == original.poolEpoch_)
+            Impl::handedOut(*it->second);
     ctx.sort();
     for (auto& [src, dst] : pairs) {
         for (const FieldInfo* f : src->classInfo().allFields()) {
@@ -776,13 +834,19 @@ SceneObject* World::findObjectWithTag(std::string_view tag) const {
 // and pending destroys aimed at the old copy read it as gone. A copy is reused only when
 // nothing outside its tree still owns a part of it and its shape (objects, component classes)
 // is still the template's. The pools outlive scene loads (the next level spawns the same bullets
-// and effects, so its first shots reuse the last level's copies); clearing the world drops
-// them, and the epoch keeps a copy made before that out of the new pools.
+// and effects, so its first shots reuse the last level's copies), and the copies still alive
+// when a scene unloads go back to them too; clearing the world drops them, and the epoch keeps
+// a copy made before that out of the new pools.
 //
-// Bound: a copy enters its pool only when it is destroyed and a spawn builds a new one only
-// when the pool is empty, so a template's copies (live and waiting) never outnumber its peak
-// of live copies, as without pools; and at most kMaxFreeCopies wait, so a one-off burst is
-// freed again as it is destroyed.
+// A copy of a live copy (the road copies its newest layout) takes a waiting copy of the same
+// template when the live one still has the template's shape: it gets the live values field by
+// field, as the copy built object by object would. Game code that knows a burst of spawns or
+// copies is coming asks for copies ahead (reserveCopies) at a quiet moment.
+//
+// Bound: a copy enters its pool when it is destroyed or unloaded, or when reserved, and a
+// spawn builds a new one only when the pool is empty, so a template's copies (live and
+// waiting) never outnumber its peak of live copies or its reserve, whichever is more; and at
+// most kMaxFreeCopies wait, so a one-off burst is freed again as it is destroyed.
 
 namespace {
 /// Maps the pristine copy's objects and components to a reused copy's, by position in the
@@ -915,6 +979,89 @@ void World::Impl::resetCopy(TemplatePool& pool, SceneObject& root, std::vector<s
     }
 }
 
+bool World::Impl::sameShapeLive(const SceneObject& source, const SceneObject& pristine) {
+    if (source.destroyed_ || source.components_.size() != pristine.components_.size()) return false;
+    if (source.transform_.children_.size() != pristine.transform_.children_.size()) return false;
+    for (std::size_t i = 0; i < source.components_.size(); ++i) {
+        const auto& c = source.components_[i];
+        if (c->destroyed_ || &c->classInfo() != &pristine.components_[i]->classInfo()) return false;
+    }
+    for (std::size_t i = 0; i < source.transform_.children_.size(); ++i)
+        if (!sameShapeLive(*source.transform_.children_[i], *pristine.transform_.children_[i])) return false;
+    return true;
+}
+
+World::Impl::TemplatePool* World::Impl::spareFor(const SceneObject& original) {
+    if (!original.poolKey_) return nullptr;
+    auto it = pools.find(original.poolKey_);
+    if (it == pools.end()) return nullptr;
+    TemplatePool& pool = *it->second;
+    if (!pool.usable || pool.epoch != original.poolEpoch_ || pool.free.empty()) return nullptr;
+    // Objects or components added or destroyed since it was placed: copied the long way.
+    if (!sameShapeLive(original, *pool.pristine)) return nullptr;
+    return &pool;
+}
+
+void World::Impl::resetFromLive(TemplatePool& pool, SceneObject& root, const SceneObject& source,
+                                std::vector<std::shared_ptr<Component>>& components) {
+    auto objectsLease = scratchObjects.take();
+    auto sourcesLease = scratchObjects.take();
+    auto sourceComponentsLease = scratchRawComponents.take();
+    std::vector<SceneObject*>& objects = objectsLease.list;
+    std::vector<SceneObject*>& sources = sourcesLease.list;
+    std::vector<Component*>& sourceComponents = sourceComponentsLease.list;
+    collectObjects(root, objects);
+    collectObjects(const_cast<SceneObject&>(source), sources);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        SceneObject& o = *objects[i];
+        const SceneObject& s = *sources[i];
+        o.name_ = s.name_;
+        o.tag_ = s.tag_;
+        o.layer_ = s.layer_;
+        o.active_ = s.active_;
+        o.destroyRequested_ = false;
+        o.keptAcrossLoads_ = false;
+        o.attached_ = false;
+        o.destroyed_ = false;
+        Transform& t = o.transform_;
+        ++t.version_;  // kept rising, as for a reused template copy
+        // Through the setters, as a copy built object by object: the rotation is normalized again.
+        t.setLocalPosition(s.transform_.localPosition_);
+        t.setLocalRotation(s.transform_.localRotation_);
+        t.setLocalScale(s.transform_.localScale_);
+        for (auto& c : o.components_) components.push_back(c);
+        for (auto& c : s.components_) sourceComponents.push_back(c.get());
+    }
+    ++activeEpoch;
+    PoolCloneContext ctx(sources, objects, sourceComponents, components);
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        Component& c = *components[i];
+        const Component& s = *sourceComponents[i];
+        SceneObject* owner = c.object_;
+        // What no field holds starts as in a new instance (the pristine copy's is that), and
+        // every field takes the live value, as a copy built the long way does.
+        c.classInfo().assigner()(c, *pool.pristineComponents[i]);
+        c.object_ = owner;
+        c.enabled_ = s.enabled_;
+        c.created_ = false;
+        c.firstRunDone_ = false;
+        c.destroyed_ = false;
+        c.destroyRequested_ = false;
+        c.wasLive_ = false;
+        c.inFramePass_ = false;
+        c.inPhysicsPass_ = false;
+        assignCreationIndex(c);
+        for (const FieldInfo* f : s.classInfo().allFields()) {
+            try {
+                f->copy(c, s, ctx);
+            } catch (const std::exception& e) {
+                log::error("copy of '" + source.path() + "': field " + s.classInfo().name() + "." + f->name +
+                           " was not copied: " + e.what());
+            }
+        }
+    }
+}
+
 void World::Impl::returnCopies() {
     for (auto& root : returning) {
         auto it = pools.find(root->poolKey_);
@@ -925,6 +1072,7 @@ void World::Impl::returnCopies() {
         nextGenerations(*root);
         root->transform_.parent_ = nullptr;
         pool.free.push_back(std::move(root));
+        if (pool.out > 0) --pool.out;
     }
     returning.clear();  // what was not taken back is freed here, as before pools
 }
@@ -1055,6 +1203,7 @@ void World::runFrame(double realDelta) {
     // 11. end of frame
     for (auto& [type, m] : modules_) m->endFrame(*this);
     d.compact();
+    if (d.iterating == 0) d.returnCopies();
     d.graveyard.clear();
     if (loadFailure) std::rethrow_exception(loadFailure);
 }
@@ -1135,15 +1284,15 @@ void World::componentAdded(Component& c) {
 }
 
 void World::objectActivated(SceneObject& o) {
-    std::vector<std::shared_ptr<Component>> list;
-    impl_->collectComponents(o, list, true);
-    impl_->createComponents(list);
+    auto lease = impl_->scratchComponents.take();
+    impl_->collectComponents(o, lease.list, true);
+    impl_->createComponents(lease.list);
 }
 
 void World::objectDeactivated(SceneObject& o) {
-    std::vector<std::shared_ptr<Component>> list;
-    impl_->collectComponents(o, list, false);
-    for (auto& c : list) impl_->refreshLive(*c);
+    auto lease = impl_->scratchComponents.take();
+    impl_->collectComponents(o, lease.list, false);
+    for (auto& c : lease.list) impl_->refreshLive(*c);
 }
 
 void World::componentEnabledChanged(Component& c) { impl_->refreshLive(c); }

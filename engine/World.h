@@ -115,8 +115,18 @@ public:
     SceneObject& spawn(const Template& tmpl, const Vec3& position, const Quat& rotation, Transform* parent = nullptr);
     /// A copy of a template at its own authored position and rotation.
     SceneObject& spawn(const Template& tmpl, Transform* parent = nullptr);
+    /// Builds copies of the template ahead, until `count` (at most 64) wait in its pool, for a
+    /// quiet moment (a level's start) before the spawns that need them. A copy of a live copy of
+    /// the template takes one as well.
+    void reserveCopies(const Template& tmpl, std::size_t count);
+    /// Builds copies ahead for every template spawned so far, until each pool holds a quarter and one more
+    /// than the most copies it had out at once between two refills (at most 64); for the same
+    /// quiet moments, once a level. Spawns that follow find copies waiting up to the busiest
+    /// level's need so far.
+    void refillPools();
     /// A copy of a live object with everything under it, carrying the registered fields' current
-    /// values; references into the copied subtree point at the copy.
+    /// values; references into the copied subtree point at the copy. When the object is a copy of
+    /// a template, still shaped like it, a waiting copy of that template is used.
     SceneObject& spawn(const SceneObject& original, const Vec3& position, const Quat& rotation,
                        Transform* parent = nullptr);
     /// Destroys at the end of this frame, or after `delay` seconds of game time: its routines

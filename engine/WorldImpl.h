@@ -4,6 +4,7 @@
 
 #include "engine/World.h"
 
+#include <algorithm>
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -98,6 +99,9 @@ struct World::Impl {
         std::vector<Component*> pristineComponents;  // creation order: each object's, then its children's
         std::vector<std::shared_ptr<SceneObject>> free;
         std::uint64_t epoch = 0;
+        // Copies handed out and not come back since the last refill, and the most of that yet:
+        // what a level takes from this pool (copies that change shape never come back).
+        std::size_t out = 0, mostOut = 0;
     };
     /// At most this many destroyed copies wait per template; a destroy beyond it frees the copy.
     static constexpr std::size_t kMaxFreeCopies = 64;
@@ -126,6 +130,7 @@ struct World::Impl {
     };
     ScratchLists<SceneObject*> scratchObjects;
     ScratchLists<std::shared_ptr<Component>> scratchComponents;
+    ScratchLists<Component*> scratchRawComponents;
 
     /// The pool of a template the assets own, made (with its pristine copy) on first use;
     /// null when its copies cannot be reused.
@@ -133,6 +138,16 @@ struct World::Impl {
     /// Gives a destroyed copy the pristine copy's values and state (fields, names, tags,
     /// layers, active flags, transforms) and lists its components in creation order.
     void resetCopy(TemplatePool& pool, SceneObject& root, std::vector<std::shared_ptr<Component>>& components);
+    /// The pool whose waiting copy can become a copy of `original`: a live copy of that
+    /// template still shaped like it; null when there is none.
+    TemplatePool* spareFor(const SceneObject& original);
+    /// Gives a waiting copy the live values of `source` (shaped like it): what a copy built
+    /// from `source` object by object would hold. Lists its components in creation order.
+    void resetFromLive(TemplatePool& pool, SceneObject& root, const SceneObject& source,
+                       std::vector<std::shared_ptr<Component>>& components);
+    static bool sameShapeLive(const SceneObject& source, const SceneObject& pristine);
+    void buildSpare(const Template& tmpl, TemplatePool& pool);
+    static void handedOut(TemplatePool& pool) { pool.mostOut = std::max(pool.mostOut, ++pool.out); }
     /// Puts the copies destroyed by this pass back in their pools when nothing else holds them.
     void returnCopies();
     void dropPools();

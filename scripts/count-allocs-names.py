@@ -75,3 +75,22 @@ counts = collections.Counter(source(s) for s in stacks)
 print(f"{len(stacks)} allocations over {frames} frames: {len(stacks) / frames:.3f} per frame")
 for name, n in counts.most_common():
     print(f"{n / frames:8.3f}/frame {n:8d}  {name}")
+
+# COUNT_ALLOCS_CHAINS=TEXT: also print the commonest whole call chains of the sources naming TEXT.
+import os
+pattern = os.environ.get("COUNT_ALLOCS_CHAINS")
+if pattern:
+    chains = collections.Counter()
+    for s in stacks:
+        if pattern in source(s):
+            names_in = []
+            for a in s:
+                path, off = locate(a)
+                if path:
+                    fn, loc, _ = names.get((path, off), ("??", "??", path))
+                    names_in.append(f"{fn[:90]} [{loc.split('/')[-1]}]")
+            chains[tuple(names_in)] += 1
+    for chain, n in chains.most_common(8):
+        print(f"\n{n} allocations:")
+        for line in chain:
+            print("    " + line)

@@ -3,7 +3,10 @@
  * allocator changes. At exit the count goes to the file named by COUNT_ALLOCS_OUT (else to
  * standard error). With COUNT_ALLOCS_TRACE=FILE and COUNT_ALLOCS_TRACE_AFTER=N, every allocation
  * past the first N also writes its call stack (raw addresses, one line each) to FILE, followed
- * at exit by the process's memory map, so the allocations can be named afterwards. */
+ * at exit by the process's memory map, so the allocations can be named afterwards.
+ * With COUNT_ALLOCS_MARK=TEXT, the count reported is the one at the first fwrite of the
+ * program that holds TEXT (a log line written when its frame loop ends), and tracing stops
+ * there: what the program's teardown allocates is left out. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <execinfo.h>
@@ -12,6 +15,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 void* __libc_malloc(size_t);
@@ -25,6 +29,9 @@ static unsigned long long calls;
 static unsigned long long traceAfter = ~0ull;
 static int traceFd = -1;
 static __thread int inTrace;
+static const char* mark;
+static int marked;
+static unsigned long long markedCalls;
 
 static void putText(int fd, const char* s, size_t n) {
     while (n > 0) {
@@ -49,7 +56,7 @@ static void putNumber(int fd, unsigned long long v, char end) {
 static void count(void) {
     if (inTrace) return; /* the tracer's own */
     unsigned long long n = __atomic_add_fetch(&calls, 1, __ATOMIC_RELAXED);
-    if (traceFd < 0 || n <= traceAfter) return;
+    if (traceFd < 0 || n <= traceAfter || marked) return;
     inTrace = 1;
     void* frames[24];
     int depth = backtrace(frames, 24);
@@ -66,6 +73,8 @@ static void count(void) {
 __attribute__((constructor)) static void start(void) {
     const char* trace = getenv("COUNT_ALLOCS_TRACE");
     const char* after = getenv("COUNT_ALLOCS_TRACE_AFTER");
+    mark = getenv("COUNT_ALLOCS_MARK");
+    if (mark && !*mark) mark = NULL;
     if (trace && *trace) {
         inTrace = 1;
         void* warm[2];
@@ -78,7 +87,8 @@ __attribute__((constructor)) static void start(void) {
 
 /* Runs after the program's own static destructors (the loader's finalizers come last). */
 __attribute__((destructor)) static void finish(void) {
-    unsigned long long n = __atomic_load_n(&calls, __ATOMIC_RELAXED);
+    unsigned long long n = marked ? markedCalls : __atomic_load_n(&calls, __ATOMIC_RELAXED);
+    if (mark && !marked) putText(2, "count-allocs: the mark was never written; the whole run is counted\n", 67);
     const char* out = getenv("COUNT_ALLOCS_OUT");
     int fd = out && *out ? open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644) : 2;
     if (fd >= 0) {
@@ -133,4 +143,14 @@ void* valloc(size_t size) {
 void* pvalloc(size_t size) {
     count();
     return __libc_pvalloc(size);
+}
+
+size_t fwrite(const void* data, size_t size, size_t n, FILE* stream) {
+    static size_t (*real)(const void*, size_t, size_t, FILE*);
+    if (!real) real = (size_t (*)(const void*, size_t, size_t, FILE*))dlsym(RTLD_NEXT, "fwrite");
+    if (mark && !marked && size * n >= strlen(mark) && memmem(data, size * n, mark, strlen(mark))) {
+        markedCalls = __atomic_load_n(&calls, __ATOMIC_RELAXED);
+        marked = 1;
+    }
+    return real(data, size, n, stream);
 }

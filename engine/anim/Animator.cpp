@@ -85,7 +85,9 @@ void Animator::setUp() {
 
     tinted_.clear();
     if (usesTint_) {
-        std::vector<MeshRenderer*> renderers;
+        // One list for every set-up (nothing here calls out), so a spawn allocates none.
+        static thread_local std::vector<MeshRenderer*> renderers;
+        renderers.clear();
         posed->findAllInChildren<MeshRenderer>(renderers, true);
         for (MeshRenderer* r : renderers) tinted_.push_back({Ref<MeshRenderer>(r), r->color});
     }

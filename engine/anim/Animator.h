@@ -31,6 +31,9 @@ class MeshRenderer;
 class Animator : public Component {
     IRONROAD_CLASS(Animator, Component)
 public:
+    // Room for a vehicle's parts, taken when the object is built (copies are built ahead of a
+    // fight), so that its first run in the fight does not grow the list.
+    Animator() { tinted_.reserve(48); }
     static void bind(ClassBuilder<Animator>& c);
 
     std::string target;  ///< path of the posed child; empty: this object

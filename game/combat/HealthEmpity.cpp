@@ -46,7 +46,9 @@ void HealthEmpity::onFirstRun() {
     float armour = 0;
     dataBronyas.clear();
     if (isBronya) {
-        std::vector<DataBronyaComponent*> pieces;
+        // One list for every first run (nothing here calls out), so a spawn allocates none.
+        static thread_local std::vector<DataBronyaComponent*> pieces;
+        pieces.clear();
         object().findAllInChildren<DataBronyaComponent>(pieces);
         for (DataBronyaComponent* piece : pieces) {
             dataBronyas.emplace_back(piece);
@@ -111,7 +113,8 @@ void HealthEmpity::HealthBronyaChange() {
     if (!piece || !h) return;
 
     if (h->healthBronya > 0) {
-        std::vector<engine::RigidBody*> fragments;
+        std::vector<engine::RigidBody*>& fragments = fragments_;
+        fragments.clear();
         piece->collectFragments(fragments);
         if (fragments.empty()) return;
         engine::Random& random = engine::sharedRandom();

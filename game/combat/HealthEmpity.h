@@ -20,6 +20,14 @@ class MovementEmpitySystem;
 class HealthEmpity : public engine::Component {
     IRONROAD_CLASS(HealthEmpity, engine::Component)
 public:
+    // Room for an enemy's parts, taken when it is built (ahead of the fight), so that the first
+    // hits do not grow the lists.
+    HealthEmpity() {
+        dataBronyas.reserve(8);
+        flashed_.reserve(48);
+        renderers_.reserve(48);
+        fragments_.reserve(16);
+    }
     static void bind(engine::ClassBuilder<HealthEmpity>& c);
 
     /// The damage rule for one contact of a projectile with `other` (a part of this enemy).
@@ -63,6 +71,7 @@ private:
     // Renderers tinted by the running hit flash, with the tint each had before it.
     std::vector<std::pair<engine::Ref<engine::MeshRenderer>, engine::Color>> flashed_;
     std::vector<engine::MeshRenderer*> renderers_;  // scratch of startHitFlash, kept for its capacity
+    std::vector<engine::RigidBody*> fragments_;     // scratch of HealthBronyaChange, the same
     bool wreckSounded_ = false;
 };
 

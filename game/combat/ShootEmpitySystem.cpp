@@ -18,6 +18,10 @@ constexpr float kShellForce = 2100;
 constexpr double kShellLifetime = 3;
 } // namespace
 
+void ShootEmpitySystem::ReserveShells() {
+    if (PrefabBullet) world().reserveCopies(*PrefabBullet, 2);
+}
+
 void ShootEmpitySystem::OnInit() {
     if (isShoot) startRoutine(timeShoot());
 }

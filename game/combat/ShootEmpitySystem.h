@@ -24,6 +24,8 @@ public:
     void OnUpdate() override {}
     /// Fires one shell when the distance allows; any failure ends it silently.
     void Shoot();
+    /// Builds the shells a fight keeps in the air ahead of it (one lives 3 s, one flies every 5 s).
+    void ReserveShells();
 
     bool isShoot = false;
 

@@ -4,8 +4,10 @@
 #include "engine/anim/Animator.h"
 #include "engine/input/Input.h"
 #include "framework/Bootstrap.h"
+#include "game/combat/ShootEmpitySystem.h"
 #include "game/level/CameraControllsSystem.h"
 #include "game/level/ControllLevelInfinityDistanceSystem.h"
+#include "game/level/LevelDATACompoent.h"
 #include "game/level/MovementCarPlayerSystem.h"
 #include "game/level/MovementEmpitySystem.h"
 #include "game/level/PauseUI.h"
@@ -84,6 +86,17 @@ void CharacterSpawnSystem::SpawnEnemy(bool isMainEnemy, engine::SceneObject* Poi
     if (auto* movement = Bootstrap::GetSystem<MovementEmpitySystem>()) movement->OnInit();
     world().signals().get<SpawnCharactersSignal>().dispatch(copy);
     startRoutine(timeActiveSpawnEnemy());
+}
+
+void CharacterSpawnSystem::ReserveEnemies() {
+    if (PrefabEnemy) world().reserveCopies(*PrefabEnemy, 1);
+    engine::SceneObject* layout = game ? game->Level.get() : nullptr;
+    const auto* data = layout ? layout->find<LevelDATACompoent>() : nullptr;
+    if (!data || !data->isSpawnLittleEnemy) return;
+    // A shell flies every 5 s while at most two enemies live: a fight hatches four or five
+    // little ones, and a hit one loses armour, so it is not reused.
+    if (PrefabEnemyLiitle) world().reserveCopies(*PrefabEnemyLiitle, 6);
+    if (auto* shooting = Bootstrap::GetSystem<ShootEmpitySystem>()) shooting->ReserveShells();
 }
 
 engine::Routine CharacterSpawnSystem::timeActiveSpawnEnemy() {

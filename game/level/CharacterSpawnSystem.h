@@ -25,6 +25,9 @@ public:
     void SpawnPlayer();
     /// `Point` (ignored for the main enemy) is the object a little enemy hatches from.
     void SpawnEnemy(bool isMainEnemy, engine::SceneObject* Point);
+    /// Builds ahead, on the start screen, the enemies the fight of the placed layout spawns (and
+    /// the shells little enemies hatch from), so that the fight itself builds none.
+    void ReserveEnemies();
 
     std::shared_ptr<const engine::Template> PrefabPlayer;
     std::shared_ptr<const engine::Template> PrefabEnemyLiitle;

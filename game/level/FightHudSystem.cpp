@@ -5,6 +5,8 @@
 #include "framework/Bootstrap.h"
 #include "game/level/ComtrollerAmmoSystem.h"
 
+#include <cstdio>
+
 namespace ironroad {
 
 void FightHudSystem::bind(engine::ClassBuilder<FightHudSystem>& c) {
@@ -39,7 +41,10 @@ void FightHudSystem::OnUpdate() {
         const int level = player->Level;
         const std::size_t left = game->Enemys.size();
         if (!lineBuilt_ || level != lineLevel_ || left != lineEnemies_) {
-            line_ = statusLine(level, left);
+            // Written into the kept string: it has room after the first line, so no allocation.
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "Level %lld \u00b7 %zu left", static_cast<long long>(level) + 1, left);
+            line_.assign(buf);
             lineLevel_ = level;
             lineEnemies_ = left;
             lineBuilt_ = true;

@@ -13,6 +13,10 @@
 
 namespace ironroad {
 
+namespace {
+constexpr std::size_t kRoadCopiesAhead = 18;
+} // namespace
+
 void LevelSpawnSystem::bind(engine::ClassBuilder<LevelSpawnSystem>& c) {
     c.field("PrefabLevel", &LevelSpawnSystem::PrefabLevel);
     c.field("level", &LevelSpawnSystem::level);
@@ -29,6 +33,11 @@ void LevelSpawnSystem::OnInit() {
 
     engine::SceneObject& copy = world().spawn(*layout, transform().position(), engine::kIdentityRotation);
     game->Level = copy.ref();
+    // Built now, on the start screen, so that the fight builds nothing: what earlier levels
+    // spawned (bullets, effects, wrecks), and the road, which copies this layout about every
+    // 5 s of the fight, for a fight of up to a minute and a half.
+    world().refillPools();
+    world().reserveCopies(*layout, kRoadCopiesAhead);
 
     if (auto* ga = world().findFirst<GAComponent>()) ga->Events(GAProgressionStatus::Start, L);
     if (screen && screen->levelText) screen->levelText->text = "Level " + std::to_string(static_cast<long long>(L) + 1);

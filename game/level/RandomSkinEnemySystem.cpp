@@ -14,6 +14,7 @@ void RandomSkinEnemySystem::OnInit() {
     spawner->PrefabEnemy = PrefabsEnemy[static_cast<std::size_t>(skin)];
     if (skin < count) ++skin;
     if (skin >= count) skin = 0;
+    spawner->ReserveEnemies();
 }
 
 } // namespace ironroad

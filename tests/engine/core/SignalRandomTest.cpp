@@ -288,6 +288,28 @@ TEST(SignalHub, DispatchAllocatesNothingOnceListenersAreAdded) {
     EXPECT_GT(sum, 0.0f);
 }
 
+TEST(SignalHub, AListenerAddedAfterARemovalTakesTheFreedNodeAndItsPlaceByOrder) {
+    struct Ping : Signal<> {};
+    SignalHub hub;
+    std::string calls;
+    auto& ping = hub.get<Ping>();
+    ping.add([&] { calls += 'a'; }, 0);
+    ListenerId b = ping.add([&] { calls += 'b'; }, 10);
+    ping.add([&] { calls += 'c'; }, 20);
+    ping.remove(b);
+    ping.add([&] { calls += 'd'; }, 5);
+    ping.dispatch();
+    EXPECT_EQ(calls, "adc");
+    EXPECT_EQ(ping.listenerCount(), 3u);
+
+    if (!coretest::allocationsCounted()) return;
+    // Subscribing again and again (a layout copy per stretch of road) reuses the nodes.
+    ping.remove(ping.add([&calls] { calls += 'e'; }));  // the first one makes a node
+    coretest::AllocationCount count;
+    for (int i = 0; i < 100; ++i) ping.remove(ping.add([&calls] { calls += 'e'; }, i % 30));
+    EXPECT_EQ(count.count(), 0);
+}
+
 TEST(RandomDraws, EveryDrawTakesOneStepOfTheGeneratorWhateverItsBounds) {
     constexpr float inf = std::numeric_limits<float>::infinity();
     const std::vector<std::pair<const char*, std::function<void(Random&)>>> draws = {

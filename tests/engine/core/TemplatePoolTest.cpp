@@ -42,8 +42,13 @@ constexpr const char* kShot = R"({"name": "Shot", "tag": "Bullet", "layer": 2, "
          "numbers": [1, 2, 3], "mood": "Angry", "target": {"ref": "Glow"}, "probe": {"ref": "Glow"}},
         {"class": "PoolTicker"}],
     "children": [
-        {"name": "Glow", "position": [0, 1, 0], "scale": 0.5, "components": [{"class": "CoreProbe", "label": "glow"}]},
+        {"name": "Glow", "position": [0, 1, 0], "rotation": [10, 37, 5], "scale": 0.5, "components": [{"class": "CoreProbe", "label": "glow"}]},
         {"name": "Trail", "active": false, "components": [{"class": "CoreProbe", "label": "trail", "enabled": false}]}]})";
+
+// Without the probes, whose journal grows: for counting allocations.
+constexpr const char* kQuiet = R"({"name": "Quiet", "components": [
+        {"class": "CoreHolder", "text": "a text longer than the small-string buffer", "numbers": [1, 2, 3], "target": {"ref": "Kid"}},
+        {"class": "PoolTicker"}], "children": [{"name": "Kid", "components": [{"class": "PoolTicker"}]}]})";
 
 class TemplatePool : public ::testing::Test {
 protected:
@@ -199,10 +204,7 @@ TEST_F(TemplatePool, ThePoolIsBoundedAndOutlivesASceneLoad) {
 
 TEST_F(TemplatePool, SpawnAndDestroyAllocateNothingOnceWarm) {
     if (!coretest::allocationsCounted()) GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
-    // Without the probes, whose journal grows.
-    t.writeFile("templates/quiet.json", R"({"name": "Quiet", "components": [
-        {"class": "CoreHolder", "text": "a text longer than the small-string buffer", "numbers": [1, 2, 3], "target": {"ref": "Kid"}},
-        {"class": "PoolTicker"}], "children": [{"name": "Kid", "components": [{"class": "PoolTicker"}]}]})");
+    t.writeFile("templates/quiet.json", kQuiet);
     tmpl = t->assets().loadTemplate("templates/quiet.json");
     for (int i = 0; i < 3; ++i) spawnAndDestroy();
     long allocations = 0;
@@ -217,6 +219,97 @@ TEST_F(TemplatePool, SpawnAndDestroyAllocateNothingOnceWarm) {
         allocations = count.count();
     }
     EXPECT_EQ(allocations, 0);
+}
+
+// The road copies its newest layout, a live copy of a template: with a copy of that template
+// waiting, the copy is made from it, and must be what the copy built object by object is.
+TEST_F(TemplatePool, ACopyOfALiveCopyFromAWaitingCopyIsTheCopyBuiltTheLongWay) {
+    auto makeLive = [](TestWorld& w, const Template& tm) -> SceneObject& {
+        SceneObject& live = w->spawn(tm, {0, 0, 0}, Quat(1, 0, 0, 0));
+        w.step(2);
+        CoreHolder& h = *live.find<CoreHolder>();
+        h.count = 42;
+        h.numbers = {9, 8};
+        live.find<PoolTicker>()->hit = true;  // not a field: a copy starts without it
+        live.transform().child(0).object().transform().setLocalPosition({4, 0, 0});
+        live.transform().child(1).object().setActive(true);
+        return live;
+    };
+    TestWorld other;
+    other.writeFile("templates/shot.json", kShot);
+    auto otherTmpl = other->assets().loadTemplate("templates/shot.json");
+    SceneObject& otherLive = makeLive(other, *otherTmpl);
+    coretest::journal().clear();
+    SceneObject& longWay = other->spawn(otherLive, {0, 0, 120}, Quat(1, 0, 0, 0));
+    other.step(2);
+    const auto longWaySteps = coretest::journal();
+
+    SceneObject& live = makeLive(t, *tmpl);
+    t->reserveCopies(*tmpl, 1);
+    coretest::journal().clear();
+    SceneObject* copy = &t->spawn(live, {0, 0, 120}, Quat(1, 0, 0, 0));
+    t.step(2);
+    EXPECT_EQ(describe(*copy), describe(longWay));
+    // Bit for bit: the authored turn is a little off unit length, and a copy normalizes it again.
+    EXPECT_EQ(copy->transform().child(0).object().transform().localRotation(),
+              longWay.transform().child(0).object().transform().localRotation());
+    EXPECT_EQ(copy->find<CoreHolder>()->target.get(), &copy->transform().child(0).object());  // remapped into the copy
+    EXPECT_EQ(coretest::journal(), longWaySteps);
+
+    // A live copy no longer shaped like its template is copied the long way, extra child and all.
+    t->createObject("Extra", &live.transform());
+    t->reserveCopies(*tmpl, 1);
+    SceneObject& grown = t->spawn(live, {0, 0, 240}, Quat(1, 0, 0, 0));
+    EXPECT_EQ(grown.transform().childCount(), 3u);
+    EXPECT_EQ(grown.find<CoreHolder>()->count, 42);
+}
+
+TEST_F(TemplatePool, UnloadedAndReservedCopiesWaitAndRefillsFollowTheBusiestLevel) {
+    t->spawn(*tmpl);  // alive when the scene goes
+    t.step();
+    t.loadInline(R"({"objects": []})");
+    EXPECT_GT(t->spawn(*tmpl).generation(), 0u);  // it came back to the pool
+
+    if (!coretest::allocationsCounted()) GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
+    // The world's own lists and routine frames grown first, for 8 live copies at once, by copies
+    // of another template of the same make.
+    t.writeFile("templates/warm.json", kQuiet);
+    auto warm = t->assets().loadTemplate("templates/warm.json");
+    for (int round = 0; round < 2; ++round) {
+        std::vector<SceneObject*> live;
+        for (int i = 0; i < 8; ++i) live.push_back(&t->spawn(*warm));
+        t.step(2);
+        for (SceneObject* o : live) t->destroy(*o);
+        t.step();
+    }
+    t.writeFile("templates/quiet.json", kQuiet);
+    tmpl = t->assets().loadTemplate("templates/quiet.json");
+    auto spawnsAllocate = [&](int n) {
+        coretest::AllocationCount count;
+        for (int i = 0; i < n; ++i) t->spawn(*tmpl);
+        t.step();
+        return count.count();
+    };
+    t->reserveCopies(*tmpl, 3);
+    EXPECT_EQ(spawnsAllocate(3), 0);
+    // A copy of a live copy takes a waiting one too (once its own lists are warm).
+    SceneObject& live = t->spawn(*tmpl);
+    t.step();
+    t->reserveCopies(*tmpl, 1);
+    t->destroy(t->spawn(live, {0, 0, 120}, Quat(1, 0, 0, 0)));
+    t.step();
+    {
+        coretest::AllocationCount count;
+        t->spawn(live, {0, 0, 120}, Quat(1, 0, 0, 0));
+        t.step();
+        EXPECT_EQ(count.count(), 0);
+    }
+    // This level had 5 out at once; the refill builds a quarter and one more: 7 wait.
+    // (The unloaded copies came back; the scene's list of roots keeps its room.)
+    t.loadInline(R"({"objects": []})");
+    t->refillPools();
+    EXPECT_EQ(spawnsAllocate(7), 0);
+    EXPECT_GT(spawnsAllocate(1), 0);
 }
 
 } // namespace
