@@ -916,6 +916,8 @@ World::Impl::TemplatePool* World::Impl::poolFor(const Template& tmpl) {
                 for (auto& c : o->components_) pool->pristineComponents.push_back(c.get());
             pool->usable = std::all_of(pool->pristineComponents.begin(), pool->pristineComponents.end(),
                                        [](const Component* c) { return c->classInfo().assigner() != nullptr; });
+            // The field lists a reset walks are made on first use: now, not in the first reuse.
+            for (const Component* c : pool->pristineComponents) c->classInfo().allFields();
             pool->tmpl = std::move(owned);
             pool->free.reserve(kMaxFreeCopies);
         } catch (const std::exception&) {

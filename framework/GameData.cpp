@@ -13,6 +13,29 @@ void GameData::bind(engine::ClassBuilder<GameData>& c) {
     c.field("isVictory", &GameData::isVictory);
 }
 
+namespace {
+constexpr int kEnemiesAhead = 8;
+} // namespace
+
+GameData::GameData() {
+    Enemys.reserve(2 * kEnemiesAhead);
+    spareRecords_.reserve(2 * kEnemiesAhead);
+    spareNodes_.reserve(2 * kEnemiesAhead);
+    for (int i = 0; i < kEnemiesAhead; ++i) {
+        spareRecords_.push_back(std::make_shared<Enemy>());
+        auto placed = enemysDictionary.emplace(std::weak_ptr<engine::SceneObject>(), nullptr);
+        spareNodes_.push_back(enemysDictionary.extract(placed.first));
+    }
+}
+
+std::shared_ptr<Enemy> GameData::NewEnemy() {
+    if (spareRecords_.empty()) return std::make_shared<Enemy>();
+    std::shared_ptr<Enemy> record = std::move(spareRecords_.back());
+    spareRecords_.pop_back();
+    *record = Enemy();
+    return record;
+}
+
 void GameData::AddEnemy(const std::shared_ptr<Enemy>& enemy) {
     if (!enemy) {
         engine::log::error("GameData.AddEnemy: no record given");
@@ -24,15 +47,32 @@ void GameData::AddEnemy(const std::shared_ptr<Enemy>& enemy) {
         return;
     }
     Enemys.push_back(enemy);
-    enemysDictionary[root->weak_from_this()] = enemy;
+    if (spareNodes_.empty()) {
+        enemysDictionary[root->weak_from_this()] = enemy;
+        return;
+    }
+    EnemyMap::node_type node = std::move(spareNodes_.back());
+    spareNodes_.pop_back();
+    node.key() = root->weak_from_this();
+    node.mapped() = enemy;
+    auto placed = enemysDictionary.insert(std::move(node));
+    if (!placed.inserted) {  // already filed: the new record replaces the old
+        placed.position->second = enemy;
+        placed.node.mapped().reset();
+        spareNodes_.push_back(std::move(placed.node));
+    }
 }
 
 bool GameData::RemoveEnemy(const engine::SceneObject& root) {
     auto it = enemysDictionary.find(std::const_pointer_cast<engine::SceneObject>(root.shared_from_this()));
     if (it == enemysDictionary.end()) return false;
     std::shared_ptr<Enemy> record = it->second;
-    enemysDictionary.erase(it);
+    EnemyMap::node_type node = enemysDictionary.extract(it);
+    node.mapped().reset();
+    if (spareNodes_.size() < spareNodes_.capacity()) spareNodes_.push_back(std::move(node));
     std::erase(Enemys, record);
+    // Nothing else holds it: the next spawn takes it.
+    if (record.use_count() == 1 && spareRecords_.size() < spareRecords_.capacity()) spareRecords_.push_back(std::move(record));
     return true;
 }
 

@@ -17,6 +17,7 @@ class GameData : public engine::Object {
     IRONROAD_CLASS(GameData, engine::Object)
 public:
     static void bind(engine::ClassBuilder<GameData>& c);
+    GameData();
 
     /// Keys by the enemy root's identity; an entry of a destroyed root stays findable by no one
     /// and is never confused with a new object at the same address.
@@ -36,12 +37,26 @@ public:
     /// The same records as Enemys, keyed by the root of each enemy's scene object.
     EnemyMap enemysDictionary;
 
+    /// A new record for an enemy about to be spawned (taken from records removed earlier when
+    /// nothing else held them: a fight's spawns allocate none).
+    std::shared_ptr<Enemy> NewEnemy();
     /// Appends the record to Enemys and files it under its EnemyObject (which must be set).
     void AddEnemy(const std::shared_ptr<Enemy>& enemy);
     /// Removes the record filed under `root` from both; false when there is none.
     bool RemoveEnemy(const engine::SceneObject& root);
     /// The record filed under `root`, or null.
     Enemy* FindEnemy(const engine::SceneObject& root) const;
+
+private:
+    // Made with the record, at the level's start, for as many enemies as a fight has at once.
+    // They belong to this instance: a copy of the record starts without any.
+    template <class T> struct Spares : std::vector<T> {
+        Spares() = default;
+        Spares(const Spares&) {}
+        Spares& operator=(const Spares&) { return *this; }
+    };
+    Spares<std::shared_ptr<Enemy>> spareRecords_;
+    Spares<EnemyMap::node_type> spareNodes_;
 };
 
 } // namespace Vantrel

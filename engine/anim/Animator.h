@@ -33,7 +33,11 @@ class Animator : public Component {
 public:
     // Room for a vehicle's parts, taken when the object is built (copies are built ahead of a
     // fight), so that its first run in the fight does not grow the list.
-    Animator() { tinted_.reserve(48); }
+    Animator() {
+        tinted_.reserve(48);
+        conditions_.reserve(32);
+        stateConditions_.reserve(16);
+    }
     static void bind(ClassBuilder<Animator>& c);
 
     std::string target;  ///< path of the posed child; empty: this object

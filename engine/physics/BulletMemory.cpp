@@ -2,6 +2,7 @@
 
 #include <LinearMath/btAlignedAllocator.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <mutex>
@@ -26,6 +27,9 @@ constexpr std::size_t kMaxKept = std::size_t(2) << 20;
 struct Kept {
     std::mutex lock;
     void* heads[kClasses + 1] = {};  // by size class: class k serves up to k x 16 bytes
+    std::size_t kept[kClasses + 1] = {};  // blocks waiting in each list
+    std::size_t out[kClasses + 1] = {};   // handed to Bullet and not back yet
+    std::size_t mostOut[kClasses + 1] = {};
     std::size_t bytes = 0;
     int users = 0;
 };
@@ -42,8 +46,10 @@ void* allocate(std::size_t size) {
     Kept& c = kept();
     {
         std::lock_guard<std::mutex> g(c.lock);
+        c.mostOut[k] = std::max(c.mostOut[k], ++c.out[k]);
         if (void* p = c.heads[k]) {
             c.heads[k] = *static_cast<void**>(p);
+            --c.kept[k];
             c.bytes -= k * kGranule;
             return p;
         }
@@ -59,9 +65,11 @@ void release(void* p) {
     if (k >= 1 && k <= kClasses) {
         Kept& c = kept();
         std::lock_guard<std::mutex> g(c.lock);
+        if (c.out[k] > 0) --c.out[k];
         if (c.users > 0 && c.bytes + k * kGranule <= kMaxKept) {
             *static_cast<void**>(p) = c.heads[k];
             c.heads[k] = p;
+            ++c.kept[k];
             c.bytes += k * kGranule;
             return;
         }
@@ -77,6 +85,25 @@ void retainBulletMemory() {
     if (c.users++ == 0) btAlignedAllocSetCustom(allocate, release);
 }
 
+void reserveBulletMemory() {
+    Kept& c = kept();
+    std::lock_guard<std::mutex> g(c.lock);
+    if (c.users == 0) return;
+    for (std::size_t k = 1; k <= kClasses; ++k) {
+        // A quarter more than the most Bullet has held at once: blocks for what is out now and
+        // for what the next stretch of play adds, within the bound on kept memory.
+        const std::size_t want = c.mostOut[k] + c.mostOut[k] / 4;
+        while (c.out[k] + c.kept[k] < want && c.bytes + k * kGranule <= kMaxKept) {
+            void* p = std::malloc(k * kGranule);
+            if (!p) return;
+            *static_cast<void**>(p) = c.heads[k];
+            c.heads[k] = p;
+            ++c.kept[k];
+            c.bytes += k * kGranule;
+        }
+    }
+}
+
 void releaseBulletMemory() {
     Kept& c = kept();
     std::lock_guard<std::mutex> g(c.lock);
@@ -89,12 +116,14 @@ void releaseBulletMemory() {
             head = next;
         }
     }
+    for (std::size_t k = 0; k <= kClasses; ++k) c.kept[k] = c.out[k] = c.mostOut[k] = 0;
     c.bytes = 0;
 }
 
 #else
 
 void retainBulletMemory() {}
+void reserveBulletMemory() {}
 void releaseBulletMemory() {}
 
 #endif

@@ -11,6 +11,10 @@ namespace engine::physics {
 /// Counted: the first call installs the recycling allocator into Bullet, the last release
 /// restores Bullet's own and returns the kept blocks.
 void retainBulletMemory();
+/// Fills the lists, within the bound, so that Bullet can again hold as many blocks of each size
+/// as it ever held at once (and a quarter more) without reaching the C heap: for a quiet moment
+/// such as a level's start, before the busy one.
+void reserveBulletMemory();
 void releaseBulletMemory();
 
 } // namespace engine::physics

@@ -1,3 +1,4 @@
+#include "engine/physics/BulletMemory.h"
 #include "engine/physics/PhysicsModule.h"
 
 #include "engine/Assets.h"
@@ -147,6 +148,11 @@ void PhysicsModule::sceneUnloading(World&) {
     // are dropped without reports.
 }
 
-void PhysicsModule::sceneLoaded(World& world) { adopt(world); }
+void PhysicsModule::sceneLoaded(World& world) {
+    adopt(world);
+    // A level starts: records and Bullet's blocks for the coming fight are made now, not in it.
+    space_->reserveAhead();
+    physics::reserveBulletMemory();
+}
 
 } // namespace engine

@@ -456,6 +456,19 @@ ColliderEntry* PhysicsSpace::newColliderEntry() {
     return e;
 }
 
+void PhysicsSpace::reserveAhead() {
+    const std::size_t colliders = mostColliders_ + mostColliders_ / 4;
+    const std::size_t bodies = mostBodies_ + mostBodies_ / 4;
+    for (auto* list : {&colliders_, &slots_, &retired_, &triggers_}) list->reserve(colliders);
+    freeSlots_.reserve(colliders);
+    bodies_.reserve(bodies);
+    newBodies_.reserve(bodies);
+    while (colliders_.size() + spareColliders_.size() < colliders && spareColliders_.size() < kSpareEntries)
+        spareColliders_.push_back(new ColliderEntry);
+    while (bodies_.size() + spareBodies_.size() < bodies && spareBodies_.size() < kSpareEntries)
+        spareBodies_.push_back(new BodyEntry);
+}
+
 BodyEntry* PhysicsSpace::newBodyEntry() {
     if (spareBodies_.empty()) return new BodyEntry;
     BodyEntry* b = spareBodies_.back();

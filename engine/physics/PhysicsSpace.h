@@ -54,6 +54,10 @@ public:
     void sync();
     /// One fixed step of `dt` seconds: sync, forces, Bullet step, write-back, contact reports.
     void step(float dt);
+    /// Makes records and list room ahead, for a quarter more colliders and bodies than the most
+    /// the space has held at once, so that a busy stretch that follows (a level's fight) does not
+    /// grow them; for a quiet moment such as a level's start.
+    void reserveAhead();
 
     // --- settings ---------------------------------------------------------------------------
     Vec3 gravity() const { return gravity_; }
@@ -161,6 +165,7 @@ private:
     std::vector<ColliderEntry*> retired_;
     std::vector<ColliderEntry*> triggers_;  // in-world triggers, for the contact tests
     std::uint32_t nextId_ = 1;
+    std::size_t mostColliders_ = 0, mostBodies_ = 0;  // held at once, seen at the steps
     std::vector<ColliderEntry*> spareColliders_;
     std::vector<BodyEntry*> spareBodies_;
     std::vector<SpareShape> spareShapes_;

@@ -162,6 +162,8 @@ void PhysicsSpace::step(float dt) {
     if (!(dt > 0)) return;
     lastStep_ = dt;
     sync();
+    mostColliders_ = std::max(mostColliders_, colliders_.size());
+    mostBodies_ = std::max(mostBodies_, bodies_.size());
     for (BodyEntry* b : bodies_) {
         if (!b->inWorld) continue;
         applyForces(*b, dt);

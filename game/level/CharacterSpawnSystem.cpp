@@ -58,7 +58,7 @@ void CharacterSpawnSystem::OnUpdate() {
 
 void CharacterSpawnSystem::SpawnEnemy(bool isMainEnemy, engine::SceneObject* Point) {
     if (!isSpawn || !game) return;
-    auto record = std::make_shared<Vantrel::Enemy>();
+    auto record = game->NewEnemy();
 
     const engine::Template* tmpl = nullptr;
     engine::Transform* anchor = nullptr;

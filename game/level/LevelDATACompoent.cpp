@@ -16,11 +16,11 @@ void LevelDATACompoent::bind(engine::ClassBuilder<LevelDATACompoent>& c) {
 
 void LevelDATACompoent::onFirstRun() {
     if (auto* shooting = world().findFirst<ShootEmpitySystem>()) shooting->isShoot = isSpawnLittleEnemy;
-    // Held weakly: a listener must never outlive its layout, even if the hub is not cleared.
-    engine::Ref<LevelDATACompoent> self = ref<LevelDATACompoent>();
-    listener_ = world().signals().get<SpawnCharactersSignal>().add([self](engine::SceneObject& character) {
-        if (LevelDATACompoent* data = self.get()) data->SpawnEnemysChange(character);
-    });
+    // The destroyed step takes the listener off again, and every created component gets that
+    // step before it is freed or reused. A bare pointer keeps the callable inside std::function,
+    // so each layout copy of the road subscribes without allocating.
+    listener_ = world().signals().get<SpawnCharactersSignal>().add(
+        [this](engine::SceneObject& character) { SpawnEnemysChange(character); });
 }
 
 void LevelDATACompoent::onDestroyed() {
