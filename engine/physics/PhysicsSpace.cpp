@@ -465,8 +465,12 @@ void PhysicsSpace::reserveAhead() {
     newBodies_.reserve(bodies);
     while (colliders_.size() + spareColliders_.size() < colliders && spareColliders_.size() < kSpareEntries)
         spareColliders_.push_back(new ColliderEntry);
-    while (bodies_.size() + spareBodies_.size() < bodies && spareBodies_.size() < kSpareEntries)
-        spareBodies_.push_back(new BodyEntry);
+    while (bodies_.size() + spareBodies_.size() < bodies && spareBodies_.size() < kSpareEntries) {
+        auto* b = new BodyEntry;
+        b->solids.reserve(8);  // recycled records keep their lists' room; new ones get some
+        b->triggers.reserve(4);
+        spareBodies_.push_back(b);
+    }
 }
 
 BodyEntry* PhysicsSpace::newBodyEntry() {

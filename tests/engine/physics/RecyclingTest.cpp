@@ -3,6 +3,7 @@
 // behaving as new ones, and bodies asleep on something that moves.
 
 #include "PhysicsFixture.h"
+#include "tests/engine/core/AllocationCount.h"
 
 #include "engine/Random.h"
 #include "engine/physics/CapsuleCollider.h"
@@ -226,6 +227,34 @@ TEST_F(Recycling, TemplateCopiesComingAndGoingLeaveOnlyTheLiveRecords) {
     }
     EXPECT_LE(physics->bodyCount(), 1u);
     EXPECT_LE(physics->colliderCount(), 1u);
+}
+
+TEST_F(Recycling, ALevelLikeTheLastOneEntersAndStepsWithoutAllocating) {
+    if (!coretest::allocationsCounted()) GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
+    t.writeFile("templates/crate.json", R"({"name": "Crate", "components": [
+        {"class": "RigidBody", "mass": 2}, {"class": "BoxCollider", "size": [1, 1, 1]}]})");
+    auto tmpl = t->assets().loadTemplate("templates/crate.json");
+    auto level = [&] {
+        SceneObject* crates[12];
+        for (int i = 0; i < 12; ++i) crates[i] = &t->spawn(*tmpl, {float(i % 4) * 1.5f, 1.0f + float(i / 4) * 1.2f, 0}, Quat(1, 0, 0, 0));
+        t.step(40);  // they fall, pile up and touch
+        for (int i = 0; i < 4; ++i) t->destroy(*crates[i]);
+        t.step(5);
+    };
+    auto floor = [&] {
+        box(object("Floor", {0, -0.5f, 0}), {30, 1, 30});
+        t.step(1);
+    };
+    floor();
+    level();
+    // The next level: the crates come back from the pool, and the level's start made the
+    // physics records and Bullet's blocks for them.
+    t.loadInline(R"({"objects": []})");
+    floor();
+    t->refillPools();
+    coretest::AllocationCount count;
+    level();
+    EXPECT_EQ(count.count(), 0);
 }
 
 // --- sleeping bodies and moving statics ---------------------------------------------------------
