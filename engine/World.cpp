@@ -518,6 +518,7 @@ void World::clear() {
     d.destroys.clear();
     d.requestedScene = -1;
     d.returning.clear();
+    d.reserving.clear();
     d.dropPools();
     if (d.frameDepth == 0 && d.iterating == 0) {
         d.compact();
@@ -622,6 +623,36 @@ void World::reserveCopies(const Template& tmpl, std::size_t count) {
     if (!pool) return;
     count = std::min(count, Impl::kMaxFreeCopies);
     while (pool->free.size() < count) d.buildSpare(tmpl, *pool);
+}
+
+void World::reserveCopiesOverFrames(const Template& tmpl, std::size_t count) {
+    std::shared_ptr<const Template> owned = tmpl.weak_from_this().lock();  // as pools need
+    if (!owned || count == 0) return;
+    impl_->reserving.push_back({std::move(owned), std::min(count, Impl::kMaxFreeCopies), 0, time_.frameCount_ + 1, false});
+}
+
+// One build a frame, the jobs taking turns: a pool's pristine copy first if it has none yet,
+// then the copies that were missing when its job began (spawns meanwhile do not make it build
+// more).
+void World::Impl::reserveStep() {
+    if (nextReserving >= reserving.size()) nextReserving = 0;
+    const std::size_t at = nextReserving++;
+    Reserving& job = reserving[at];
+    if (world.time_.frameCount_ < job.fromFrame) return;
+    const bool hadPool = pools.count(job.tmpl.get()) != 0;
+    TemplatePool* pool = poolFor(*job.tmpl);
+    if (!job.started) {
+        job.started = true;
+        job.left = pool && pool->free.size() < job.count ? job.count - pool->free.size() : 0;
+    }
+    if (pool && hadPool && job.left > 0) {
+        buildSpare(*job.tmpl, *pool);
+        --job.left;
+    }
+    if (!pool || job.left == 0) {
+        reserving.erase(reserving.begin() + static_cast<std::ptrdiff_t>(at));
+        nextReserving = at;
+    }
 }
 
 void World::refillPools() {
@@ -1207,6 +1238,7 @@ void World::runFrame(double realDelta) {
     d.compact();
     if (d.iterating == 0) d.returnCopies();
     d.graveyard.clear();
+    if (!d.reserving.empty() && d.frameDepth == 1) d.reserveStep();
     if (loadFailure) std::rethrow_exception(loadFailure);
 }
 

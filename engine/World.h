@@ -119,6 +119,10 @@ public:
     /// quiet moment (a level's start) before the spawns that need them. A copy of a live copy of
     /// the template takes one as well.
     void reserveCopies(const Template& tmpl, std::size_t count);
+    /// The same, but built one copy a frame, at the ends of the frames after this one, so that
+    /// the frame that asks (a level's first) stays as light as before: for copies needed some
+    /// seconds on.
+    void reserveCopiesOverFrames(const Template& tmpl, std::size_t count);
     /// Builds copies ahead for every template spawned so far, until each pool holds a quarter and one more
     /// than the most copies it had out at once between two refills (at most 64); for the same
     /// quiet moments, once a level. Spawns that follow find copies waiting up to the busiest

@@ -108,6 +108,16 @@ struct World::Impl {
     std::unordered_map<const Template*, std::unique_ptr<TemplatePool>> pools;
     std::uint64_t poolEpoch = 1;
     std::vector<std::shared_ptr<SceneObject>> returning;  // destroyed pooled roots, checked after compact
+    struct Reserving {
+        std::shared_ptr<const Template> tmpl;
+        std::size_t count = 0;  // waiting copies wanted when the job starts
+        std::size_t left = 0;   // copies still to build, one a frame
+        std::uint64_t fromFrame = 0;
+        bool started = false;
+    };
+    std::vector<Reserving> reserving;
+    std::size_t nextReserving = 0;  // the jobs take turns
+    void reserveStep();
     // Scratch lists reused by spawns and destroys, so the steady state allocates nothing.
     // Steps run user code that may spawn or destroy again, so each nesting level has its own.
     template <class T> struct ScratchLists {

@@ -19,7 +19,7 @@ constexpr double kShellLifetime = 3;
 } // namespace
 
 void ShootEmpitySystem::ReserveShells() {
-    if (PrefabBullet) world().reserveCopies(*PrefabBullet, 2);
+    if (PrefabBullet) world().reserveCopiesOverFrames(*PrefabBullet, 2);
 }
 
 void ShootEmpitySystem::OnInit() {

@@ -89,13 +89,14 @@ void CharacterSpawnSystem::SpawnEnemy(bool isMainEnemy, engine::SceneObject* Poi
 }
 
 void CharacterSpawnSystem::ReserveEnemies() {
-    if (PrefabEnemy) world().reserveCopies(*PrefabEnemy, 1);
+    // One a frame from the next one: the level's first frame stays light.
+    if (PrefabEnemy) world().reserveCopiesOverFrames(*PrefabEnemy, 1);
     engine::SceneObject* layout = game ? game->Level.get() : nullptr;
     const auto* data = layout ? layout->find<LevelDATACompoent>() : nullptr;
     if (!data || !data->isSpawnLittleEnemy) return;
     // A shell flies every 5 s while at most two enemies live: a fight hatches four or five
     // little ones, and a hit one loses armour, so it is not reused.
-    if (PrefabEnemyLiitle) world().reserveCopies(*PrefabEnemyLiitle, 6);
+    if (PrefabEnemyLiitle) world().reserveCopiesOverFrames(*PrefabEnemyLiitle, 6);
     if (auto* shooting = Bootstrap::GetSystem<ShootEmpitySystem>()) shooting->ReserveShells();
 }
 

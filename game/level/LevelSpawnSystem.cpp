@@ -33,11 +33,12 @@ void LevelSpawnSystem::OnInit() {
 
     engine::SceneObject& copy = world().spawn(*layout, transform().position(), engine::kIdentityRotation);
     game->Level = copy.ref();
-    // Built now, on the start screen, so that the fight builds nothing: what earlier levels
-    // spawned (bullets, effects, wrecks), and the road, which copies this layout about every
-    // 5 s of the fight, for a fight of up to a minute and a half.
+    // Built on the start screen, so that the fight builds nothing: what earlier levels spawned
+    // (bullets, effects, wrecks), now; and the road, which copies this layout about every 5 s
+    // of the fight, for a fight of up to a minute and a half, one copy a frame from the next on
+    // (the first frame of the game stays as quick as before).
     world().refillPools();
-    world().reserveCopies(*layout, kRoadCopiesAhead);
+    world().reserveCopiesOverFrames(*layout, kRoadCopiesAhead);
 
     if (auto* ga = world().findFirst<GAComponent>()) ga->Events(GAProgressionStatus::Start, L);
     if (screen && screen->levelText) screen->levelText->text = "Level " + std::to_string(static_cast<long long>(L) + 1);

@@ -312,4 +312,33 @@ TEST_F(TemplatePool, UnloadedAndReservedCopiesWaitAndRefillsFollowTheBusiestLeve
     EXPECT_GT(spawnsAllocate(1), 0);
 }
 
+TEST_F(TemplatePool, CopiesReservedOverFramesAreBuiltOneAFrameAfterTheAskingOne) {
+    if (!coretest::allocationsCounted()) GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
+    for (int round = 0; round < 2; ++round) {  // the world's own lists warm, for 4 copies at once
+        SceneObject* live[4];
+        for (auto*& o : live) o = &t->spawn(*tmpl);
+        t.step(2);
+        for (SceneObject* o : live) t->destroy(*o);
+        t.step();
+    }
+    t.writeFile("templates/quiet.json", kQuiet);
+    tmpl = t->assets().loadTemplate("templates/quiet.json");
+    t->reserveCopiesOverFrames(*tmpl, 3);
+    std::vector<long> perFrame;
+    for (int i = 0; i < 6; ++i) {
+        coretest::AllocationCount count;
+        t.step();
+        perFrame.push_back(count.count());
+    }
+    // The pristine copy, then three copies, one a frame; then nothing more.
+    for (int i = 0; i < 4; ++i) EXPECT_GT(perFrame[static_cast<std::size_t>(i)], 0) << "frame " << i;
+    EXPECT_EQ(perFrame[4], 0);
+    EXPECT_EQ(perFrame[5], 0);
+    coretest::AllocationCount count;
+    SceneObject* copies[3];
+    for (auto*& c : copies) c = &t->spawn(*tmpl);
+    EXPECT_EQ(count.count(), 0);
+    EXPECT_EQ(copies[2]->find<CoreHolder>()->target.get(), &copies[2]->transform().child(0).object());
+}
+
 } // namespace
