@@ -12,7 +12,9 @@ void DataBronyaComponent::bind(engine::ClassBuilder<DataBronyaComponent>& c) {
 
 void DataBronyaComponent::onCreated() {
     healthBronya = engine::Ref<HealthBronyaComponent>(find<HealthBronyaComponent>());
-    std::vector<engine::RigidBody*> fragments;
+    // One list for every piece (nothing here calls out), so an enemy's spawn allocates none.
+    static thread_local std::vector<engine::RigidBody*> fragments;
+    fragments.clear();
     collectFragments(fragments);
     if (HealthBronyaComponent* health = healthBronya.get()) health->healthBronya = static_cast<float>(fragments.size());
 }

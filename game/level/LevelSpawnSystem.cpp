@@ -33,6 +33,7 @@ void LevelSpawnSystem::OnInit() {
 
     engine::SceneObject& copy = world().spawn(*layout, transform().position(), engine::kIdentityRotation);
     game->Level = copy.ref();
+    tally.hitThisFrame.reserve(16);  // a burst's bullets, so counting hits does not grow it
     // Built on the start screen, so that the fight builds nothing: what earlier levels spawned
     // (bullets, effects, wrecks), now; and the road, which copies this layout about every 5 s
     // of the fight, for a fight of up to a minute and a half, one copy a frame from the next on
