@@ -660,9 +660,13 @@ void World::refillPools() {
     for (auto& [key, pool] : d.pools) {
         if (!pool->usable) continue;
         // A quarter and one more than the most taken at once so far: the next level may be busier.
-        const std::size_t want = std::min(pool->mostOut + pool->mostOut / 4 + 1, Impl::kMaxFreeCopies);
+        // A template the last level did not spawn at all (another level's layout, say) keeps no
+        // copies waiting: the memory goes back, and a level that needs it reserves again.
+        const std::size_t want = !pool->handedSinceRefill ? 0 : std::min(pool->mostOut + pool->mostOut / 4 + 1, Impl::kMaxFreeCopies);
+        if (pool->free.size() > want) pool->free.resize(want);
         while (pool->free.size() < want) d.buildSpare(*pool->tmpl, *pool);
         pool->out = 0;
+        pool->handedSinceRefill = false;
     }
 }
 

@@ -124,9 +124,10 @@ public:
     /// seconds on.
     void reserveCopiesOverFrames(const Template& tmpl, std::size_t count);
     /// Builds copies ahead for every template spawned so far, until each pool holds a quarter and one more
-    /// than the most copies it had out at once between two refills (at most 64); for the same
-    /// quiet moments, once a level. Spawns that follow find copies waiting up to the busiest
-    /// level's need so far.
+    /// than the most copies it had out at once between two refills (at most 64), and frees the
+    /// copies beyond that, all of them for a template not spawned since the last refill; for the
+    /// same quiet moments, once a level. Spawns that follow find copies waiting up to the
+    /// busiest level's need so far.
     void refillPools();
     /// A copy of a live object with everything under it, carrying the registered fields' current
     /// values; references into the copied subtree point at the copy. When the object is a copy of

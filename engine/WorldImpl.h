@@ -102,6 +102,7 @@ struct World::Impl {
         // Copies handed out and not come back since the last refill, and the most of that yet:
         // what a level takes from this pool (copies that change shape never come back).
         std::size_t out = 0, mostOut = 0;
+        bool handedSinceRefill = false;
     };
     /// At most this many destroyed copies wait per template; a destroy beyond it frees the copy.
     static constexpr std::size_t kMaxFreeCopies = 64;
@@ -157,7 +158,10 @@ struct World::Impl {
                        std::vector<std::shared_ptr<Component>>& components);
     static bool sameShapeLive(const SceneObject& source, const SceneObject& pristine);
     void buildSpare(const Template& tmpl, TemplatePool& pool);
-    static void handedOut(TemplatePool& pool) { pool.mostOut = std::max(pool.mostOut, ++pool.out); }
+    static void handedOut(TemplatePool& pool) {
+        pool.mostOut = std::max(pool.mostOut, ++pool.out);
+        pool.handedSinceRefill = true;
+    }
     /// Puts the copies destroyed by this pass back in their pools when nothing else holds them.
     void returnCopies();
     void dropPools();

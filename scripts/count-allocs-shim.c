@@ -6,7 +6,9 @@
  * at exit by the process's memory map, so the allocations can be named afterwards.
  * With COUNT_ALLOCS_MARK=TEXT, the count reported is the one at the first fwrite of the
  * program that holds TEXT (a log line written when its frame loop ends), and tracing stops
- * there: what the program's teardown allocates is left out. */
+ * there: what the program's teardown allocates is left out.
+ * The file gets two numbers: the whole process's count, then the main thread's alone (the
+ * others' depend on timing, as a network thread's do). */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <execinfo.h>
@@ -26,12 +28,14 @@ void* __libc_valloc(size_t);
 void* __libc_pvalloc(size_t);
 
 static unsigned long long calls;
+static unsigned long long mainCalls;  /* of the thread that started the process */
+static pid_t mainThread;
 static unsigned long long traceAfter = ~0ull;
 static int traceFd = -1;
 static __thread int inTrace;
 static const char* mark;
 static int marked;
-static unsigned long long markedCalls;
+static unsigned long long markedCalls, markedMainCalls;
 
 static void putText(int fd, const char* s, size_t n) {
     while (n > 0) {
@@ -56,6 +60,7 @@ static void putNumber(int fd, unsigned long long v, char end) {
 static void count(void) {
     if (inTrace) return; /* the tracer's own */
     unsigned long long n = __atomic_add_fetch(&calls, 1, __ATOMIC_RELAXED);
+    if (mainThread == 0 || gettid() == mainThread) __atomic_add_fetch(&mainCalls, 1, __ATOMIC_RELAXED);
     if (traceFd < 0 || n <= traceAfter || marked) return;
     inTrace = 1;
     void* frames[24];
@@ -71,6 +76,7 @@ static void count(void) {
 }
 
 __attribute__((constructor)) static void start(void) {
+    mainThread = getpid();
     const char* trace = getenv("COUNT_ALLOCS_TRACE");
     const char* after = getenv("COUNT_ALLOCS_TRACE_AFTER");
     mark = getenv("COUNT_ALLOCS_MARK");
@@ -88,12 +94,14 @@ __attribute__((constructor)) static void start(void) {
 /* Runs after the program's own static destructors (the loader's finalizers come last). */
 __attribute__((destructor)) static void finish(void) {
     unsigned long long n = marked ? markedCalls : __atomic_load_n(&calls, __ATOMIC_RELAXED);
+    unsigned long long m = marked ? markedMainCalls : __atomic_load_n(&mainCalls, __ATOMIC_RELAXED);
     if (mark && !marked) putText(2, "count-allocs: the mark was never written; the whole run is counted\n", 67);
     const char* out = getenv("COUNT_ALLOCS_OUT");
     int fd = out && *out ? open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644) : 2;
     if (fd >= 0) {
         if (fd == 2) putText(fd, "allocations: ", 13);
-        putNumber(fd, n, '\n');
+        putNumber(fd, n, ' ');
+        putNumber(fd, m, '\n');
         if (fd != 2) close(fd);
     }
     if (traceFd >= 0) {
@@ -150,6 +158,7 @@ size_t fwrite(const void* data, size_t size, size_t n, FILE* stream) {
     if (!real) real = (size_t (*)(const void*, size_t, size_t, FILE*))dlsym(RTLD_NEXT, "fwrite");
     if (mark && !marked && size * n >= strlen(mark) && memmem(data, size * n, mark, strlen(mark))) {
         markedCalls = __atomic_load_n(&calls, __ATOMIC_RELAXED);
+        markedMainCalls = __atomic_load_n(&mainCalls, __ATOMIC_RELAXED);
         marked = 1;
     }
     return real(data, size, n, stream);
