@@ -599,16 +599,7 @@ SceneObject& World::spawn(const Template& tmpl, const Vec3& position, const Quat
         }
     }
     // Place before the creation steps run, so they see the final position.
-    if (parent) {
-        root->transform_.parent_ = parent;
-        root->transform_.localPosition_ = parent->inverseTransformPoint(position);
-        root->transform_.localRotation_ = glm::normalize(glm::inverse(parent->rotation()) * rotation);
-        root->transform_.parent_ = nullptr;
-    } else {
-        root->transform_.localPosition_ = position;
-        root->transform_.localRotation_ = glm::normalize(rotation);
-    }
-    root->transform_.markDirty();
+    Impl::placeRoot(*root, parent, position, rotation);
     d.attachTree(root, parent, components.list);
     return *root;
 }
@@ -693,14 +684,7 @@ SceneObject& World::spawn(const SceneObject& original, const Vec3& position, con
         pool->free.pop_back();
         Impl::handedOut(*pool);
         d.resetFromLive(*pool, *root, original, components.list);
-        if (parent) {
-            root->transform_.localPosition_ = parent->inverseTransformPoint(position);
-            root->transform_.localRotation_ = glm::normalize(glm::inverse(parent->rotation()) * rotation);
-        } else {
-            root->transform_.localPosition_ = position;
-            root->transform_.localRotation_ = glm::normalize(rotation);
-        }
-        root->transform_.markDirty();
+        Impl::placeRoot(*root, parent, position, rotation);
         d.attachTree(root, parent, components.list);
         return *root;
     }
@@ -732,14 +716,7 @@ SceneObject& World::spawn(const SceneObject& original, const Vec3& position, con
     std::vector<std::shared_ptr<Component>> comps;
     comps.reserve(pairs.size());
     for (auto& p : pairs) comps.push_back(p.second);
-    if (parent) {
-        root->transform_.localPosition_ = parent->inverseTransformPoint(position);
-        root->transform_.localRotation_ = glm::normalize(glm::inverse(parent->rotation()) * rotation);
-    } else {
-        root->transform_.localPosition_ = position;
-        root->transform_.localRotation_ = glm::normalize(rotation);
-    }
-    root->transform_.markDirty();
+    Impl::placeRoot(*root, parent, position, rotation);
     d.attachTree(root, parent, comps);
     return *root;
 }
@@ -977,14 +954,7 @@ void World::Impl::resetCopy(TemplatePool& pool, SceneObject& root, std::vector<s
     for (std::size_t i = 0; i < objects.size(); ++i) {
         SceneObject& o = *objects[i];
         const SceneObject& p = *pool.pristineObjects[i];
-        o.name_ = p.name_;
-        o.tag_ = p.tag_;
-        o.layer_ = p.layer_;
-        o.active_ = p.active_;
-        o.destroyRequested_ = false;
-        o.keptAcrossLoads_ = false;
-        o.attached_ = false;
-        o.destroyed_ = false;
+        asJustBuilt(o, p);
         Transform& t = o.transform_;
         t.localPosition_ = p.transform_.localPosition_;
         t.localRotation_ = p.transform_.localRotation_;
@@ -1000,20 +970,45 @@ void World::Impl::resetCopy(TemplatePool& pool, SceneObject& root, std::vector<s
         const Component& p = *pool.pristineComponents[i];
         SceneObject* owner = c.object_;
         c.classInfo().assigner()(c, p);
-        // The engine's own state is that of a component just built.
-        c.object_ = owner;
-        c.enabled_ = p.enabled_;
-        c.created_ = false;
-        c.firstRunDone_ = false;
-        c.destroyed_ = false;
-        c.destroyRequested_ = false;
-        c.wasLive_ = false;
-        c.inFramePass_ = false;
-        c.inPhysicsPass_ = false;
-        assignCreationIndex(c);
+        asJustBuilt(c, owner, p.enabled_);
         // References into the template's own tree now point into this copy.
         for (const FieldInfo* f : c.classInfo().allFields()) f->copy(c, p, ctx);
     }
+}
+
+void World::Impl::placeRoot(SceneObject& root, Transform* parent, const Vec3& position, const Quat& rotation) {
+    if (parent) {
+        root.transform_.localPosition_ = parent->inverseTransformPoint(position);
+        root.transform_.localRotation_ = glm::normalize(glm::inverse(parent->rotation()) * rotation);
+    } else {
+        root.transform_.localPosition_ = position;
+        root.transform_.localRotation_ = glm::normalize(rotation);
+    }
+    root.transform_.markDirty();
+}
+
+void World::Impl::asJustBuilt(SceneObject& o, const SceneObject& like) {
+    o.name_ = like.name_;
+    o.tag_ = like.tag_;
+    o.layer_ = like.layer_;
+    o.active_ = like.active_;
+    o.destroyRequested_ = false;
+    o.keptAcrossLoads_ = false;
+    o.attached_ = false;
+    o.destroyed_ = false;
+}
+
+void World::Impl::asJustBuilt(Component& c, SceneObject* owner, bool enabled) {
+    c.object_ = owner;
+    c.enabled_ = enabled;
+    c.created_ = false;
+    c.firstRunDone_ = false;
+    c.destroyed_ = false;
+    c.destroyRequested_ = false;
+    c.wasLive_ = false;
+    c.inFramePass_ = false;
+    c.inPhysicsPass_ = false;
+    assignCreationIndex(c);
 }
 
 bool World::Impl::sameShapeLive(const SceneObject& source, const SceneObject& pristine) {
@@ -1052,14 +1047,7 @@ void World::Impl::resetFromLive(TemplatePool& pool, SceneObject& root, const Sce
     for (std::size_t i = 0; i < objects.size(); ++i) {
         SceneObject& o = *objects[i];
         const SceneObject& s = *sources[i];
-        o.name_ = s.name_;
-        o.tag_ = s.tag_;
-        o.layer_ = s.layer_;
-        o.active_ = s.active_;
-        o.destroyRequested_ = false;
-        o.keptAcrossLoads_ = false;
-        o.attached_ = false;
-        o.destroyed_ = false;
+        asJustBuilt(o, s);
         Transform& t = o.transform_;
         ++t.version_;  // kept rising, as for a reused template copy
         // Through the setters, as a copy built object by object: the rotation is normalized again.
@@ -1078,16 +1066,7 @@ void World::Impl::resetFromLive(TemplatePool& pool, SceneObject& root, const Sce
         // What no field holds starts as in a new instance (the pristine copy's is that), and
         // every field takes the live value, as a copy built the long way does.
         c.classInfo().assigner()(c, *pool.pristineComponents[i]);
-        c.object_ = owner;
-        c.enabled_ = s.enabled_;
-        c.created_ = false;
-        c.firstRunDone_ = false;
-        c.destroyed_ = false;
-        c.destroyRequested_ = false;
-        c.wasLive_ = false;
-        c.inFramePass_ = false;
-        c.inPhysicsPass_ = false;
-        assignCreationIndex(c);
+        asJustBuilt(c, owner, s.enabled_);
         for (const FieldInfo* f : s.classInfo().allFields()) {
             try {
                 f->copy(c, s, ctx);

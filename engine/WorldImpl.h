@@ -157,6 +157,13 @@ struct World::Impl {
     void resetFromLive(TemplatePool& pool, SceneObject& root, const SceneObject& source,
                        std::vector<std::shared_ptr<Component>>& components);
     static bool sameShapeLive(const SceneObject& source, const SceneObject& pristine);
+    /// A reused copy's object takes `like`'s names, tags, layer and active flag, and its
+    /// component the engine's own state of one just built (a new creation index).
+    static void asJustBuilt(SceneObject& o, const SceneObject& like);
+    /// A copy's root at a world pose, as local values under `parent` (or as a root), before it
+    /// is attached.
+    static void placeRoot(SceneObject& root, Transform* parent, const Vec3& position, const Quat& rotation);
+    void asJustBuilt(Component& c, SceneObject* owner, bool enabled);
     void buildSpare(const Template& tmpl, TemplatePool& pool);
     static void handedOut(TemplatePool& pool) {
         pool.mostOut = std::max(pool.mostOut, ++pool.out);
