@@ -637,8 +637,14 @@ void World::Impl::reserveStep() {
         job.left = pool && pool->free.size() < job.count ? job.count - pool->free.size() : 0;
     }
     if (pool && hadPool && job.left > 0) {
-        buildSpare(*job.tmpl, *pool);
-        --job.left;
+        try {
+            buildSpare(*job.tmpl, *pool);
+            --job.left;
+        } catch (const std::exception& e) {
+            // Its spawns will report the fault too; the frame itself is over and fine.
+            log::error("copies of '" + job.tmpl->path() + "' could not be made ahead: " + e.what());
+            job.left = 0;
+        }
     }
     if (!pool || job.left == 0) {
         reserving.erase(reserving.begin() + static_cast<std::ptrdiff_t>(at));
