@@ -31,14 +31,15 @@ void LevelSpawnSystem::OnInit() {
     const auto& layout = PrefabLevel[static_cast<std::size_t>(level)];
     if (!layout) return;
 
+    // Built on the start screen, so that the fight builds nothing: what the last level spawned
+    // (bullets, effects, wrecks, and its layout's copies if it is this one again), now, before
+    // this layout is placed, so that another level's layout gives its copies back; and the
+    // road, which copies this layout about every 5 s of the fight, for a fight of up to a
+    // minute and a half, one copy a frame from the next on (the first frame stays as quick).
+    world().refillPools();
     engine::SceneObject& copy = world().spawn(*layout, transform().position(), engine::kIdentityRotation);
     game->Level = copy.ref();
     tally.hitThisFrame.reserve(16);  // a burst's bullets, so counting hits does not grow it
-    // Built on the start screen, so that the fight builds nothing: what earlier levels spawned
-    // (bullets, effects, wrecks), now; and the road, which copies this layout about every 5 s
-    // of the fight, for a fight of up to a minute and a half, one copy a frame from the next on
-    // (the first frame of the game stays as quick as before).
-    world().refillPools();
     world().reserveCopiesOverFrames(*layout, kRoadCopiesAhead);
 
     if (auto* ga = world().findFirst<GAComponent>()) ga->Events(GAProgressionStatus::Start, L);
