@@ -705,20 +705,9 @@ SceneObject& World::spawn(const SceneObject& original, const Vec3& position, con
     // Still the template's copy (the pool checks the shape when it comes back).
     root->poolKey_ = original.poolKey_;
     root->poolEpoch_ = original.poolEpoch_;
-    if (original.poolKey_)
-        if (auto it = d.pools.find(original.poolKey_); it != d.pools.end() && it->second->epoch == original.poolEpoch_)
-            Impl::handedOut(*it->second);
+    if (Impl::TemplatePool* pool = d.poolOf(original)) Impl::handedOut(*pool);
     ctx.sort();
-    for (auto& [src, dst] : pairs) {
-        for (const FieldInfo* f : src->classInfo().allFields()) {
-            try {
-                f->copy(*dst, *src, ctx);
-            } catch (const std::exception& e) {
-                log::error("copy of '" + original.path() + "': field " + src->classInfo().name() + "." + f->name +
-                           " was not copied: " + e.what());
-            }
-        }
-    }
+    for (auto& [src, dst] : pairs) Impl::copyFields(*dst, *src, ctx, original);
     std::vector<std::shared_ptr<Component>> comps;
     comps.reserve(pairs.size());
     for (auto& p : pairs) comps.push_back(p.second);
@@ -1029,15 +1018,30 @@ bool World::Impl::sameShapeLive(const SceneObject& source, const SceneObject& pr
     return true;
 }
 
+World::Impl::TemplatePool* World::Impl::poolOf(const SceneObject& root) {
+    if (!root.poolKey_) return nullptr;
+    auto it = pools.find(root.poolKey_);
+    if (it == pools.end() || !it->second->usable || it->second->epoch != root.poolEpoch_) return nullptr;
+    return it->second.get();
+}
+
+void World::Impl::copyFields(Component& dst, const Component& src, CloneContext& ctx, const SceneObject& copied) {
+    for (const FieldInfo* f : src.classInfo().allFields()) {
+        try {
+            f->copy(dst, src, ctx);
+        } catch (const std::exception& e) {
+            log::error("copy of '" + copied.path() + "': field " + src.classInfo().name() + "." + f->name +
+                       " was not copied: " + e.what());
+        }
+    }
+}
+
 World::Impl::TemplatePool* World::Impl::spareFor(const SceneObject& original) {
-    if (!original.poolKey_) return nullptr;
-    auto it = pools.find(original.poolKey_);
-    if (it == pools.end()) return nullptr;
-    TemplatePool& pool = *it->second;
-    if (!pool.usable || pool.epoch != original.poolEpoch_ || pool.free.empty()) return nullptr;
+    TemplatePool* pool = poolOf(original);
+    if (!pool || pool->free.empty()) return nullptr;
     // Objects or components added or destroyed since it was placed: copied the long way.
-    if (!sameShapeLive(original, *pool.pristine)) return nullptr;
-    return &pool;
+    if (!sameShapeLive(original, *pool->pristine)) return nullptr;
+    return pool;
 }
 
 void World::Impl::resetFromLive(TemplatePool& pool, SceneObject& root, const SceneObject& source,
@@ -1055,8 +1059,8 @@ void World::Impl::resetFromLive(TemplatePool& pool, SceneObject& root, const Sce
         const SceneObject& s = *sources[i];
         asJustBuilt(o, s);
         Transform& t = o.transform_;
-        ++t.version_;  // kept rising, as for a reused template copy
-        // Through the setters, as a copy built object by object: the rotation is normalized again.
+        // Through the setters, as a copy built object by object: the rotation is normalized
+        // again, and the version rises, so a reader of the old copy sees a change.
         t.setLocalPosition(s.transform_.localPosition_);
         t.setLocalRotation(s.transform_.localRotation_);
         t.setLocalScale(s.transform_.localScale_);
@@ -1073,23 +1077,15 @@ void World::Impl::resetFromLive(TemplatePool& pool, SceneObject& root, const Sce
         // every field takes the live value, as a copy built the long way does.
         c.classInfo().assigner()(c, *pool.pristineComponents[i]);
         asJustBuilt(c, owner, s.enabled_);
-        for (const FieldInfo* f : s.classInfo().allFields()) {
-            try {
-                f->copy(c, s, ctx);
-            } catch (const std::exception& e) {
-                log::error("copy of '" + source.path() + "': field " + s.classInfo().name() + "." + f->name +
-                           " was not copied: " + e.what());
-            }
-        }
+        copyFields(c, s, ctx, source);
     }
 }
 
 void World::Impl::returnCopies() {
     for (auto& root : returning) {
-        auto it = pools.find(root->poolKey_);
-        if (it == pools.end()) continue;
-        TemplatePool& pool = *it->second;
-        if (!pool.usable || pool.epoch != root->poolEpoch_ || pool.free.size() >= kMaxFreeCopies) continue;
+        TemplatePool* found = poolOf(*root);
+        if (!found || found->free.size() >= kMaxFreeCopies) continue;
+        TemplatePool& pool = *found;
         if (root.use_count() != 1 || !sameShapeAndSoleOwner(*root, *pool.pristine)) continue;
         nextGenerations(*root);
         root->transform_.parent_ = nullptr;

@@ -152,6 +152,11 @@ struct World::Impl {
     /// The pool whose waiting copy can become a copy of `original`: a live copy of that
     /// template still shaped like it; null when there is none.
     TemplatePool* spareFor(const SceneObject& original);
+    /// The pool a copy's root belongs to, if that pool still stands and can reuse copies.
+    TemplatePool* poolOf(const SceneObject& root);
+    /// Copies every registered field of `src` into `dst` (references remapped by `ctx`); a field
+    /// that cannot be copied is logged under the copied object's path and left.
+    static void copyFields(Component& dst, const Component& src, CloneContext& ctx, const SceneObject& copied);
     /// Gives a waiting copy the live values of `source` (shaped like it): what a copy built
     /// from `source` object by object would hold. Lists its components in creation order.
     void resetFromLive(TemplatePool& pool, SceneObject& root, const SceneObject& source,
