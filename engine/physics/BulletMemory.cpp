@@ -40,6 +40,14 @@ Kept& kept() {
     return *k;
 }
 
+// Puts a block on the list of class k (the lock held).
+void keep(Kept& c, void* p, std::size_t k) {
+    *static_cast<void**>(p) = c.heads[k];
+    c.heads[k] = p;
+    ++c.kept[k];
+    c.bytes += k * kGranule;
+}
+
 void* allocate(std::size_t size) {
     const std::size_t k = size == 0 ? 1 : (size + kGranule - 1) / kGranule;
     if (k > kClasses) return std::malloc(size);
@@ -67,10 +75,7 @@ void release(void* p) {
         std::lock_guard<std::mutex> g(c.lock);
         if (c.out[k] > 0) --c.out[k];
         if (c.users > 0 && c.bytes + k * kGranule <= kMaxKept) {
-            *static_cast<void**>(p) = c.heads[k];
-            c.heads[k] = p;
-            ++c.kept[k];
-            c.bytes += k * kGranule;
+            keep(c, p, k);
             return;
         }
     }
@@ -96,10 +101,7 @@ void reserveBulletMemory() {
         while (c.out[k] + c.kept[k] < want && c.bytes + k * kGranule <= kMaxKept) {
             void* p = std::malloc(k * kGranule);
             if (!p) return;
-            *static_cast<void**>(p) = c.heads[k];
-            c.heads[k] = p;
-            ++c.kept[k];
-            c.bytes += k * kGranule;
+            keep(c, p, k);
         }
     }
 }
