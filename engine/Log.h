@@ -65,6 +65,11 @@ inline void warning(std::string_view m) { write(LogLevel::Warning, m); }
 inline void error(std::string_view m) { write(LogLevel::Error, m); }
 } // namespace log
 
+/// Outside text made safe to echo into the log and a terminal: control characters (below 0x20,
+/// and DEL) become \n, \r, \t or \xHH, and a backslash becomes \\, so a value read from a file or a
+/// link can neither forge log lines nor send escape sequences. Other bytes pass unchanged.
+std::string escapeControl(std::string_view text);
+
 /// Replaces {0}, {1}, ... in `pattern` with the arguments (already text).
 std::string formatText(std::string_view pattern, std::initializer_list<std::string_view> args);
 

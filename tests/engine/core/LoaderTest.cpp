@@ -250,3 +250,17 @@ TEST_F(Loader, SceneIndexOutOfRangeNamesTheList) {
 }
 
 } // namespace
+
+TEST(EscapeControl, OutsideTextCannotForgeLinesOrSendEscapes) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"plain text, 1.5 /path", "plain text, 1.5 /path"},
+        {"a\nb\r\tc", "a\\nb\\r\\tc"},
+        {std::string("\x1b[2J\x07\x7f", 6) + std::string(1, '\0'), "\\x1b[2J\\x07\\x7f\\x00"},
+        {"back\\slash", "back\\\\slash"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(escapeControl(c.in), c.out) << c.in;
+}
