@@ -273,7 +273,7 @@ bool Application::prepareReplay(std::optional<Replayer>& out) {
     }
     if (recording.version != programVersion())
         engine::log::warning(engine::formatText("replay {0}: recorded by version {1}, this is {2}; the states may differ",
-                                                {options_.replayFile.string(), recording.version, programVersion()}));
+                                                {options_.replayFile.string(), engine::escapeControl(recording.version), programVersion()}));
     options_.seed = recording.seed;
     options_.width = recording.width;
     options_.height = recording.height;
@@ -382,6 +382,17 @@ int FrameLoop::start() {
         if (botInstallers().empty()) engine::log::warning("--autoplay: no bot is built into this executable; nobody plays");
         for (const auto& install : botInstallers()) install(world_, o_);
     }
+    if (replay_) {
+        // The recording's scene is checked as --scene would be, but blamed on its line.
+        const Recording& r = replay_->recording();
+        const auto scenes = world_.assets().sceneList().size();
+        if (static_cast<std::size_t>(r.scene) >= scenes) {
+            engine::log::error(engine::formatText("{0}:{1}: scene {2} is not a scene index from 0 to {3}",
+                                                  {o_.replayFile.string(), std::to_string(r.sceneLine), std::to_string(r.scene),
+                                                   std::to_string(static_cast<long long>(scenes) - 1)}));
+            return Application::kFault;
+        }
+    }
     world_.loadScene(o_.scene);
     if (o_.bench)
         frameMs_.reserve(o_.frames ? static_cast<std::size_t>(std::min<std::uint64_t>(*o_.frames, 1u << 22)) : 4096);
@@ -413,7 +424,10 @@ bool FrameLoop::step() {
     const double replayed = replay_ ? replay_->feed(frame_, input_, world_) : 0;
 
     const auto start = Clock::now();
-    const double dt = replay_ ? replayed : o_.dt ? *o_.dt : std::chrono::duration<double>(start - last_).count();
+    double dt = replay_ ? replayed : o_.dt ? *o_.dt : std::chrono::duration<double>(start - last_).count();
+    // A recorded run takes only frame times its replay accepts (a stall of the machine
+    // counts as the longest frame).
+    if (recorder_) dt = std::clamp(dt, 1e-9, kMaxFrameSeconds);
     last_ = start;
     if (recorder_) {
         if (world_.screen().width() != recordedWidth_ || world_.screen().height() != recordedHeight_) {
@@ -450,9 +464,11 @@ bool FrameLoop::countRestarts() {
 }
 
 int FrameLoop::finish() {
+    bool recordingFailed = false;
     if (recorder_) {
         recorder_->end(frame_, hashGameState(world_));
         recorder_->detach(world_, input_);
+        recordingFailed = recorder_->failed();  // said when it happened
         recorder_.reset();
     }
     if (failed_) return Application::kFault;
@@ -476,7 +492,7 @@ int FrameLoop::finish() {
         for (const std::string& line : audio->summary()) engine::log::info(line);
     // Let a request sent in the last frames report its outcome instead of vanishing.
     if (auto* http = world_.module<engine::HttpClient>()) http->finishPending(2.0);
-    return Application::kDone;
+    return recordingFailed ? Application::kFault : Application::kDone;
 }
 
 } // namespace ironroad

@@ -27,7 +27,7 @@ bool parseInt(const std::string& s, int lo, int hi, int& out) {
 bool parseSeconds(const std::string& s, double& out) {
     if (s.empty()) return false;
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(out) && out > 0 && out <= 10;
+    return ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(out) && out > 0 && out <= kMaxFrameSeconds;
 }
 
 struct OptionInfo {

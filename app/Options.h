@@ -12,6 +12,9 @@
 
 namespace ironroad {
 
+/// The longest frame time --dt (and a recording's dt line) may give, in seconds.
+inline constexpr double kMaxFrameSeconds = 10;
+
 struct ParsedOptions;
 
 struct Options {

@@ -1,5 +1,7 @@
 #include "app/Replay.h"
 
+#include "app/Options.h"
+#include "engine/FileRead.h"
 #include "engine/Log.h"
 #include "engine/Screen.h"
 #include "engine/World.h"
@@ -8,10 +10,15 @@
 #include "framework/Bootstrap.h"
 
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <sstream>
+#include <cstring>
+#include <limits>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #ifndef IRONROAD_VERSION
 #define IRONROAD_VERSION "0"
@@ -35,6 +42,30 @@ std::string asWord(std::string_view s) {
         q += c;
     }
     return q + "\"";
+}
+
+// A word of the file in a message: quoted, its control characters escaped, and cut when long,
+// so a hostile file can neither garble the log nor fill it.
+std::string shown(std::string_view s) {
+    constexpr std::size_t kLongest = 60;
+    return "'" + engine::escapeControl(s.substr(0, kLongest)) + (s.size() > kLongest ? "...'" : "'");
+}
+
+// The next line of `text` from `at`, without its '\n'; false at the end.
+bool nextLine(std::string_view text, std::size_t& at, std::string_view& line) {
+    if (at >= text.size()) return false;
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    line = text.substr(at, end - at);
+    at = end + 1;
+    return true;
+}
+
+bool isFrameNumber(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
 }
 
 std::string number(double v, int digits) {
@@ -61,13 +92,9 @@ std::string objectsText(const StateHash& h) {
 
 // Words of one line: blank-separated, "..." quoted (\" and \\ inside), '#' starts a comment
 // where a word would start.
-struct Words {
-    std::vector<std::string> w;
-    std::string rest;  // the text after the first word, for the verbatim record line
-};
-
 class Reader {
 public:
+    static constexpr std::size_t kMaxWords = std::size_t{1} << 16;
     Reader(std::string source) : source_(std::move(source)) {}
     [[noreturn]] void fail(const std::string& what) const {
         throw std::runtime_error(source_ + ":" + std::to_string(line_) + ": " + what);
@@ -75,7 +102,7 @@ public:
     void at(int line) { line_ = line; }
     int line() const { return line_; }
 
-    std::vector<std::string> split(const std::string& text) const {
+    std::vector<std::string> split(std::string_view text) const {
         std::vector<std::string> out;
         std::size_t i = 0;
         while (i < text.size()) {
@@ -97,6 +124,9 @@ public:
             } else {
                 while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r') word += text[i++];
             }
+            // Far above the objects of any scene, and a line of a million one-letter words
+            // cannot take a gigabyte.
+            if (out.size() == kMaxWords) fail("more than " + std::to_string(kMaxWords) + " words on a line");
             out.push_back(std::move(word));
         }
         return out;
@@ -104,30 +134,30 @@ public:
     std::uint64_t whole(const std::string& s, const char* what) const {
         std::uint64_t v = 0;
         auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-        if (ec != std::errc() || p != s.data() + s.size()) fail("'" + s + "' is not " + what);
+        if (ec != std::errc() || p != s.data() + s.size()) fail(shown(s) + " is not " + what);
         return v;
     }
     int count(const std::string& s, int lo, int hi, const char* what) const {
         std::uint64_t v = whole(s, what);
-        if (v < static_cast<std::uint64_t>(lo) || v > static_cast<std::uint64_t>(hi)) fail("'" + s + "' is not " + what);
+        if (v < static_cast<std::uint64_t>(lo) || v > static_cast<std::uint64_t>(hi)) fail(shown(s) + " is not " + what);
         return static_cast<int>(v);
     }
     double real(const std::string& s, const char* what) const {
         double v = 0;
         auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-        if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v)) fail("'" + s + "' is not " + what);
+        if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v)) fail(shown(s) + " is not " + what);
         return v;
     }
     std::uint64_t hash(const std::string& s) const {
         std::uint64_t v = 0;
         auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 16);
-        if (s.size() != 16 || ec != std::errc() || p != s.data() + s.size()) fail("'" + s + "' is not a hash of 16 hex digits");
+        if (s.size() != 16 || ec != std::errc() || p != s.data() + s.size()) fail(shown(s) + " is not a hash of 16 hex digits");
         return v;
     }
     bool boolean(const std::string& s) const {
         if (s == "true") return true;
         if (s == "false") return false;
-        fail("'" + s + "' is not true or false");
+        fail(shown(s) + " is not true or false");
     }
 
 private:
@@ -159,7 +189,7 @@ bool readEvent(const Reader& in, const std::vector<std::string>& w, Recording::E
     auto updown = [&](const std::string& s) {
         if (s == "down") return true;
         if (s == "up") return false;
-        in.fail("'" + s + "' is not down or up");
+        in.fail(shown(s) + " is not down or up");
     };
     e.kind = Recording::Kind::Input;
     if (what == "down" || what == "move") {
@@ -172,11 +202,11 @@ bool readEvent(const Reader& in, const std::vector<std::string>& w, Recording::E
     } else if (what == "key") {
         need(in, w, 4, "FRAME key down|up NAME");
         auto code = engine::keyFromName(w[3]);
-        if (!code) in.fail("no key named \"" + w[3] + "\"");
+        if (!code) in.fail("no key named " + shown(w[3]));
         ev = {Kind::Key, static_cast<int>(*code), 0, 0, 0, updown(w[2])};
     } else if (what == "mouse") {
         need(in, w, 4, "FRAME mouse down|up right|middle");
-        if (w[3] != "right" && w[3] != "middle") in.fail("'" + w[3] + "' is not right or middle");
+        if (w[3] != "right" && w[3] != "middle") in.fail(shown(w[3]) + " is not right or middle");
         ev = {Kind::Mouse, static_cast<int>(w[3] == "right" ? engine::MouseButton::Right : engine::MouseButton::Middle), 0, 0, 0, updown(w[2])};
     } else if (what == "pad") {
         // FRAME pad P axis N VALUE | FRAME pad P button down|up N
@@ -215,7 +245,10 @@ bool readEvent(const Reader& in, const std::vector<std::string>& w, Recording::E
     } else if (what == "dt") {
         need(in, w, 3, "FRAME dt SECONDS");
         e.kind = Recording::Kind::FrameTime;
-        e.seconds = in.real(w[2], "a frame time in seconds");
+        // The checks of --dt: a recording cannot make a run the command line refuses.
+        const char* range = "a frame time in seconds above 0 and at most 10 (as --dt takes)";
+        e.seconds = in.real(w[2], range);
+        if (!(e.seconds > 0 && e.seconds <= kMaxFrameSeconds)) in.fail(shown(w[2]) + " is not " + range);
     } else {
         return false;
     }
@@ -227,29 +260,36 @@ bool readEvent(const Reader& in, const std::vector<std::string>& w, Recording::E
 // --- the file --------------------------------------------------------------------------------
 
 Recording Recording::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error(file.string() + ": cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), file.string());
+    std::string text;
+    try {
+        // Regular files only, and at most the size of any other file the game reads.
+        text = engine::readFileBytes(file);
+    } catch (const engine::FileReadError& e) {
+        throw std::runtime_error(file.string() + ": cannot be read (" + e.reason() + ")");
+    }
+    return parse(std::move(text), file.string());
 }
 
-Recording Recording::parse(const std::string& text, const std::string& sourceName) {
+Recording Recording::parse(std::string text, const std::string& sourceName) {
     Recording r;
+    r.text = std::move(text);
+    r.sourceName = sourceName;
     Reader in(sourceName);
-    std::istringstream lines(text);
-    std::string raw;
+    const std::string_view all = r.text;
+    std::size_t at = 0;
+    std::string_view raw;
     int number = 0;
     bool magic = false, assets = false, ended = false;
     std::uint64_t lastFrame = 0;
-    while (std::getline(lines, raw)) {
+    int levels = 0;
+    while (nextLine(all, at, raw)) {
         in.at(++number);
         std::vector<std::string> w = in.split(raw);
         if (w.empty()) continue;
         if (!magic) {
             if (w.size() != 2 || w[0] != kRecordingMagic) in.fail(std::string("not a recording (the first line must be '") + kRecordingMagic + " 1')");
             if (w[1] != std::to_string(kRecordingFormat))
-                in.fail("form " + w[1] + " is not known (this program reads form " + std::to_string(kRecordingFormat) + ")");
+                in.fail("form " + shown(w[1]) + " is not known (this program reads form " + std::to_string(kRecordingFormat) + ")");
             magic = true;
             continue;
         }
@@ -266,20 +306,24 @@ Recording Recording::parse(const std::string& text, const std::string& sourceNam
             if (w[1] != "none") r.seed = in.whole(w[1], "a seed");
         } else if (head == "scene") {
             need(in, w, 2, "scene N");
-            r.scene = in.count(w[1], 0, 1 << 30, "a scene index");
+            // As --scene; whether the assets have it is seen when the run starts (sceneLine).
+            r.scene = in.count(w[1], 0, std::numeric_limits<int>::max(), "a scene index (0 or more)");
+            r.sceneLine = number;
         } else if (head == "size") {
             need(in, w, 3, "size W H");
             r.width = in.count(w[1], 1, 16384, "a size of 1..16384 pixels");
             r.height = in.count(w[2], 1, 16384, "a size of 1..16384 pixels");
         } else if (head == "record") {
             // The stored text as it stands: everything after "record ".
-            const std::size_t at = raw.find("record") + 6;
-            std::string value = raw.substr(std::min(raw.size(), at + 1));
-            while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.pop_back();
-            if (value != "none") r.record = value;
+            const std::size_t start = raw.find("record") + 6;
+            std::string_view value = raw.substr(std::min(raw.size(), start + 1));
+            while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.remove_suffix(1);
+            if (value != "none") r.record = std::string(value);
         } else {
             if (w.size() < 2) in.fail("expected FRAME EVENT ARGS");
             const std::uint64_t frame = in.whole(head, "a frame number");
+            if (frame > kMaxRecordedFrames)
+                in.fail("frame " + head + " is past the longest run a replay plays (" + std::to_string(kMaxRecordedFrames) + " frames)");
             if (ended && w[1] != "objects") in.fail("nothing may follow the end line");
             if (frame < lastFrame) in.fail("frame " + head + " comes after frame " + std::to_string(lastFrame) + " (frames go up)");
             lastFrame = frame;
@@ -289,9 +333,16 @@ Recording Recording::parse(const std::string& text, const std::string& sourceNam
                 if (w[1] == "level") {
                     if (w.size() < 3) in.fail("expected FRAME level N transforms HASH ...");
                     c.level = in.count(w[2], 1, 1 << 30, "a level number from 1");
+                    if (c.level != levels + 1)
+                        in.fail("level " + w[2] + " ends after level " + std::to_string(levels) + " (the levels' ends are counted from 1)");
+                    ++levels;
                     c.hash = readHash(in, w, 3);
                 } else {
                     c.hash = readHash(in, w, 2);
+                    // A level's end is taken after its frame ran, so within the run.
+                    if (!r.checks.empty() && r.checks.back().frame >= frame)
+                        in.fail("the run ends after " + head + " frames, but level " + std::to_string(r.checks.back().level) +
+                                " ended after frame " + std::to_string(r.checks.back().frame) + " ran");
                     r.frames = frame;
                     ended = true;
                 }
@@ -301,33 +352,71 @@ Recording Recording::parse(const std::string& text, const std::string& sourceNam
                     in.fail("expected FRAME objects NAME HASH ... after the level or end line of the same frame");
                 for (std::size_t i = 2; i + 1 < w.size(); i += 2) r.checks.back().hash.objects.emplace_back(w[i], in.hash(w[i + 1]));
             } else {
+                // Checked here; the replay reads it again from the text when its frame comes.
                 Entry e;
                 e.frame = frame;
-                if (!readEvent(in, w, e)) in.fail("unknown event '" + w[1] + "'");
-                r.entries.push_back(std::move(e));
+                if (!readEvent(in, w, e)) in.fail("unknown event " + shown(w[1]));
+                ++r.events;
             }
             continue;
         }
-        if (!r.entries.empty() || !r.checks.empty()) in.fail("header line '" + head + "' after the events");
+        if (r.events > 0 || !r.checks.empty()) in.fail("header line " + shown(head) + " after the events");
     }
     in.at(number);
     if (!magic) in.fail(std::string("not a recording (the first line must be '") + kRecordingMagic + " 1')");
     if (!assets) in.fail("the assets line is missing");
+    if (!ended) in.fail("the end line is missing: the recording was cut short");
     return r;
 }
 
 // --- recording -------------------------------------------------------------------------------
 
-Recorder::Recorder(const std::filesystem::path& file, const Recording& h) : file_(file), out_(file, std::ios::binary | std::ios::trunc) {
-    if (!out_) throw std::runtime_error(file.string() + ": cannot be written");
-    out_ << kRecordingMagic << " " << kRecordingFormat << "\n"
-         << "version " << asWord(h.version) << "\n"
-         << "assets " << hex(h.assetsHash) << "\n"
-         << "seed " << (h.seed ? std::to_string(*h.seed) : std::string("none")) << "\n"
-         << "scene " << h.scene << "\n"
-         << "size " << h.width << " " << h.height << "\n"
-         << "record " << (h.record ? *h.record : std::string("none")) << "\n";
-    out_.flush();
+Recorder::Recorder(const std::filesystem::path& file, const Recording& h) : file_(file) {
+    fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) throw std::runtime_error(file.string() + ": cannot be written (" + std::strerror(errno) + ")");
+    put(std::string(kRecordingMagic) + " " + std::to_string(kRecordingFormat) + "\n" + "version " + asWord(h.version) + "\n" + "assets " +
+        hex(h.assetsHash) + "\n" + "seed " + (h.seed ? std::to_string(*h.seed) : std::string("none")) + "\n" + "scene " +
+        std::to_string(h.scene) + "\n" + "size " + std::to_string(h.width) + " " + std::to_string(h.height) + "\n" + "record " +
+        (h.record ? *h.record : std::string("none")) + "\n");
+    flush();
+}
+
+Recorder::~Recorder() {
+    flush();
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void Recorder::put(const std::string& text) {
+    if (failed_) return;
+    buffer_ += text;
+    if (buffer_.size() >= (std::size_t{1} << 16)) flush();
+}
+
+// Writes the waiting lines. At the first failure: one line with the system's reason, the file
+// cut back to its last whole line where it can be, and nothing more written.
+void Recorder::flush() {
+    if (failed_ || fd_ < 0) return;
+    std::size_t done = 0;
+    while (done < buffer_.size()) {
+        const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const std::string reason = n < 0 ? std::strerror(errno) : "nothing was written";
+            failed_ = true;
+            buffer_.clear();
+            buffer_.shrink_to_fit();
+            held_.clear();
+            if (::ftruncate(fd_, static_cast<off_t>(written_)) != 0) {
+                // A device or pipe: what reached it stays.
+            }
+            engine::log::error(engine::formatText("--record {0}: writing failed after {1} bytes ({2}); recording stopped",
+                                                  {file_.string(), std::to_string(written_), reason}));
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    written_ += buffer_.size();
+    buffer_.clear();
 }
 
 void Recorder::attach(engine::World& world, engine::Input* input) {
@@ -345,9 +434,10 @@ void Recorder::detach(engine::World& world, engine::Input* input) {
 }
 
 void Recorder::line(std::uint64_t frame, const std::string& text) {
+    if (failed_) return;
     std::string l = std::to_string(frame) + " " + text + "\n";
     if (hold_) held_.push_back(std::move(l));
-    else out_ << l;
+    else put(l);
 }
 
 void Recorder::event(std::uint64_t frame, const engine::Input::Event& e, const engine::Input& input) {
@@ -383,32 +473,55 @@ void Recorder::screenSize(std::uint64_t frame, int width, int height) {
 void Recorder::holdEvents(bool hold) {
     hold_ = hold;
     if (hold) return;
-    for (const std::string& l : held_) out_ << l;
+    for (const std::string& l : held_) put(l);
     held_.clear();
 }
 
 void Recorder::check(const Recording::Check& c) {
-    out_ << c.frame << " level " << c.level << " " << hashText(c.hash) << "\n" << c.frame << " " << objectsText(c.hash) << "\n";
-    out_.flush();
+    const std::string frame = std::to_string(c.frame);
+    put(frame + " level " + std::to_string(c.level) + " " + hashText(c.hash) + "\n" + frame + " " + objectsText(c.hash) + "\n");
+    flush();
 }
 
 void Recorder::end(std::uint64_t frames, const StateHash& hash) {
     holdEvents(false);
-    out_ << frames << " end " << hashText(hash) << "\n" << frames << " " << objectsText(hash) << "\n";
-    out_.flush();
-    if (!out_) engine::log::error(engine::formatText("--record {0}: writing failed", {file_.string()}));
+    put(std::to_string(frames) + " end " + hashText(hash) + "\n" + std::to_string(frames) + " " + objectsText(hash) + "\n");
+    flush();
 }
 
 // --- replay ----------------------------------------------------------------------------------
 
-std::uint64_t Replayer::frames() const {
-    if (r_.frames) return *r_.frames;
-    return r_.entries.empty() ? 0 : r_.entries.back().frame + 1;
+Replayer::Replayer(Recording recording, std::filesystem::path file)
+    : r_(std::move(recording)), file_(std::move(file)), width_(r_.width), height_(r_.height) {
+    readEntry();
+}
+
+// The text was checked whole when it was read, so a line here reads as it did then.
+bool Replayer::readEntry() {
+    next_.reset();
+    Reader in(r_.sourceName);
+    std::string_view raw;
+    while (nextLine(r_.text, at_, raw)) {
+        in.at(++line_);
+        const std::vector<std::string> w = in.split(raw);
+        // Header lines, the magic line, and the checks (kept from the first reading) are skipped.
+        if (w.size() < 2 || !isFrameNumber(w[0]) || w[1] == "level" || w[1] == "end" || w[1] == "objects") continue;
+        Recording::Entry e;
+        e.frame = in.whole(w[0], "a frame number");
+        if (!readEvent(in, w, e)) in.fail("unknown event " + shown(w[1]));
+        next_ = std::move(e);
+        return true;
+    }
+    r_.text.clear();
+    r_.text.shrink_to_fit();
+    return false;
 }
 
 double Replayer::feed(std::uint64_t frame, engine::Input* input, engine::World& world) {
-    while (next_ < r_.entries.size() && r_.entries[next_].frame <= frame) {
-        const Recording::Entry& e = r_.entries[next_++];
+    while (next_ && next_->frame <= frame) {
+        const Recording::Entry e = std::move(*next_);
+        readEntry();
+        ++fed_;
         switch (e.kind) {
             case Recording::Kind::Input:
                 if (!input) break;

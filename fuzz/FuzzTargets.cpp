@@ -3,7 +3,9 @@
 #include "analytics/Events/TessavoSession.h"
 #include "analytics/Settings.h"
 #include "analytics/TessavoSender.h"
+#include "app/Replay.h"
 #include "engine/Assets.h"
+#include "engine/Screen.h"
 #include "engine/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
@@ -123,6 +125,48 @@ int inputScript(FuzzWorld& w, const std::uint8_t* data, std::size_t size) {
     world.dispatchFocus(true);
     world.dispatchPause(false);
     world.runFrame(0.02);
+    return 0;
+}
+
+int replayReader(FuzzWorld& w, const std::uint8_t* data, std::size_t size) {
+    std::optional<Recording> recording;
+    try {
+        recording = Recording::parse(std::string(text(data, size)), "fuzz.replay");
+    } catch (const std::runtime_error&) {
+        return 0;
+    }
+    // What a replay relies on: a bounded run, ended by its end line, level ends inside it.
+    const Recording& r = *recording;
+    if (r.frames > kMaxRecordedFrames) broken("a run of " + std::to_string(r.frames) + " frames");
+    if (r.checks.empty() || r.checks.back().level != 0 || r.checks.back().frame != r.frames) broken("no end check at the last frame");
+    for (std::size_t i = 0; i + 1 < r.checks.size(); ++i) {
+        if (r.checks[i].level != static_cast<int>(i) + 1) broken("level ends out of order");
+        if (r.checks[i].frame >= r.frames) broken("a level end past the run");
+    }
+    const std::uint64_t events = r.events;
+
+    engine::World& world = w.world();
+    engine::Input* input = world.module<engine::Input>();
+    if (!input) broken("no input module");
+    const int width = world.screen().width(), height = world.screen().height();
+    Replayer replay(std::move(*recording), "fuzz.replay");
+    // The first frames run; then everything else is fed at once (the second reading of the text
+    // must agree with the first).
+    const std::uint64_t ran = std::min<std::uint64_t>(replay.frames(), 32);
+    for (std::uint64_t f = 0; f < ran; ++f) {
+        const double dt = replay.feed(f, input, world);
+        if (!(dt > 0 && dt <= 10)) broken("a frame time of " + std::to_string(dt));
+        world.runFrame(dt);
+    }
+    replay.feed(replay.frames(), input, world);
+    if (replay.fed() != events) broken("fed " + std::to_string(replay.fed()) + " of " + std::to_string(events) + " events");
+    // Leave nothing held for the next input.
+    input->pointerUp();
+    world.dispatchFocus(true);
+    world.dispatchPause(false);
+    world.screen().setSize(width, height);
+    world.runFrame(0.02);
+    w.reset();
     return 0;
 }
 

@@ -6,7 +6,7 @@
 //
 // What counts as a fault besides a crash: a reader that throws anything other than its
 // documented error (engine::LoadError for scenes and templates, std::runtime_error for input
-// scripts), and a record that does not survive its own save and read back.
+// scripts and recordings), and a record that does not survive its own save and read back.
 
 #include "fuzz/FuzzWorld.h"
 
@@ -21,6 +21,8 @@ int sceneLoader(FuzzWorld& w, const std::uint8_t* data, std::size_t size);
 int playerRecord(FuzzWorld& w, const std::uint8_t* data, std::size_t size);
 /// An input script through InputScript::parse, its events applied frame by frame.
 int inputScript(FuzzWorld& w, const std::uint8_t* data, std::size_t size);
+/// A recording through Recording::parse, then fed frame by frame by a Replayer.
+int replayReader(FuzzWorld& w, const std::uint8_t* data, std::size_t size);
 /// resources/Settings.json through Tessavo::Settings::Get, then the event URL built from it.
 int analyticsSettings(FuzzWorld& w, const std::uint8_t* data, std::size_t size);
 

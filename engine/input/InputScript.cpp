@@ -1,6 +1,7 @@
 #include "engine/input/InputScript.h"
 
 #include "engine/FileRead.h"
+#include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSetup.h"
@@ -23,18 +24,7 @@ struct Token {
 
 // Shows a token in a message: control bytes and very long words must not garble the log line.
 std::string shown(std::string_view s) {
-    std::string out;
-    for (char c : s.substr(0, 40)) {
-        auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) {
-            static const char* hex = "0123456789abcdef";
-            out += "\\x";
-            out += hex[u >> 4];
-            out += hex[u & 15];
-        } else {
-            out += c;
-        }
-    }
+    std::string out = escapeControl(s.substr(0, 40));
     if (s.size() > 40) out += "...";
     return "'" + out + "'";
 }

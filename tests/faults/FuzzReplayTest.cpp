@@ -29,6 +29,7 @@ const Target kTargets[] = {
     {"player_record", &ironroad::fuzzing::playerRecord},
     {"input_script", &ironroad::fuzzing::inputScript},
     {"analytics_settings", &ironroad::fuzzing::analyticsSettings},
+    {"replay_reader", &ironroad::fuzzing::replayReader},
 };
 
 std::vector<fs::path> inputsOf(const std::string& target) {
