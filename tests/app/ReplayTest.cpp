@@ -205,3 +205,140 @@ TEST_F(ReplayTest, AWindowRecordingReplaysHeadless) {
         EXPECT_NE(r.err.find("240 frames, 0 level ends, every state as recorded"), std::string::npos) << r.err.substr(0, 3000);
     }
 }
+
+// Hostile recordings end at once: exit 1 and one line naming the file and the line at fault
+// (outside bytes shown escaped), or one mismatch line. None plays on past its stated end.
+TEST_F(ReplayTest, HostileRecordingsEndWithOneLineAtTheirFault) {
+    // A short real run gives the header (with this folder's assets hash) and the end lines.
+    const fs::path real = dir / "real.replay";
+    Outcome made = run("--headless --dt 0.02 --seed 1 --frames 20 --data-dir " + quote((dir / "data").string()) + " --record " +
+                       quote(real.string()));
+    ASSERT_EQ(made.code, 0) << made.err;
+    const std::vector<std::string> lines = linesOf(real);
+    ASSERT_GE(lines.size(), 10u);
+    ASSERT_EQ(lines[4], "scene 0");
+    ASSERT_EQ(lines[lines.size() - 2].rfind("20 end ", 0), 0u) << lines[lines.size() - 2];
+    const std::string zeros = " transforms 0000000000000000 health 0000000000000000 record 0000000000000000 random 0000000000000000";
+    const std::string manyWords = "1 up" + [] {
+        std::string s;
+        for (int i = 0; i < 70000; ++i) s += " u";
+        return s;
+    }();
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> body;  // after the 7 header lines; "END" stands for the real end lines
+        std::string error;              // in the one error line, after "<name>.replay:"
+        const char* scene = "scene 0";
+    };
+    const Case cases[] = {
+        {"far_event", {"0 dt 0.02", "99999999999999 up", "END"}, "9: frame 99999999999999 is past the longest run"},
+        {"far_end", {"0 dt 0.02", "99999999999999 end" + zeros}, "9: frame 99999999999999 is past the longest run"},
+        {"wraps", {"18446744073709551615 up", "END"}, "8: frame 18446744073709551615 is past the longest run"},
+        {"overflows", {"18446744073709551616 up", "END"}, "8: '18446744073709551616' is not a frame number"},
+        {"cut", {"0 dt 0.02", "5 up"}, "9: the end line is missing"},
+        {"cut_header", {}, "7: the end line is missing"},
+        {"dt_negative", {"0 dt -1", "END"}, "8: '-1' is not a frame time in seconds above 0 and at most 10"},
+        {"dt_zero", {"0 dt 0", "END"}, "8: '0' is not a frame time"},
+        {"dt_huge", {"0 dt 1e300", "END"}, "8: '1e300' is not a frame time"},
+        {"dt_past_cap", {"0 dt 10.5", "END"}, "8: '10.5' is not a frame time"},
+        {"scene", {"END"}, "5: scene 100000 is not a scene index from 0 to", "scene 100000"},
+        {"scene_negative", {"END"}, "5: '-1' is not a scene index", "scene -1"},
+        {"control_bytes", {"3 key down \"\x1b[2J\x07\"", "END"}, "8: no key named '\\x1b[2J\\x07'"},
+        {"after_end", {"END", "25 up"}, "10: nothing may follow the end line"},
+        {"frames_down", {"5 up", "3 up", "END"}, "9: frame 3 comes after frame 5"},
+        {"level_at_end", {"20 level 1" + zeros, "20 objects", "END"}, "10: the run ends after 20 frames, but level 1 ended after frame 20"},
+        {"level_skipped", {"5 level 2" + zeros, "END"}, "8: level 2 ends after level 0"},
+        {"many_words", {manyWords, "END"}, "8: more than 65536 words on a line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> file(lines.begin(), lines.begin() + 7);
+        file[4] = c.scene;
+        for (const std::string& l : c.body) {
+            if (l == "END") file.insert(file.end(), lines.end() - 2, lines.end());
+            else file.push_back(l);
+        }
+        const fs::path path = dir / (std::string(c.name) + ".replay");
+        writeLines(path, file);
+        Outcome r = run("--headless --replay " + quote(path.string()));
+        EXPECT_EQ(r.code, 1);
+        ASSERT_EQ(r.errors().size(), 1u) << r.err.substr(0, 3000);
+        EXPECT_NE(r.errors()[0].find(c.name + std::string(".replay:") + c.error), std::string::npos) << r.errors()[0].substr(0, 300);
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "a raw escape byte reached the terminal";
+        EXPECT_EQ(r.err.find("State changed"), std::string::npos) << "the run must not start";
+    }
+
+    // Well formed, but not this run: one mismatch line at the recorded end.
+    std::vector<std::string> wrong(lines.begin(), lines.end() - 2);
+    wrong.insert(wrong.end(), {"20 end" + zeros, "20 objects"});
+    writeLines(dir / "wrong.replay", wrong);
+    Outcome r = run("--headless --replay " + quote((dir / "wrong.replay").string()));
+    EXPECT_EQ(r.code, 1);
+    ASSERT_EQ(r.errors().size(), 1u) << r.err.substr(0, 3000);
+    EXPECT_NE(r.errors()[0].find("wrong.replay: end of the run, frame 20: "), std::string::npos) << r.errors()[0];
+
+    // Files that are not read at all: too large (sparse, so cheap to make), or not a file.
+    const fs::path big = dir / "big.replay";
+    std::ofstream(big) << lines[0] << "\n";
+    fs::resize_file(big, (std::uintmax_t{64} << 20) + 1);
+    for (const auto& [path, reason] : {std::pair{big.string(), "cannot be read (larger than 64 MiB"},
+                                       std::pair{std::string("/dev/zero"), "cannot be read (a device"}}) {
+        Outcome f = run("--headless --replay " + quote(path));
+        EXPECT_EQ(f.code, 1) << path;
+        ASSERT_EQ(f.errors().size(), 1u) << f.err.substr(0, 3000);
+        EXPECT_NE(f.errors()[0].find(path + ": " + reason), std::string::npos) << f.errors()[0];
+    }
+}
+
+// A recording that cannot be written says why (the system's reason), once, and the run ends as
+// a fault; one that fills up mid-run is cut back to its last whole line and replays as cut.
+TEST_F(ReplayTest, ARecordingThatCannotBeWrittenSaysWhyOnceAndFailsTheRun) {
+    const fs::path readOnly = dir / "read-only";
+    fs::create_directories(readOnly);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"/dev/full", "--record /dev/full: writing failed after 0 bytes (No space left on device); recording stopped"},
+        {dir.string(), dir.string() + ": cannot be written (Is a directory)"},
+        {(dir / "none" / "x.replay").string(), "x.replay: cannot be written (No such file or directory)"},
+    };
+    if (::geteuid() != 0)  // root writes into a read-only folder
+        cases.emplace_back((readOnly / "x.replay").string(), "x.replay: cannot be written (Permission denied)");
+    for (const auto& [target, line] : cases) {
+        SCOPED_TRACE(target);
+        Outcome r = run("--headless --dt 0.02 --frames 30 --data-dir " + quote((dir / "data").string()) + " --record " + quote(target));
+        EXPECT_EQ(r.code, 1);
+        ASSERT_EQ(r.errors().size(), 1u) << r.err.substr(0, 3000);
+        EXPECT_NE(r.errors()[0].find(line), std::string::npos) << r.errors()[0];
+    }
+    fs::permissions(readOnly, fs::perms::owner_all);
+
+    // A file size limit (SIGXFSZ ignored, so writes fail with EFBIG) stops the file after the
+    // first level's end has been written.
+    const fs::path cut = dir / "cut.replay";
+    const fs::path err = dir / "err.txt";
+    const std::string cmd = "cd " + quote(dir.string()) + " && SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR=/tmp sh -c " +
+                            quote("trap '' XFSZ; ulimit -f 100; exec " + quote(IRONROAD_BINARY) +
+                                  " --headless --autoplay --dt 0.02 --seed 5 --levels 4 --data-dir " + quote((dir / "cut-data").string()) +
+                                  " --record " + quote(cut.string())) +
+                            " >/dev/null 2>" + quote(err.string());
+    const int status = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+    Outcome r;
+    r.err = slurp(err);
+    ASSERT_EQ(r.errors().size(), 1u) << r.err.substr(0, 3000);
+    std::smatch m;
+    const std::string failed = r.errors()[0];
+    ASSERT_TRUE(std::regex_search(failed, m, std::regex("writing failed after ([0-9]+) bytes \\(File too large\\); recording stopped"))) << failed;
+    const std::string bytes = slurp(cut);
+    EXPECT_EQ(std::to_string(bytes.size()), m[1].str());
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.back(), '\n') << "cut back to a whole line";
+    EXPECT_NE(bytes.find(" level 1 "), std::string::npos) << "the first level's end was written before the limit";
+
+    Outcome replay = run("--headless --replay " + quote(cut.string()));
+    EXPECT_EQ(replay.code, 1);
+    ASSERT_EQ(replay.errors().size(), 1u) << replay.err.substr(0, 3000);
+    EXPECT_NE(replay.errors()[0].find("cut.replay:"), std::string::npos);
+    EXPECT_NE(replay.errors()[0].find(": the end line is missing"), std::string::npos) << replay.errors()[0];
+}
