@@ -128,6 +128,7 @@ TEST(InputScriptParse, MalformedLinesNameTheFileAndLine) {
         {"4 axis A\"B\" 0.25", "bad.txt:1: a quote inside a word"},
         {"0 up\n\n# fine so far\n2 down 1", "bad.txt:4: missing argument"},
         {"4 jump\x01", "bad.txt:1: unknown event 'jump\\x01'"},
+        {"4 key down \"\x1b[2J\\x41\"", "bad.txt:1: unknown key '\\x1b[2J\\\\x41'"},  // an escape, and a backslash that could forge one
         // Axis and button names must be the set-up's, each of its own kind.
         {"4 axis Nope 0.5", "bad.txt:1: unknown axis 'Nope' (the input set-up has no axis of that name)"},
         {"0 up\n3 button down \"ButtonA 9\"", "bad.txt:2: unknown button 'ButtonA 9'"},
