@@ -148,6 +148,18 @@ public:
         if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v)) fail(shown(s) + " is not " + what);
         return v;
     }
+    // A value the input layer holds as a float: finite there too.
+    float position(const std::string& s) const {
+        const double v = real(s, "a position");
+        if (std::fabs(v) > std::numeric_limits<float>::max()) fail(shown(s) + " is not a position");
+        return static_cast<float>(v);
+    }
+    // As the input layer's own setters clamp them, so a recording never holds another.
+    float axis(const std::string& s) const {
+        const double v = real(s, "an axis value from -1 to 1");
+        if (v < -1 || v > 1) fail(shown(s) + " is not an axis value from -1 to 1");
+        return static_cast<float>(v);
+    }
     std::uint64_t hash(const std::string& s) const {
         std::uint64_t v = 0;
         auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 16);
@@ -194,8 +206,7 @@ bool readEvent(const Reader& in, const std::vector<std::string>& w, Recording::E
     e.kind = Recording::Kind::Input;
     if (what == "down" || what == "move") {
         need(in, w, 4, "FRAME down|move X Y");
-        ev = {what == "down" ? Kind::PointerDown : Kind::PointerMove, 0, 0, static_cast<float>(in.real(w[2], "a position")),
-              static_cast<float>(in.real(w[3], "a position")), what == "down"};
+        ev = {what == "down" ? Kind::PointerDown : Kind::PointerMove, 0, 0, in.position(w[2]), in.position(w[3]), what == "down"};
     } else if (what == "up") {
         need(in, w, 2, "FRAME up");
         ev = {Kind::PointerUp};
@@ -214,7 +225,7 @@ bool readEvent(const Reader& in, const std::vector<std::string>& w, Recording::E
         const int pad = in.count(w[2], 1, engine::kMaxPads, "a pad number from 1 to 8");
         if (w.size() == 6 && w[3] == "axis") {
             ev = {Kind::PadAxis, pad, in.count(w[4], 0, static_cast<int>(engine::PadAxis::Count) - 1, "a pad axis number"),
-                  static_cast<float>(in.real(w[5], "an axis value")), 0, false};
+                  in.axis(w[5]), 0, false};
         } else if (w.size() == 6 && w[3] == "button") {
             ev = {Kind::PadButton, pad, in.count(w[5], 0, static_cast<int>(engine::PadButton::Count) - 1, "a pad button number"), 0, 0,
                   updown(w[4])};
@@ -223,7 +234,7 @@ bool readEvent(const Reader& in, const std::vector<std::string>& w, Recording::E
         }
     } else if (what == "axis") {
         need(in, w, 4, "FRAME axis NAME VALUE");
-        ev = {Kind::Axis, 0, 0, static_cast<float>(in.real(w[3], "an axis value")), 0, false};
+        ev = {Kind::Axis, 0, 0, in.axis(w[3]), 0, false};
         e.name = w[2];
     } else if (what == "button") {
         need(in, w, 4, "FRAME button down|up NAME");

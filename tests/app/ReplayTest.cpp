@@ -244,6 +244,8 @@ TEST_F(ReplayTest, HostileRecordingsEndWithOneLineAtTheirFault) {
         {"dt_past_cap", {"0 dt 10.5", "END"}, "8: '10.5' is not a frame time"},
         {"scene", {"END"}, "5: scene 100000 is not a scene index from 0 to", "scene 100000"},
         {"scene_negative", {"END"}, "5: '-1' is not a scene index", "scene -1"},
+        {"position", {"3 down 1e39 0", "END"}, "8: '1e39' is not a position"},
+        {"axis", {"3 pad 1 axis 0 1.5", "END"}, "8: '1.5' is not an axis value from -1 to 1"},
         {"control_bytes", {"3 key down \"\x1b[2J\x07\"", "END"}, "8: no key named '\\x1b[2J\\x07'"},
         {"after_end", {"END", "25 up"}, "10: nothing may follow the end line"},
         {"frames_down", {"5 up", "3 up", "END"}, "9: frame 3 comes after frame 5"},
