@@ -329,6 +329,9 @@ Recording Recording::parse(std::string text, const std::string& sourceName) {
             const std::size_t start = raw.find("record") + 6;
             std::string_view value = raw.substr(std::min(raw.size(), start + 1));
             while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.remove_suffix(1);
+            // A stored record is a few bytes; a huge one would only cost the store and its reader.
+            constexpr std::size_t kLongestRecord = std::size_t{1} << 16;
+            if (value.size() > kLongestRecord) in.fail("the stored record is longer than " + std::to_string(kLongestRecord) + " bytes");
             if (value != "none") r.record = std::string(value);
         } else {
             if (w.size() < 2) in.fail("expected FRAME EVENT ARGS");

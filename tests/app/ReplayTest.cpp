@@ -229,7 +229,7 @@ TEST_F(ReplayTest, HostileRecordingsEndWithOneLineAtTheirFault) {
         const char* name;
         std::vector<std::string> body;  // after the 7 header lines; "END" stands for the real end lines
         std::string error;              // in the one error line, after "<name>.replay:"
-        const char* scene = "scene 0";
+        std::string header = "scene 0";  // in place of the scene line, or of the record line
     };
     const Case cases[] = {
         {"far_event", {"0 dt 0.02", "99999999999999 up", "END"}, "9: frame 99999999999999 is past the longest run"},
@@ -244,6 +244,7 @@ TEST_F(ReplayTest, HostileRecordingsEndWithOneLineAtTheirFault) {
         {"dt_past_cap", {"0 dt 10.5", "END"}, "8: '10.5' is not a frame time"},
         {"scene", {"END"}, "5: scene 100000 is not a scene index from 0 to", "scene 100000"},
         {"scene_negative", {"END"}, "5: '-1' is not a scene index", "scene -1"},
+        {"record", {"END"}, "7: the stored record is longer than 65536 bytes", "record {\"Level\":1,\"x\":\"" + std::string(70000, 'a') + "\"}"},
         {"position", {"3 down 1e39 0", "END"}, "8: '1e39' is not a position"},
         {"axis", {"3 pad 1 axis 0 1.5", "END"}, "8: '1.5' is not an axis value from -1 to 1"},
         {"control_bytes", {"3 key down \"\x1b[2J\x07\"", "END"}, "8: no key named '\\x1b[2J\\x07'"},
@@ -256,7 +257,7 @@ TEST_F(ReplayTest, HostileRecordingsEndWithOneLineAtTheirFault) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> file(lines.begin(), lines.begin() + 7);
-        file[4] = c.scene;
+        file[c.header.rfind("record", 0) == 0 ? 6 : 4] = c.header;
         for (const std::string& l : c.body) {
             if (l == "END") file.insert(file.end(), lines.end() - 2, lines.end());
             else file.push_back(l);
