@@ -115,16 +115,20 @@ bool Assets::isInside(const std::string& normalized) {
 
 std::string Assets::unreadable(const std::string& normalized) const {
     if (!isInside(normalized)) return "outside the assets folder";
-    const std::filesystem::path full = resolve(normalized);
-    if (std::string why = unreadableReason(full); !why.empty()) return why;
+    if (std::string why = unreadableReason(resolve(normalized)); !why.empty()) return why;
+    return leadsOutside(normalized);
+}
+
+std::string Assets::leadsOutside(const std::string& normalized) const {
     // The name stays inside; where its links lead must too, or a link in the data would read
     // any file of the system.
     std::error_code ec;
-    const std::filesystem::path real = std::filesystem::canonical(full, ec);
-    if (ec) return "unreadable: " + ec.message();
+    const std::filesystem::path real = std::filesystem::canonical(resolve(normalized), ec);
+    if (ec) return {};
     const std::filesystem::path realRoot = std::filesystem::canonical(root_, ec);
-    if (ec) return "unreadable: the assets folder " + root_.string() + ": " + ec.message();
-    if (std::mismatch(realRoot.begin(), realRoot.end(), real.begin(), real.end()).first != realRoot.end()) return "outside the assets folder (a link to " + real.string() + ")";
+    if (ec) return {};
+    if (std::mismatch(realRoot.begin(), realRoot.end(), real.begin(), real.end()).first != realRoot.end())
+        return "outside the assets folder (a link to " + real.string() + ")";
     return {};
 }
 

@@ -89,6 +89,10 @@ public:
     /// unreadableReason ("not found", "a folder, not a file"...). Every file the data names is
     /// looked at through this before it is read.
     std::string unreadable(const std::string& normalized) const;
+    /// "outside the assets folder (a link to <real path>)" when the file at a normalised path
+    /// (inside by its name) is really elsewhere once its links are followed, else "" (a missing
+    /// file too: its reader says so).
+    std::string leadsOutside(const std::string& normalized) const;
     /// Every entry named *.json under `folder` (recursively, links to folders not followed), as
     /// paths relative to the assets folder, sorted. Entries that are not regular files are listed
     /// too, so that reading them reports them instead of passing them over.
