@@ -300,7 +300,10 @@ std::vector<std::shared_ptr<Resource>> Assets::loadAllResources(const std::strin
 int Assets::layerIndex(const std::string& name) {
     if (!layersRead_) {
         layersRead_ = true;
-        if (std::filesystem::is_regular_file(resolve("layers.json"))) {
+        // Whatever stands under the name is read: a folder, a device or a link that leads
+        // outside is refused, not taken for a missing file.
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(resolve("layers.json"), ec))) {
             const nlohmann::json& j = json("layers.json");
             auto it = j.is_object() ? j.find("layers") : j.end();
             if (!j.is_object() || it == j.end() || !it->is_array()) throw LoadError("layers.json", "", "layers", "an array of layer names");

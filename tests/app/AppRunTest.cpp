@@ -268,6 +268,12 @@ TEST_F(AppRunTest, HostileDataIsRefusedInOneLineByPlayAndByValidate) {
              onlyScene(root, "scenes/model.json");
          },
          {"scenes/model.json: object 'Crate'", "models/crate.obj", "outside the assets folder"}},
+        {"an input set-up linked to a file outside the assets folder",
+         [&](const fs::path& root) {
+             std::ofstream(root.parent_path() / "input.json") << R"({"axes": [], "buttons": []})";
+             fs::create_symlink(root.parent_path() / "input.json", root / "input.json");
+         },
+         {"input.json", "outside the assets folder (a link to "}},
         {"a scene past the size limit",
          [&](const fs::path& root) {
              std::ofstream(root / "scenes/big.json") << "{}";
