@@ -236,7 +236,12 @@ void AudioClip::decodeAhead() {
     for (const auto& clip : lib.pending) clip->decode();
     lib.pending.clear();
 #else
-    lib.worker = std::thread([&lib] { lib.run(); });
+    lib.worker = std::thread([&lib] {
+        lib.run();
+        // SDL keeps an error text per thread (set by every file it refuses) and frees it only
+        // for the threads it starts itself: this one gives it back before it ends.
+        SDL_TLSCleanup();
+    });
 #endif
 }
 

@@ -175,15 +175,19 @@ TEST_F(AudioTest, DecodingAheadDecodesClipsLoadedBeforeAndAfterOnAWorker) {
     // In a child process: decoding ahead is for the whole process once asked for.
     const auto before = t.writeFile("sounds/before.wav", wav(std::vector<float>(3000, 0.5f), 22050));
     const auto after = t.writeFile("sounds/after.wav", wav(std::vector<float>(3000, -0.25f), 22050));
+    std::string adpcm = wav(std::vector<float>(100, 0.5f), 22050);
+    adpcm[20] = 2;  // a body SDL refuses, as above: the worker meets SDL's error too
+    const auto broken = t.writeFile("sounds/broken.wav", adpcm);
     EXPECT_EXIT(
         {
             const auto first = AudioClip::load(before, "sounds/before.wav");
             AudioClip::decodeAhead();
             const auto second = AudioClip::load(after, "sounds/after.wav");
-            for (int i = 0; i < 2000 && !(first->isDecoded() && second->isDecoded()); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            const bool ok = first->isDecoded() && second->isDecoded() && first->frames() == 3000 &&
-                            std::fabs(second->peak() - 0.25f) < 1e-3f;
+            const auto third = AudioClip::load(broken, "sounds/broken.wav");
+            auto done = [&] { return first->isDecoded() && second->isDecoded() && third->isDecoded(); };
+            for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const bool ok = done() && first->frames() == 3000 && std::fabs(second->peak() - 0.25f) < 1e-3f &&
+                            third->frames() == 1 && third->peak() == 0.0f;
             std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
