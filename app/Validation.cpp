@@ -7,7 +7,6 @@
 #include "game/validation/GameValidators.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace ironroad {
 namespace {
