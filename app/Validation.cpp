@@ -7,25 +7,9 @@
 #include "game/validation/GameValidators.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace ironroad {
 namespace {
-
-// Every *.json under a folder of the assets, as paths relative to the assets folder, sorted.
-std::vector<std::string> jsonFilesUnder(const std::filesystem::path& root, const std::string& folder) {
-    std::vector<std::string> out;
-    std::error_code ec;
-    std::filesystem::path dir = root / folder;
-    if (!std::filesystem::is_directory(dir, ec)) return out;
-    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec); !ec && it != std::filesystem::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (it->is_regular_file(ec) && it->path().extension() == ".json")
-            out.push_back(std::filesystem::relative(it->path(), root, ec).generic_string());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 /// The scenes of scenes.json that build; the first fault of each one that does not.
 std::vector<engine::DetachedTree> buildScenes(engine::World& world, std::vector<std::string>& faults) {
@@ -44,9 +28,19 @@ std::vector<engine::DetachedTree> buildScenes(engine::World& world, std::vector<
     return built;
 }
 
+// A listed file that cannot be read at all, already named with its reason by a fault of a
+// scene that uses it: one line per fault, as play gives.
+bool reportedUnreadable(const engine::Assets& assets, const std::string& file, const std::vector<std::string>& faults) {
+    const std::string why = assets.unreadable(file);
+    if (why.empty()) return false;
+    const std::string named = "'" + file + "': " + why;
+    return std::any_of(faults.begin(), faults.end(), [&](const std::string& f) { return f.find(named) != std::string::npos; });
+}
+
 // Templates are checked as they are used: placed in a scene of their own.
 void checkTemplateFiles(engine::World& world, std::vector<std::string>& faults) {
-    for (const std::string& file : jsonFilesUnder(world.assets().root(), "templates")) {
+    for (const std::string& file : world.assets().jsonFilesUnder("templates")) {
+        if (reportedUnreadable(world.assets(), file, faults)) continue;
         nlohmann::json scene = {{"objects", nlohmann::json::array({{{"template", file}}})}};
         try {
             engine::DetachedTree::fromScene(world, scene, file);
@@ -57,7 +51,8 @@ void checkTemplateFiles(engine::World& world, std::vector<std::string>& faults) 
 }
 
 void checkResourceFiles(engine::World& world, std::vector<std::string>& faults) {
-    for (const std::string& file : jsonFilesUnder(world.assets().root(), "resources")) {
+    for (const std::string& file : world.assets().jsonFilesUnder("resources")) {
+        if (reportedUnreadable(world.assets(), file, faults)) continue;
         std::string name = file.substr(std::string("resources/").size());
         name.resize(name.size() - std::string(".json").size());
         try {

@@ -115,7 +115,36 @@ bool Assets::isInside(const std::string& normalized) {
 
 std::string Assets::unreadable(const std::string& normalized) const {
     if (!isInside(normalized)) return "outside the assets folder";
-    return unreadableReason(resolve(normalized));
+    if (std::string why = unreadableReason(resolve(normalized)); !why.empty()) return why;
+    return leadsOutside(normalized);
+}
+
+std::string Assets::leadsOutside(const std::string& normalized) const {
+    // The name stays inside; where its links lead must too, or a link in the data would read
+    // any file of the system.
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(resolve(normalized), ec);
+    if (ec) return {};
+    const std::filesystem::path realRoot = std::filesystem::canonical(root_, ec);
+    if (ec) return {};
+    if (std::mismatch(realRoot.begin(), realRoot.end(), real.begin(), real.end()).first != realRoot.end())
+        return "outside the assets folder (a link to " + real.string() + ")";
+    return {};
+}
+
+std::vector<std::string> Assets::jsonFilesUnder(const std::string& folder) const {
+    std::vector<std::string> out;
+    std::error_code ec;
+    const std::filesystem::path dir = root_ / folder;
+    if (!std::filesystem::is_directory(dir, ec)) return out;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec); !ec && it != std::filesystem::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->path().extension() != ".json") continue;
+        // By name: a folder linked from elsewhere keeps its name under the assets folder.
+        out.push_back(it->path().lexically_relative(root_).generic_string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 nlohmann::json Assets::parseJson(const std::string& text, const std::string& file) {
@@ -158,6 +187,8 @@ nlohmann::json Assets::parseJson(const std::string& text, const std::string& fil
 
 nlohmann::json Assets::readJson(const std::string& key, const std::string& relative) const {
     if (!isInside(key)) throw LoadError(relative, "", "", "a path inside the assets folder");
+    if (std::string why = unreadable(key); !why.empty())
+        throw LoadError(key, "", "", "a readable file under " + root_.string() + " (" + why + ")");
     std::string text;
     try {
         text = readFileBytes(resolve(key));
@@ -256,29 +287,23 @@ std::shared_ptr<Resource> Assets::loadResource(const std::string& name) {
 }
 
 std::vector<std::shared_ptr<Resource>> Assets::loadAllResources(const std::string& folder) {
-    std::vector<std::string> names;
-    const std::filesystem::path dir = root_ / "resources" / folder;
-    std::error_code ec;
-    if (!std::filesystem::is_directory(dir, ec)) return {};
-    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec); !ec && it != std::filesystem::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (!it->is_regular_file() || it->path().extension() != ".json") continue;
-        auto rel = std::filesystem::relative(it->path(), root_ / "resources", ec);
-        if (ec) continue;
-        rel.replace_extension();
-        names.push_back(rel.generic_string());
-    }
-    std::sort(names.begin(), names.end());
+    const std::string prefix = "resources/";
     std::vector<std::shared_ptr<Resource>> out;
-    out.reserve(names.size());
-    for (auto& n : names) out.push_back(loadResource(n));
+    for (const std::string& file : jsonFilesUnder(prefix + folder)) {
+        // "resources/Pooling/Bullets.json" -> "Pooling/Bullets"
+        const std::string name = file.substr(prefix.size(), file.size() - prefix.size() - std::string(".json").size());
+        out.push_back(loadResource(name));
+    }
     return out;
 }
 
 int Assets::layerIndex(const std::string& name) {
     if (!layersRead_) {
         layersRead_ = true;
-        if (std::filesystem::is_regular_file(resolve("layers.json"))) {
+        // Whatever stands under the name is read: a folder, a device or a link that leads
+        // outside is refused, not taken for a missing file.
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(resolve("layers.json"), ec))) {
             const nlohmann::json& j = json("layers.json");
             auto it = j.is_object() ? j.find("layers") : j.end();
             if (!j.is_object() || it == j.end() || !it->is_array()) throw LoadError("layers.json", "", "layers", "an array of layer names");

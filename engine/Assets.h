@@ -85,8 +85,18 @@ public:
     static bool isInside(const std::string& normalized);
     std::filesystem::path resolve(const std::string& relative) const { return root_ / relative; }
     /// Why the file at a normalised path would not be read, or "" when it can be: "outside the
-    /// assets folder", or a reason of unreadableReason ("not found", "a folder, not a file"...).
+    /// assets folder" (by its name, or because a link on its way leads there), or a reason of
+    /// unreadableReason ("not found", "a folder, not a file"...). Every file the data names is
+    /// looked at through this before it is read.
     std::string unreadable(const std::string& normalized) const;
+    /// "outside the assets folder (a link to <real path>)" when the file at a normalised path
+    /// (inside by its name) is really elsewhere once its links are followed, else "" (a missing
+    /// file too: its reader says so).
+    std::string leadsOutside(const std::string& normalized) const;
+    /// Every entry named *.json under `folder` (recursively, links to folders not followed), as
+    /// paths relative to the assets folder, sorted. Entries that are not regular files are listed
+    /// too, so that reading them reports them instead of passing them over.
+    std::vector<std::string> jsonFilesUnder(const std::string& folder) const;
     /// Parses JSON text of `file`; LoadError naming the file when it is invalid or nested
     /// deeper than kMaxJsonDepth.
     static nlohmann::json parseJson(const std::string& text, const std::string& file);

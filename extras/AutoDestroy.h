@@ -1,6 +1,6 @@
 #pragma once
 // Removes its scene object `Timer` seconds of game time after it first runs (0: at the end of
-// that frame).
+// that frame; +infinity: never).
 
 #include "engine/Component.h"
 

@@ -240,8 +240,8 @@ public:
     static engine::Transform& PlaceOnTerrain(engine::Transform& transform, bool SetHeight);
     static engine::Transform& PlaceOnTerrain(engine::Transform& transform, const engine::Terrain& terrain,
                                              bool SetHeight);
-    /// Casts a line from `Range` above `transform`'s world position to `Range` below it against
-    /// the layers of `TerrainMask` (bit n = layer n; triggers skipped). On a hit: with
+    /// Casts a line from `Range` (at most 50 km) above `transform`'s world position to `Range`
+    /// below it against the layers of `TerrainMask` (bit n = layer n; triggers skipped). On a hit: with
     /// `SetAngles` turns it as PlaceOnTerrain does with the hit's normal, then with `SetHeight`
     /// sets its world y to the hit's. On a miss (or a world without physics) its world y becomes
     /// `NormalHeight` whatever the flags say. x and z are kept. Gives back `transform`.
@@ -259,15 +259,16 @@ public:
     //      min(2, max(0.27, 8p), max(0.27, 8(1 - p))), p the progress so far: slow at both ends,
     //      twice as fast between a quarter and three quarters (the run then takes another time).
     //   3. It never passes End.
-    // Start == End gives the value back unchanged. A TimeTo of 0 or less (or NaN) means no time
-    // at all: the result is End at once.
+    // Start == End gives the value back unchanged, whatever TimeTo is. A TimeTo of 0 (or NaN)
+    // means no time at all: the result is End at once. A negative TimeTo is stepped like any
+    // other, so the value moves back toward Start (and beyond; only End is clamped).
     // Vectors and rotations step each component on its own (x, y, z, then w); a rotation is not
     // normalised again.
 
     static float Interpolate(float Target, float Start, float End, float TimeTo, bool Smooth);
     /// The same; `Percent` receives the progress (Target - Start) / (End - Start) before this
     /// call's move (after a restart), and 1 when the value arrives at End (or Start == End, or
-    /// TimeTo <= 0).
+    /// TimeTo 0 or NaN).
     static float Interpolate(float Target, float Start, float End, float TimeTo, float& Percent, bool Smooth);
     static engine::Vec3 Interpolate(const engine::Vec3& Target, const engine::Vec3& Start, const engine::Vec3& End,
                                     float TimeTo, bool Smooth);

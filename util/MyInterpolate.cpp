@@ -4,6 +4,8 @@
 
 #include "engine/World.h"
 
+#include <cmath>
+
 namespace ironroad {
 namespace {
 
@@ -16,15 +18,16 @@ float frameSeconds() {
 // move, or 1 once the value sits at the end.
 float step(float target, float start, float end, float timeTo, bool smooth, float dt, float* percent) {
     const float d = end - start;
-    // No run to make, or no time to make it in: the value is at the end (a division by a zero
-    // time would give NaN).
-    if (!(timeTo > 0)) {
-        if (percent) *percent = 1;
-        return end;
-    }
+    // No run to make: the value comes back unchanged, and the run counts as done.
     if (d == 0) {
         if (percent) *percent = 1;
         return target;
+    }
+    // No time to make it in: the steps would divide by zero (or NaN), so the value is at the end.
+    // A negative time is a number and is stepped like any other: it moves the value backwards.
+    if (timeTo == 0 || std::isnan(timeTo)) {
+        if (percent) *percent = 1;
+        return end;
     }
     // Out of range (a value left over from another run): start again just past Start.
     if ((d > 0 && (target > start + d || target < end - d)) || (d < 0 && (target < start + d || target > end - d)))

@@ -8,6 +8,7 @@
 #include "engine/physics/PhysicsModule.h"
 #include "engine/terrain/Terrain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -71,7 +72,10 @@ Transform& My::PlaceOnLevel(Transform& transform, std::uint32_t TerrainMask, flo
     engine::World* world = engine::World::currentOrNull();
     engine::PhysicsModule* physics = world ? world->module<engine::PhysicsModule>() : nullptr;
     engine::RaycastHit hit;
-    const Vec3 reach{0, Range, 0};
+    // An infinite range would cast from +inf to -inf, which meets nothing. The line spans twice
+    // the reach and the physics layer casts at most 100 km, so 50 km each way (NaN still misses).
+    constexpr float kLongestReach = 50000.0f;
+    const Vec3 reach{0, std::clamp(Range, -kLongestReach, kLongestReach), 0};
     if (physics && physics->linecast(p + reach, p - reach, TerrainMask, hit)) {
         if (SetAngles) alignToNormal(transform, hit.normal);
         if (SetHeight) {

@@ -31,6 +31,27 @@ namespace {
 std::uint32_t le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24); }
 std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
+std::runtime_error tooLong(const std::filesystem::path& path, std::uint64_t frames) {
+    return std::runtime_error(path.string() + ": too long for a sound: " + std::to_string(frames) + " frames, at most " +
+                              std::to_string(kMaxClipFrames) + " (" + std::to_string(kMaxClipFrames * sizeof(float) >> 20) +
+                              " MiB decoded)");
+}
+
+// The frames the data chunk at `in` decodes to, from its size (as far as the file holds it):
+// refused past kMaxClipFrames before anything is decoded.
+void checkClipLength(const std::filesystem::path& path, std::ifstream& in, std::uint32_t size, std::uint16_t tag,
+                     std::uint16_t channels, std::uint16_t blockAlign) {
+    const std::streamoff at = in.tellg();
+    in.seekg(0, std::ios::end);
+    const std::streamoff end = in.tellg();
+    in.seekg(at);
+    const std::uint64_t bytes = std::min<std::uint64_t>(size, at >= 0 && end > at ? static_cast<std::uint64_t>(end - at) : 0);
+    // ADPCM holds 4 bits a sample (a little less with the block headers); the rest whole blocks.
+    const bool adpcm = tag == 2 || tag == 0x11;
+    const std::uint64_t frames = adpcm ? bytes * 2 / channels : bytes / blockAlign;
+    if (frames > kMaxClipFrames) throw tooLong(path, frames);
+}
+
 // The header's promise, checked without decoding: RIFF/WAVE, a format SDL decodes, a rate, and
 // at least one whole frame of data. Returns the rate.
 int checkWavHeader(const std::filesystem::path& path) {
@@ -41,7 +62,7 @@ int checkWavHeader(const std::filesystem::path& path) {
     if (!in.read(reinterpret_cast<char*>(riff), sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
         throw fail("not a WAV file");
     int rate = 0;
-    std::uint16_t blockAlign = 0;
+    std::uint16_t tag = 0, channels = 0, blockAlign = 0;
     for (;;) {
         unsigned char chunk[8];
         if (!in.read(reinterpret_cast<char*>(chunk), sizeof chunk)) throw fail(rate ? "no sound in the file" : "not a WAV file (no format chunk)");
@@ -50,16 +71,18 @@ int checkWavHeader(const std::filesystem::path& path) {
             unsigned char fmt[16];
             if (size < sizeof fmt || !in.read(reinterpret_cast<char*>(fmt), sizeof fmt)) throw fail("not a WAV file (short format chunk)");
             // PCM, float, MS and IMA ADPCM, A-law, mu-law, extensible: what SDL_LoadWAV reads.
-            const std::uint16_t tag = le16(fmt);
+            tag = le16(fmt);
             if (tag != 1 && tag != 3 && tag != 2 && tag != 0x11 && tag != 6 && tag != 7 && tag != 0xFFFE)
                 throw fail("an unsupported sample format (" + std::to_string(tag) + ")");
             rate = static_cast<int>(le32(fmt + 4));
+            channels = le16(fmt + 2);
             blockAlign = le16(fmt + 12);
-            if (le16(fmt + 2) == 0 || rate <= 0 || blockAlign == 0) throw fail("no sound in the file");
+            if (channels == 0 || rate <= 0 || blockAlign == 0) throw fail("no sound in the file");
             in.seekg(static_cast<std::streamoff>(size - sizeof fmt + (size & 1)), std::ios::cur);
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!rate) throw fail("not a WAV file (data before the format)");
             if (size < blockAlign) throw fail("no sound in the file");
+            checkClipLength(path, in, size, tag, channels, blockAlign);
             return rate;
         } else {
             in.seekg(static_cast<std::streamoff>(size + (size & 1)), std::ios::cur);
@@ -72,14 +95,19 @@ std::vector<float> decodeWav(const std::filesystem::path& path, int& rate) {
     Uint8* data = nullptr;
     Uint32 bytes = 0;
     // Through the game's own reader: a regular file of bounded size, whatever the path names.
-    const std::string file = readFileBytes(path);
+    std::string file = readFileBytes(path);
     SDL_RWops* rw = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
     if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &data, &bytes)) throw std::runtime_error(path.string() + ": " + SDL_GetError());
     struct FreeWav {
         Uint8* data;
         ~FreeWav() { SDL_FreeWAV(data); }
     } freeWav{data};
+    std::string().swap(file);  // SDL holds its own copy now
     if (spec.freq <= 0 || spec.channels == 0) throw std::runtime_error(path.string() + ": no sound in the file");
+    // The header was checked at load; the decoded size is what counts (the file may have changed).
+    const std::uint32_t frameBytes = spec.channels * (SDL_AUDIO_BITSIZE(spec.format) / 8u);
+    if (frameBytes == 0) throw std::runtime_error(path.string() + ": no sound in the file");
+    if (bytes / frameBytes > kMaxClipFrames) throw tooLong(path, bytes / frameBytes);
 
     // Same rate: only the sample format and the channel count change.
     SDL_AudioStream* stream = SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 1, spec.freq);
@@ -88,15 +116,31 @@ std::vector<float> decodeWav(const std::filesystem::path& path, int& rate) {
         SDL_AudioStream* s;
         ~FreeStream() { SDL_FreeAudioStream(s); }
     } freeStream{stream};
-    if (SDL_AudioStreamPut(stream, data, static_cast<int>(bytes)) != 0 || SDL_AudioStreamFlush(stream) != 0)
-        throw std::runtime_error(path.string() + ": cannot convert the samples: " + SDL_GetError());
-    const int available = SDL_AudioStreamAvailable(stream);
-    std::vector<float> samples(static_cast<std::size_t>(available) / sizeof(float));
-    if (!samples.empty()) {
-        const int got = SDL_AudioStreamGet(stream, samples.data(), static_cast<int>(samples.size() * sizeof(float)));
+    // Converted a slice at a time, so the converter never holds more than a slice of the clip.
+    std::vector<float> samples(bytes / frameBytes);
+    std::size_t filled = 0;
+    auto drain = [&] {
+        const int available = SDL_AudioStreamAvailable(stream);
+        if (available <= 0) return;
+        const std::size_t room = samples.size() - filled;
+        const std::size_t want = std::min(room, static_cast<std::size_t>(available) / sizeof(float));
+        if (want == 0) return;
+        const int got = SDL_AudioStreamGet(stream, samples.data() + filled, static_cast<int>(want * sizeof(float)));
         if (got < 0) throw std::runtime_error(path.string() + ": cannot convert the samples: " + SDL_GetError());
-        samples.resize(static_cast<std::size_t>(got) / sizeof(float));
+        filled += static_cast<std::size_t>(got) / sizeof(float);
+    };
+    const Uint32 slice = (Uint32{1} << 16) / frameBytes * frameBytes + frameBytes;  // whole frames
+    const Uint32 whole = bytes - bytes % frameBytes;
+    for (Uint32 at = 0; at < whole;) {
+        const Uint32 n = std::min(slice, whole - at);
+        if (SDL_AudioStreamPut(stream, data + at, static_cast<int>(n)) != 0)
+            throw std::runtime_error(path.string() + ": cannot convert the samples: " + SDL_GetError());
+        at += n;
+        drain();
     }
+    if (SDL_AudioStreamFlush(stream) != 0) throw std::runtime_error(path.string() + ": cannot convert the samples: " + SDL_GetError());
+    drain();
+    samples.resize(filled);
     if (samples.empty()) throw std::runtime_error(path.string() + ": no sound in the file");
     rate = spec.freq;
     return samples;
@@ -192,7 +236,12 @@ void AudioClip::decodeAhead() {
     for (const auto& clip : lib.pending) clip->decode();
     lib.pending.clear();
 #else
-    lib.worker = std::thread([&lib] { lib.run(); });
+    lib.worker = std::thread([&lib] {
+        lib.run();
+        // SDL keeps an error text per thread (set by every file it refuses) and frees it only
+        // for the threads it starts itself: this one gives it back before it ends.
+        SDL_TLSCleanup();
+    });
 #endif
 }
 

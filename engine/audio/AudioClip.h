@@ -20,6 +20,11 @@
 
 namespace engine {
 
+/// The longest clip: 8 Mi frames, 32 MiB of decoded mono samples (over three minutes at
+/// 44.1 kHz). Far above any sound of the game, low enough that one file cannot take the memory
+/// while it is decoded (the file, SDL's copy, the conversion and the samples are all held).
+inline constexpr std::uint32_t kMaxClipFrames = std::uint32_t{8} << 20;
+
 class AudioClip {
 public:
     /// A clip from mono samples at `rate` frames per second (tests, generated tones).
@@ -27,7 +32,8 @@ public:
 
     /// Checks a WAV file's header (or finds its clip in the process cache); `name` is how records
     /// and messages call it (the authored path). Throws std::runtime_error naming the file and
-    /// what is wrong: not a WAV file, an unknown sample format, no samples.
+    /// what is wrong: not a WAV file, an unknown sample format, no samples, more than
+    /// kMaxClipFrames frames.
     static std::shared_ptr<const AudioClip> load(const std::filesystem::path& fullPath, const std::string& name);
 
     /// Every clip loaded, before or after this call, is decoded on a worker thread, one after

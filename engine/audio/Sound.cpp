@@ -30,10 +30,8 @@ Sound Sound::load(const Assets& assets, const std::string& relativePath) {
     const std::string normal = Assets::normalizePath(relativePath);
     if (relative.is_absolute() || normal == ".." || normal.starts_with("../"))
         throw std::runtime_error("'" + relativePath + "' is outside the assets folder");
-    const std::filesystem::path full = assets.resolve(normal);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(full, ec)) throw std::runtime_error("'" + normal + "' not found");
-    s.clip = AudioClip::load(full, normal);
+    if (std::string why = assets.unreadable(normal); !why.empty()) throw std::runtime_error("'" + normal + "': " + why);
+    s.clip = AudioClip::load(assets.resolve(normal), normal);
     return s;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/input/Input.h"
 
+#include "engine/Assets.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 
@@ -31,7 +32,11 @@ Input& Input::install(World& world) {
     auto input = std::make_unique<Input>();
     std::filesystem::path file = world.assets().root() / "input.json";
     std::error_code ec;
-    if (std::filesystem::exists(file, ec)) input->loadSetup(file);
+    if (std::filesystem::exists(file, ec)) {
+        if (std::string why = world.assets().leadsOutside("input.json"); !why.empty())
+            throw LoadError(file.string(), "", "", "a readable file (" + why + ")");
+        input->loadSetup(file);
+    }
     return world.addModule(std::move(input));
 }
 

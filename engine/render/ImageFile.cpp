@@ -43,6 +43,7 @@ ImageFile ImageFile::load(const Assets& assets, const std::string& relativePath)
     if (relativePath.empty()) return f;
     const std::string normalized = Assets::normalizePath(relativePath);
     if (!Assets::isInside(normalized)) throw std::runtime_error(relativePath + ": not a path inside the assets folder");
+    if (std::string why = assets.leadsOutside(normalized); !why.empty()) throw std::runtime_error(normalized + ": " + why);
     f.image = decode(assets.resolve(normalized));
     return f;
 }

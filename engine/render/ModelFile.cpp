@@ -25,6 +25,7 @@ ModelFile ModelFile::load(const Assets& assets, const std::string& relativePath)
     if (relativePath.empty()) return m;
     const std::string normalized = Assets::normalizePath(relativePath);
     if (!Assets::isInside(normalized)) throw std::runtime_error(relativePath + ": not a path inside the assets folder");
+    if (std::string why = assets.leadsOutside(normalized); !why.empty()) throw std::runtime_error(normalized + ": " + why);
     m.mesh = loadMesh(assets.resolve(normalized));
     return m;
 }

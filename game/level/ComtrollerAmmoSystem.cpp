@@ -82,6 +82,12 @@ void ComtrollerAmmoSystem::UpdateAnimation(int animKey) {
 
 engine::Routine ComtrollerAmmoSystem::Shoot() {
     for (;;) {
+        // Firing belongs to the fight: a finger still held after a victory or a loss neither
+        // fires at the wreck nor keeps the firing pose (its release is not seen outside Game).
+        if (Vantrel::Bootstrap::GetCurrentGamestate() != Vantrel::EGamestate::Game) {
+            UpdateAnimation(AnimType::Normal);
+            co_return;
+        }
         const engine::Input* input = world().module<engine::Input>();
         if (!input || !input->pointerHeld()) co_return;
         engine::SceneObject* player = Player.get();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -248,6 +249,31 @@ TEST_F(AppRunTest, HostileDataIsRefusedInOneLineByPlayAndByValidate) {
              onlyScene(root, "scenes/zero.json");
          },
          {"templates/zero.json", "not a regular file"}},
+        {"a template linked to a file outside the assets folder",
+         [&](const fs::path& root) {
+             std::ofstream(root.parent_path() / "shell.json") << R"({"name": "Shell"})";
+             fs::create_directories(root / "templates");
+             fs::create_symlink(root.parent_path() / "shell.json", root / "templates/shell.json");
+             std::ofstream(root / "scenes/shell.json") << R"({"objects": [{"template": "templates/shell.json"}]})";
+             onlyScene(root, "scenes/shell.json");
+         },
+         {"templates/shell.json", "outside the assets folder (a link to "}},
+        {"a model in a folder linked from outside",
+         [&](const fs::path& root) {
+             fs::create_directories(root.parent_path() / "models");
+             std::ofstream(root.parent_path() / "models/crate.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+             fs::create_directory_symlink(root.parent_path() / "models", root / "models");
+             std::ofstream(root / "scenes/model.json")
+                 << R"({"objects": [{"name": "Crate", "components": [{"class": "MeshRenderer", "model": "models/crate.obj"}]}]})";
+             onlyScene(root, "scenes/model.json");
+         },
+         {"scenes/model.json: object 'Crate'", "models/crate.obj", "outside the assets folder"}},
+        {"an input set-up linked to a file outside the assets folder",
+         [&](const fs::path& root) {
+             std::ofstream(root.parent_path() / "input.json") << R"({"axes": [], "buttons": []})";
+             fs::create_symlink(root.parent_path() / "input.json", root / "input.json");
+         },
+         {"input.json", "outside the assets folder (a link to "}},
         {"a scene past the size limit",
          [&](const fs::path& root) {
              std::ofstream(root / "scenes/big.json") << "{}";
@@ -293,6 +319,33 @@ TEST_F(AppRunTest, HostileDataIsRefusedInOneLineByPlayAndByValidate) {
             if (l.rfind("[error]", 0) == 0) errors.push_back(l);
         ASSERT_EQ(errors.size(), 1u) << play.err;
         EXPECT_TRUE(holdsAll(errors[0])) << errors[0];
+    }
+}
+
+// A resource that nothing in the scenes names (the code loads it, as the analytics settings):
+// the check still reads every file of the resources folder, whatever kind of entry it is.
+TEST_F(AppRunTest, ValidateReportsAResourceThatIsNotARegularFile) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "not a regular file"},
+        {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
+        {"a folder", [](const fs::path& p) { fs::create_directories(p); }, "a folder, not a file"},
+        {"a link to /etc/passwd", [](const fs::path& p) { fs::create_symlink("/etc/passwd", p); }, "outside the assets folder"},
+    };
+    const fs::path settings = assets / "resources/Settings.json";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(settings);
+        c.make(settings);
+        Outcome check = run({"--validate"});
+        EXPECT_EQ(check.code, 1);
+        EXPECT_EQ(check.out.find("no faults"), std::string::npos);
+        EXPECT_NE(check.out.find("resources/Settings.json"), std::string::npos) << check.out;
+        EXPECT_NE(check.out.find(c.reason), std::string::npos) << check.out;
     }
 }
 

@@ -7,9 +7,12 @@
 #include "engine/physics/WheelCollider.h"
 #include "tests/support/TestWorld.h"
 #include "extras/ExtrasTypes.h"
+#include "extras/AutoDestroy.h"
 #include "extras/Truck_Controller.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace engine;
 using namespace ironroad;
@@ -132,6 +135,24 @@ TEST(SmallBehaviours, AutoDestroyRemovesItsObjectAfterItsTimerFromTheFirstRun) {
     EXPECT_NE(t->findObject("Default"), nullptr);  // 1 s by default
     t.step(25);
     EXPECT_EQ(t->findObject("Default"), nullptr);
+}
+
+TEST(SmallBehaviours, AutoDestroyWithAnInfiniteTimerNeverRemovesItsObject) {
+    TestWorld t;
+    registerExtrasTypes();
+    t.loadInline(R"({"objects": [{"name": "Forever", "components": [{"class": "AutoDestroy"}]},
+                                {"name": "NaN", "components": [{"class": "AutoDestroy"}]},
+                                {"name": "MinusInf", "components": [{"class": "AutoDestroy"}]}]})");
+    t.component<AutoDestroy>("Forever").Timer = std::numeric_limits<float>::infinity();
+    t.component<AutoDestroy>("NaN").Timer = std::numeric_limits<float>::quiet_NaN();
+    t.component<AutoDestroy>("MinusInf").Timer = -std::numeric_limits<float>::infinity();
+    t.step();
+    EXPECT_EQ(t->findObject("NaN"), nullptr);  // counts as 0
+    EXPECT_EQ(t->findObject("MinusInf"), nullptr);
+    t.step(100);
+    SceneObject* kept = t->findObject("Forever");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FALSE(kept->destroyRequested());
 }
 
 TEST(SmallBehaviours, TapVibrateAsksForOneVibrationAndCanBeCalledByName) {

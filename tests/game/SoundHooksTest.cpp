@@ -4,6 +4,7 @@
 
 #include "GameFixture.h"
 
+#include "engine/anim/Animator.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
 #include "game/combat/FlippingOverCarSystem.h"
@@ -64,6 +65,19 @@ TEST_F(SoundHooks, EveryShotRattlesOnce) {
     input().pointerUp();
     step(30);
     EXPECT_EQ(played("fire"), 3);
+}
+
+TEST_F(SoundHooks, AFingerHeldThroughTheVictoryStopsFiringWithTheFight) {
+    fight();
+    input().pointerDown(270, 300);
+    step(10);  // shots on frames 0 and 9
+    ASSERT_EQ(played("fire"), 2);
+    engine::SceneObject& target = enemy();
+    for (int i = 0; i < 10; ++i) hit(target);
+    ASSERT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Finish);
+    step(60);  // still held
+    EXPECT_EQ(played("fire"), 2);
+    EXPECT_EQ(world().findObjectWithTag("Player")->find<engine::Animator>()->getInteger("animType"), 0);
 }
 
 TEST_F(SoundHooks, AWreckBoomsOnceAndTheVictoryStingerFollows) {

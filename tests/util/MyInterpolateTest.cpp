@@ -77,16 +77,29 @@ TEST_F(Interpolation, PercentGivesProgressBeforeTheMoveAndOneAtTheEnd) {
 }
 
 TEST_F(Interpolation, DegenerateRunsGiveDefinedValues) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     float percent = -1;
-    // Start == End: unchanged, and the run counts as done.
-    EXPECT_EQ(My::Interpolate(3, 5, 5, 2, percent, true), 3.0f);
-    EXPECT_EQ(percent, 1.0f);
+    // Start == End: unchanged, and the run counts as done, whatever the time.
+    for (float timeTo : {2.0f, 0.0f, -1.0f, nan}) {
+        percent = -1;
+        EXPECT_EQ(My::Interpolate(3, 5, 5, timeTo, percent, true), 3.0f) << timeTo;
+        EXPECT_EQ(percent, 1.0f);
+    }
     // No time to move in: at the end at once (a division by zero would give NaN).
-    for (float timeTo : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    for (float timeTo : {0.0f, nan}) {
         percent = -1;
         EXPECT_EQ(My::Interpolate(2, 0, 10, timeTo, percent, false), 10.0f) << timeTo;
         EXPECT_EQ(percent, 1.0f);
     }
+}
+
+TEST_F(Interpolation, NegativeTimeStepsTheValueBackwards) {
+    float percent = -1;
+    EXPECT_FLOAT_EQ(My::Interpolate(5, 0, 10, -2, percent, false), 4.5f);
+    EXPECT_FLOAT_EQ(percent, 0.5f);
+    EXPECT_FLOAT_EQ(My::Interpolate(5, 10, 0, -2, false), 5.5f);
+    // Past Start it restarts a hundredth of a step behind Start and keeps going back.
+    EXPECT_FLOAT_EQ(My::Interpolate(-1, 0, 10, -2, false), -0.505f);
 }
 
 TEST_F(Interpolation, VectorsAndRotationsStepEachComponent) {

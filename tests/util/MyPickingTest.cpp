@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -139,6 +140,15 @@ TEST_F(LevelPlacement, HitSetsHeightAndAnglesAsAsked) {
         EXPECT_NEAR(crate->transform().position().y, c.y, 1e-4f) << c.setHeight << c.setAngles;
         EXPECT_FLOAT_EQ(crate->transform().position().x, 1);
         EXPECT_FLOAT_EQ(crate->transform().position().z, 2);
+    }
+}
+
+TEST_F(LevelPlacement, AnInfiniteRangeStillFindsTheGround) {
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float range : {inf, 1e30f}) {
+        crate->transform().setPosition({1, 3, 2});
+        My::PlaceOnLevel(crate->transform(), kGround, range, 7, true, false);
+        EXPECT_NEAR(crate->transform().position().y, 0, 1e-3f) << range;
     }
 }
 

@@ -108,6 +108,40 @@ TEST_F(AudioTest, WavFilesOfOtherFormatsBecomeMonoFloat) {
     EXPECT_EQ(s.clip->rate(), 11025);
     EXPECT_EQ(s.clip->frames(), 1000u);
     EXPECT_NEAR(s.clip->samples()[500], 0.2f, 0.02f);
+
+    // 16-bit stereo over several of the converter's slices: every frame arrives, the last too.
+    std::vector<float> ramp;
+    for (int i = 0; i < 40000; ++i) ramp.insert(ramp.end(), {i / 40000.0f, i / 40000.0f});
+    const std::filesystem::path file = t.writeFile("sounds/ramp.wav", wav(ramp, 22050, 2, 16));
+    const auto clip = AudioClip::load(file, "sounds/ramp.wav");
+    ASSERT_EQ(clip->frames(), 40000u);
+    EXPECT_NEAR(clip->samples()[20000], 0.5f, 1e-3f);
+    EXPECT_NEAR(clip->samples()[39999], 1.0f, 1e-3f);
+}
+
+TEST_F(AudioTest, AClipLongerThanTheLimitIsRefusedFromItsHeaderNamingTheFile) {
+    // 8-bit mono, one byte a frame; the body is a sparse file of zeros (silence), not decoded.
+    auto sized = [&](const std::string& name, std::uint64_t frames) {
+        std::string bytes = wav({}, 22050, 1, 8);
+        auto put32 = [&](std::size_t at, std::uint64_t v) {
+            for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+        };
+        put32(4, 36 + frames);
+        put32(40, frames);
+        const std::filesystem::path file = t.writeFile(name, bytes);
+        std::filesystem::resize_file(file, bytes.size() + frames);
+        return file;
+    };
+    EXPECT_NO_THROW(AudioClip::load(sized("sounds/atlimit.wav", kMaxClipFrames), "sounds/atlimit.wav"));
+    sized("sounds/long.wav", std::uint64_t{kMaxClipFrames} + 1);
+    try {
+        t.loadInline(playerScene("sounds/long.wav"), "scene.json");
+        ADD_FAILURE() << "a clip past the limit loaded";
+    } catch (const LoadError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("sounds/long.wav"), std::string::npos) << what;
+        EXPECT_NE(what.find("too long for a sound: 8388609 frames"), std::string::npos) << what;
+    }
 }
 
 TEST_F(AudioTest, ClipsAreDecodedOnlyWhenSomethingMixesThem) {
@@ -141,15 +175,19 @@ TEST_F(AudioTest, DecodingAheadDecodesClipsLoadedBeforeAndAfterOnAWorker) {
     // In a child process: decoding ahead is for the whole process once asked for.
     const auto before = t.writeFile("sounds/before.wav", wav(std::vector<float>(3000, 0.5f), 22050));
     const auto after = t.writeFile("sounds/after.wav", wav(std::vector<float>(3000, -0.25f), 22050));
+    std::string adpcm = wav(std::vector<float>(100, 0.5f), 22050);
+    adpcm[20] = 2;  // a body SDL refuses, as above: the worker meets SDL's error too
+    const auto broken = t.writeFile("sounds/broken.wav", adpcm);
     EXPECT_EXIT(
         {
             const auto first = AudioClip::load(before, "sounds/before.wav");
             AudioClip::decodeAhead();
             const auto second = AudioClip::load(after, "sounds/after.wav");
-            for (int i = 0; i < 2000 && !(first->isDecoded() && second->isDecoded()); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            const bool ok = first->isDecoded() && second->isDecoded() && first->frames() == 3000 &&
-                            std::fabs(second->peak() - 0.25f) < 1e-3f;
+            const auto third = AudioClip::load(broken, "sounds/broken.wav");
+            auto done = [&] { return first->isDecoded() && second->isDecoded() && third->isDecoded(); };
+            for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const bool ok = done() && first->frames() == 3000 && std::fabs(second->peak() - 0.25f) < 1e-3f &&
+                            third->frames() == 1 && third->peak() == 0.0f;
             std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -162,19 +200,21 @@ TEST_F(AudioTest, FaultsInSoundFieldsNameTheFileTheObjectAndTheField) {
     t.writeFile("sounds/mp3.wav", mp3);
     t.writeFile("sounds/nodata.wav", wav(std::vector<float>(100, 0.5f), 22050).substr(0, 36));
     t.writeFile("sounds/empty.wav", wav({}, 22050));
-    t.writeFile("../outside.wav", wav(std::vector<float>(100, 0.5f), 22050));
+    const std::filesystem::path outside = t.writeFile("../outside.wav", wav(std::vector<float>(100, 0.5f), 22050));
+    std::filesystem::create_symlink(outside, t.assetsDir() / "sounds/linked.wav");
     struct Case {
         json sound;
         const char* expected;
     };
     const Case cases[] = {
-        {"sounds/missing.wav", "'sounds/missing.wav' not found"},
+        {"sounds/missing.wav", "'sounds/missing.wav': not found"},
         {"sounds/notes.wav", "not a WAV file"},
         {"sounds/mp3.wav", "an unsupported sample format (85)"},
         {"sounds/nodata.wav", "no sound in the file"},
         {"sounds/empty.wav", "no sound in the file"},
         {"../outside.wav", "outside the assets folder"},
         {"/etc/passwd", "outside the assets folder"},
+        {"sounds/linked.wav", "outside the assets folder (a link to "},
         {5, "a WAV file path"},
         {{{"volume", 1}}, "\"sound\" file path"},
         {{{"sound", "sounds/tone.wav"}, {"loud", 1}}, "one of the keys"},

@@ -210,6 +210,16 @@ TEST_F(Loader, DataFilesAreReadOnlyWhenTheyAreRegularFilesOfAtMost64MiB) {
          },
          {"scenes/s.json", "larger than 64 MiB"}},
         {"an empty scene list", [&] { t.writeFile("scenes.json", R"({"scenes": []})"); }, {"scenes.json", "field 'scenes'", "at least one"}},
+        {"a link to a scene outside the assets folder",
+         [&] { std::filesystem::create_symlink(t.writeFile("../outside.json", R"({"objects": []})"), scene); },
+         {"scenes/s.json", "outside the assets folder (a link to "}},
+        {"a layer list that is a folder",  // not taken for a missing list (the default layers)
+         [&] {
+             t.writeFile("scenes/s.json", R"({"objects": [{"name": "A", "layer": "Enemy"}]})");
+             std::filesystem::remove(t.assetsDir() / "layers.json");
+             std::filesystem::create_directories(t.assetsDir() / "layers.json");
+         },
+         {"layers.json", "a folder"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
