@@ -452,7 +452,7 @@ bool FrameLoop::step() {
     }
     if (surfaces_.display) surfaces_.display->present();
     if (o_.bench) frameMs_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    return countRestarts() && goOn;
+    return countRestarts() && goOn && !world_.quitRequested();
 }
 
 bool FrameLoop::countRestarts() {

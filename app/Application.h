@@ -4,15 +4,16 @@
 // the first scene and runs the frame loop.
 //
 // One frame of the loop:
-//   1. window events -> the display (resize, close, Escape) and the input layer
+//   1. window events -> the display (resize, close) and the input layer
 //   2. the scripted input of --input for this frame (frames count from 0); with --replay the
 //      recorded events and frame time instead (and nothing of the window's events is fed)
 //   3. World::runFrame(dt): dt is --dt, else the measured time since the last frame
 //      (rendering is on in a window, and headless only in the frame of --screenshot-frame)
 //   4. with --record or --replay: a level that ended in the frame (Replay.h) is recorded or
 //      compared; the screenshot, in its frame; then the window shows the frame
-// The loop ends when the window closes, Escape is pressed, --frames frames have run, or (headless
-// with a screenshot and no --frames) once the screenshot is written.
+// The loop ends when the window closes, the world asks to quit (the pause panel's Quit, or
+// Escape outside a fight: World::requestQuit), --frames frames have run, or (headless with a
+// screenshot and no --frames) once the screenshot is written.
 //
 // Exit codes: 0 done, 1 a fault in the data or the run (the one line saying so is on standard
 // error and in the log), 2 bad command line.

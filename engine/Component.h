@@ -69,6 +69,9 @@ protected:
     virtual void onCollisionEnded(const Collision& collision) {}
     virtual void onFocusChanged(bool focused) {}
     virtual void onPauseChanged(bool paused) {}
+    /// The back key (Escape on a keyboard, a phone's back button): true when this component
+    /// took it (closed a panel, paused), so that no other one sees it and the game does not quit.
+    virtual bool onBack() { return false; }
 
 private:
     friend class World;
@@ -95,6 +98,7 @@ struct ComponentSteps {
     static void collisionEnded(Component& c, const Collision& col) { c.onCollisionEnded(col); }
     static void focusChanged(Component& c, bool f) { c.onFocusChanged(f); }
     static void pauseChanged(Component& c, bool p) { c.onPauseChanged(p); }
+    static bool back(Component& c) { return c.onBack(); }
 };
 
 } // namespace engine

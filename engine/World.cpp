@@ -1250,6 +1250,14 @@ void World::dispatchPause(bool paused) {
     impl_->dispatchToLive("pause step", [paused](Component& c) { ComponentSteps::pauseChanged(c, paused); });
 }
 
+bool World::dispatchBack() {
+    bool taken = false;
+    impl_->dispatchToLive("back step", [&taken](Component& c) {
+        if (!taken) taken = ComponentSteps::back(c);
+    });
+    return taken;
+}
+
 // --- routines -------------------------------------------------------------------------------
 
 RoutineHandle World::startRoutine(Component& owner, Routine routine) {

@@ -213,6 +213,13 @@ public:
     /// Focus and pause changes of the application, to every component that listens.
     void dispatchFocus(bool focused);
     void dispatchPause(bool paused);
+    /// The back key, to the live components in run order until one takes it (Component::onBack).
+    /// False when none did.
+    bool dispatchBack();
+    /// Asks the application to end the run after this frame (the game's Quit, an untaken back
+    /// key in a window). Nothing in the world stops; the frame loop reads it.
+    void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
     /// Hears every focus and pause change before the components do (recordings); empty: none.
     void setLifecycleListener(std::function<void(bool pause, bool value)> listener) { lifecycleListener_ = std::move(listener); }
 
@@ -262,6 +269,7 @@ private:
     int sceneLoads_ = 0;
     std::function<void(bool pause, bool value)> lifecycleListener_;
     bool paused_ = false;
+    bool quitRequested_ = false;
 };
 
 /// Registers the core classes (Object, SceneObject, Component, Resource). The platform layers

@@ -475,6 +475,13 @@ void Input::apply(const Event& e) {
 
 void Input::beginFrame(World&) { inFrame_ = true; }
 
+void Input::lateFrame(World& world) {
+    static const KeyCode escape = keyFromName("Escape").value_or(KeyCode::None);
+    static const KeyCode back = keyFromName("AC Back").value_or(KeyCode::None);
+    const bool pressed = (escape != KeyCode::None && keyWentDown(escape)) || (back != KeyCode::None && keyWentDown(back));
+    if (pressed && !world.dispatchBack()) world.requestQuit();
+}
+
 void Input::endFrame(World&) {
     // Every flag is set by apply (and bindings by setSetup): when neither ran since the last
     // clear, the held states are those of the last frame and there is nothing to clear.

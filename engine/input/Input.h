@@ -140,6 +140,9 @@ public:
 
     // WorldModule
     void beginFrame(World&) override;
+    /// A press of Escape (or a phone's back button) goes to the world as the back key; when no
+    /// component takes it, the world is asked to quit.
+    void lateFrame(World&) override;
     void endFrame(World&) override;
 
 private:

@@ -123,7 +123,6 @@ bool Display::handle(const SDL_Event& event) {
                 return true;
             }
             return false;
-        case SDL_KEYDOWN: return event.key.keysym.sym == SDLK_ESCAPE && !event.key.repeat;
         default: return false;
     }
 }

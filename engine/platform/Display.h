@@ -5,7 +5,7 @@
 // Window: 540 x 960 (portrait, like a phone) unless told otherwise, resizable; a resize changes
 // width()/height() and the GL viewport, and the application hands the size to its world's
 // screen (World::screen), so cameras and the UI follow. Vsync when available.
-// Closing the window or pressing Escape asks to quit (handle() returns true).
+// Closing the window asks to quit (handle() returns true).
 // The context is OpenGL 3.3 core, or OpenGL ES 3.0 in builds with IRONROAD_GLES.
 
 #include <SDL.h>
@@ -38,8 +38,9 @@ public:
     int height() const { return height_; }
     SDL_Window* window() const { return window_; }
 
-    /// Reacts to the events that concern the display (resize, close, Escape). Returns true
-    /// when the event asks the application to quit.
+    /// Reacts to the events that concern the display (resize, close). Returns true when the
+    /// event asks the application to quit. Escape is a key like any other: the game decides
+    /// what it does (engine::Input, World::dispatchBack).
     bool handle(const SDL_Event& event);
     /// Shows the frame (swaps buffers); does nothing off-screen.
     void present();

@@ -11,6 +11,7 @@ void Canvas::bind(ClassBuilder<Canvas>& c) {
     c.field("mode", &Canvas::mode);
     c.field("referenceResolution", &Canvas::referenceResolution);
     c.field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+    c.field("fitInside", &Canvas::fitInside);
     c.field("sortOrder", &Canvas::sortOrder);
     c.field("size", &Canvas::size);
 }
@@ -37,9 +38,8 @@ float Canvas::scaleFor(int width, int height) const {
     float byWidth = static_cast<float>(width) / referenceResolution.x;
     float byHeight = static_cast<float>(height) / referenceResolution.y;
     float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
-    if (m <= 0) return byWidth;
-    if (m >= 1) return byHeight;
-    return std::exp(std::log(byWidth) + (std::log(byHeight) - std::log(byWidth)) * m);
+    float scale = m <= 0 ? byWidth : m >= 1 ? byHeight : std::exp(std::log(byWidth) + (std::log(byHeight) - std::log(byWidth)) * m);
+    return fitInside ? std::min(scale, byHeight) : scale;
 }
 
 } // namespace engine

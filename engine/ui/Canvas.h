@@ -6,6 +6,9 @@
 // ScreenSpace: the rectangle is the whole screen. Reference pixels (widget offsets, font sizes)
 //   become screen pixels by one scale: the screen-to-reference ratio of the width
 //   (matchWidthOrHeight 0), of the height (1), or a blend of the two on a log scale between.
+//   With fitInside the scale is at most the height's ratio too, so a screen wider than the
+//   reference (a landscape window) shrinks the layout to its height instead of letting text
+//   authored for a tall screen run into its neighbours.
 // WorldSpace: a rectangle of `size` reference pixels centred on the canvas object and facing
 //   the screen, one reference pixel being lossyScale().x world units; it is projected with the
 //   main camera each layout (health bars over enemies) and hidden when behind the near plane.
@@ -30,6 +33,7 @@ public:
     CanvasMode mode = CanvasMode::ScreenSpace;
     Vec2 referenceResolution{1080, 1920};  ///< ScreenSpace: the resolution the screen was authored for
     float matchWidthOrHeight = 0;          ///< ScreenSpace: 0 keeps the width, 1 the height
+    bool fitInside = false;                ///< ScreenSpace: never larger than the height allows
     int sortOrder = 0;
     Vec2 size{100, 100};                   ///< WorldSpace: the rectangle in reference pixels
 

@@ -26,6 +26,11 @@ void ShootEmpitySystem::OnInit() {
     if (isShoot) startRoutine(timeShoot());
 }
 
+bool ShootEmpitySystem::moreMayCome() const {
+    if (lastShell_ >= 0 && world().time().now() - lastShell_ <= kShellLifetime) return true;
+    return isShoot && game && !game->Enemys.empty() && game->Enemys.front()->isMainEnemy;
+}
+
 engine::Routine ShootEmpitySystem::timeShoot() {
     for (;;) {
         if (!isShoot) co_return;
@@ -57,6 +62,7 @@ void ShootEmpitySystem::shootOnce() {
     engine::SceneObject& shell = world().spawn(*PrefabBullet, muzzle->position(), muzzle->rotation());
     if (auto* body = shell.find<engine::RigidBody>()) body->addForce(muzzle->forward() * kShellForce);
     world().destroy(shell, kShellLifetime);
+    lastShell_ = world().time().now();
 }
 
 } // namespace ironroad

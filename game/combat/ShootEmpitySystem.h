@@ -26,6 +26,9 @@ public:
     void Shoot();
     /// Builds the shells a fight keeps in the air ahead of it (one lives 3 s, one flies every 5 s).
     void ReserveShells();
+    /// Whether another little enemy may still come: the main enemy leads the list and may fire,
+    /// or a shell it fired is still in the air. False means the listed enemies are all there is.
+    bool moreMayCome() const;
 
     bool isShoot = false;
 
@@ -34,6 +37,7 @@ private:
     void shootOnce();
 
     std::shared_ptr<const engine::Template> PrefabBullet;
+    double lastShell_ = -1;  ///< game time of the last shell fired; negative: none yet
 };
 
 } // namespace ironroad

@@ -3,6 +3,7 @@
 #include "engine/World.h"
 #include "engine/input/Input.h"
 #include "framework/Bootstrap.h"
+#include "game/combat/ShootEmpitySystem.h"
 #include "game/level/ComtrollerAmmoSystem.h"
 
 #include <cstdio>
@@ -13,8 +14,18 @@ void FightHudSystem::bind(engine::ClassBuilder<FightHudSystem>& c) {
     c.field("dodgeHintShown", &FightHudSystem::dodgeHintShown_, engine::Access::Private);
 }
 
-std::string FightHudSystem::statusLine(int levelIndex, std::size_t enemiesLeft) {
-    return "Level " + std::to_string(static_cast<long long>(levelIndex) + 1) + " \u00b7 " + std::to_string(enemiesLeft) + " left";
+namespace {
+// Into a caller's buffer, so that the fight's frames format without allocating.
+void formatStatus(char (&buf)[64], int levelIndex, std::size_t enemies, bool final) {
+    const char* word = final ? "left" : enemies == 1 ? "chaser" : "chasers";
+    std::snprintf(buf, sizeof buf, "Level %lld \u00b7 %zu %s", static_cast<long long>(levelIndex) + 1, enemies, word);
+}
+} // namespace
+
+std::string FightHudSystem::statusLine(int levelIndex, std::size_t enemies, bool final) {
+    char buf[64];
+    formatStatus(buf, levelIndex, enemies, final);
+    return buf;
 }
 
 bool FightHudSystem::seen(const char* key) const { return world().settings().get(key) == std::optional<std::string>("1"); }
@@ -40,13 +51,16 @@ void FightHudSystem::OnUpdate() {
         // Built again only when what it shows changed: a frame of the fight formats no text.
         const int level = player->Level;
         const std::size_t left = game->Enemys.size();
-        if (!lineBuilt_ || level != lineLevel_ || left != lineEnemies_) {
+        const auto* shooter = Vantrel::Bootstrap::GetSystem<ShootEmpitySystem>();
+        const bool final = !shooter || !shooter->moreMayCome();
+        if (!lineBuilt_ || level != lineLevel_ || left != lineEnemies_ || final != lineFinal_) {
             // Written into the kept string: it has room after the first line, so no allocation.
             char buf[64];
-            std::snprintf(buf, sizeof buf, "Level %lld \u00b7 %zu left", static_cast<long long>(level) + 1, left);
+            formatStatus(buf, level, left, final);
             line_.assign(buf);
             lineLevel_ = level;
             lineEnemies_ = left;
+            lineFinal_ = final;
             lineBuilt_ = true;
         }
         if (status->text != line_) status->text = line_;

@@ -1,6 +1,8 @@
 #pragma once
 // The fight's status line and its one-time hints. The line shows the level number (as the
-// start screen does) and how many listed enemies are left. "hold to fire" goes once the player
+// start screen does) and the enemies on the road: "2 left" once no more can come, "2 chasers"
+// while the main enemy may still lob shells that hatch new ones, so the count is never a false
+// promise. "hold to fire" goes once the player
 // has fired, and the "TAP!" hint shows at the first dodge prompt of the first level; each is
 // remembered in the stored settings under its own key, so neither comes back after a restart.
 
@@ -22,8 +24,9 @@ public:
     static constexpr const char* kFireHintKey = "hintFireSeen";
     static constexpr const char* kDodgeHintKey = "hintDodgeSeen";
 
-    /// "Level 3 · 2 left" for stored index 2 and two listed enemies.
-    static std::string statusLine(int levelIndex, std::size_t enemiesLeft);
+    /// "Level 3 · 2 left" for stored index 2 and two listed enemies when they are all there
+    /// is (`final`), else "Level 3 · 2 chasers" ("1 chaser").
+    static std::string statusLine(int levelIndex, std::size_t enemies, bool final);
 
     void OnInit() override;
     void OnUpdate() override;
@@ -38,6 +41,7 @@ private:
     std::string line_;
     int lineLevel_ = 0;
     std::size_t lineEnemies_ = 0;
+    bool lineFinal_ = false;
     bool lineBuilt_ = false;
 };
 

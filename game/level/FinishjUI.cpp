@@ -6,6 +6,8 @@
 #include "framework/Bootstrap.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace ironroad {
 
@@ -13,12 +15,42 @@ void FinishjUI::bind(engine::ClassBuilder<FinishjUI>& c) {
     c.field("Victory", &FinishjUI::Victory);
     c.field("Loss", &FinishjUI::Loss);
     c.field("victoryLine", &FinishjUI::victoryLine);
+    c.field("restartLabel", &FinishjUI::restartLabel);
+    c.field("figuresLine", &FinishjUI::figuresLine);
+    c.field("continueText", &FinishjUI::continueText);
+    c.field("retryText", &FinishjUI::retryText);
     c.field("fadeSeconds", &FinishjUI::fadeSeconds);
     c.method("RestartGame", &FinishjUI::RestartGame);
 }
 
 void FinishjUI::UpdateScreen(bool isVictory) {
     if (engine::SceneObject* panel = isVictory ? Victory.get() : Loss.get()) panel->setActive(true);
+    if (engine::Text* label = restartLabel.get()) label->text = isVictory ? continueText : retryText;
+}
+
+std::string FinishjUI::figuresText(const Figures& f) {
+    char buf[160];
+    const char* dodgeWord = f.dodges == 1 ? "dodge" : "dodges";
+    int n = std::snprintf(buf, sizeof buf, "fight %.1f s \u00b7 %d %s\n", f.fightSeconds, f.dodges, dodgeWord);
+    std::string text(buf, static_cast<std::size_t>(std::max(n, 0)));
+    if (f.shots > 0) {
+        const long hitShare = std::lround(100.0 * f.hits / f.shots);
+        n = std::snprintf(buf, sizeof buf, "%d %s \u00b7 %ld%% hit", f.shots, f.shots == 1 ? "shot" : "shots", hitShare);
+    } else {
+        n = std::snprintf(buf, sizeof buf, "no shots");
+    }
+    text.append(buf, static_cast<std::size_t>(std::max(n, 0)));
+    if (f.newBest) {
+        text += "\nnew best!";
+    } else if (f.bestSeconds >= 0) {
+        n = std::snprintf(buf, sizeof buf, "\nbest %.1f s", f.bestSeconds);
+        text.append(buf, static_cast<std::size_t>(std::max(n, 0)));
+    }
+    return text;
+}
+
+void FinishjUI::ShowFigures(const Figures& figures) {
+    if (engine::Text* line = figuresLine.get()) line->text = figuresText(figures);
 }
 
 void FinishjUI::RestartGame() { Vantrel::Bootstrap::GameRestart(0); }

@@ -1,7 +1,9 @@
 #pragma once
 // The result screen: a victory and a loss panel (both authored off) and the restart button,
 // which calls RestartGame by name. Optionally a line on the victory panel counts the wrecks,
-// and the whole panel fades in over fadeSeconds once the result is shown.
+// the button's label says what it does (continueText after a victory, retryText after a
+// loss), a figures line gives the fight's time, shots, hit share, dodges and the best time on
+// the layout, and the whole panel fades in over fadeSeconds once the result is shown.
 
 #include "engine/Routine.h"
 #include "engine/ui/Text.h"
@@ -23,6 +25,18 @@ public:
     void RestartGame();
     /// Writes the wreck count into victoryLine (when set).
     void ShowWrecked(int wrecked);
+    /// What the fight came to, for the figures line.
+    struct Figures {
+        double fightSeconds = 0;
+        int shots = 0, hits = 0, dodges = 0;
+        double bestSeconds = -1;  ///< the layout's best winning time; negative: none yet
+        bool newBest = false;     ///< this victory set it
+    };
+    /// Writes the figures into figuresLine (when set).
+    void ShowFigures(const Figures& figures);
+    /// "fight 24.3 s · 2 dodges\n61 shots · 48% hit\nbest 21.0 s" (the last line "new best!"
+    /// when this fight set it, absent when the layout has no winning time).
+    static std::string figuresText(const Figures& figures);
     /// Brings every image, text and button of the panel from transparent to its own colour
     /// over fadeSeconds of real time. The panel is usable at once.
     void FadeIn();
@@ -33,6 +47,10 @@ public:
     engine::Ref<engine::SceneObject> Victory;
     engine::Ref<engine::SceneObject> Loss;
     engine::Ref<engine::Text> victoryLine;
+    engine::Ref<engine::Text> restartLabel;
+    engine::Ref<engine::Text> figuresLine;
+    std::string continueText = "CONTINUE";
+    std::string retryText = "RETRY";
     float fadeSeconds = 1;
 
 private:

@@ -6,7 +6,9 @@
 #include "engine/World.h"
 #include "framework/Bootstrap.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -46,8 +48,31 @@ void LevelSpawnSystem::OnInit() {
     if (screen && screen->levelText) screen->levelText->text = "Level " + std::to_string(static_cast<long long>(L) + 1);
 }
 
+double LevelSpawnSystem::fightSeconds() const { return tally.fightStart < 0 ? 0 : world().time().realNow() - tally.fightStart; }
+
+double LevelSpawnSystem::recordBestTime(bool victory, bool& newBest) {
+    newBest = false;
+    const std::string key = kBestTimeKey + std::to_string(level);
+    double best = -1;
+    if (const auto stored = world().settings().get(key)) {
+        // Hand-edited or damaged: no best time rather than a false one.
+        char* end = nullptr;
+        const double v = std::strtod(stored->c_str(), &end);
+        if (end != stored->c_str() && *end == '\0' && std::isfinite(v) && v > 0) best = v;
+    }
+    const double fight = fightSeconds();
+    if (victory && fight > 0 && (best < 0 || fight < best)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3f", fight);
+        world().settings().set(key, text);
+        best = fight;
+        newBest = true;
+    }
+    return best;
+}
+
 void LevelSpawnSystem::logResult(bool victory) const {
-    const double fight = tally.fightStart < 0 ? 0 : world().time().realNow() - tally.fightStart;
+    const double fight = fightSeconds();
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f", fight);
     engine::log::info(engine::formatText("level result: layout {0}, {1}, fight {2} s, shots {3}, hits {4}, prompts {5}, dodges {6}",

@@ -47,6 +47,14 @@ public:
     Tally tally;
     /// "level result: layout L, victory|defeat, fight S s, shots N, hits N, prompts N, dodges N".
     void logResult(bool victory) const;
+    /// Real seconds since the fight began; 0 before it did.
+    double fightSeconds() const;
+    /// After a victory, keeps the fight's time as the layout's best when it beats it (stored
+    /// under kBestTimeKey followed by the layout index, in seconds, never in the player
+    /// record). The best time so far, negative when the layout has none; `newBest` tells
+    /// whether this fight set it.
+    double recordBestTime(bool victory, bool& newBest);
+    static constexpr const char* kBestTimeKey = "bestTime.";
     /// The scene's level spawner's tally, or null.
     static Tally* currentTally();
 };

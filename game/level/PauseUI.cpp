@@ -14,7 +14,31 @@ void PauseUI::bind(engine::ClassBuilder<PauseUI>& c) {
     c.field("settings", &PauseUI::settings);
     c.method("Pause", &PauseUI::Pause);
     c.method("Resume", &PauseUI::Resume);
+    c.field("quitButton", &PauseUI::quitButton);
     c.method("OpenSettings", &PauseUI::OpenSettings);
+    c.method("Quit", &PauseUI::Quit);
+}
+
+void PauseUI::onCreated() {
+#ifdef __EMSCRIPTEN__
+    if (engine::SceneObject* quit = quitButton.get()) quit->setActive(false);
+#endif
+}
+
+void PauseUI::Quit() {
+    Vantrel::Bootstrap::SaveGame();
+    world().requestQuit();
+}
+
+bool PauseUI::onBack() {
+    if (SettingsUI* s = settings.get(); s && s->isOpen()) return false;  // the settings close themselves
+    if (paused_) {
+        Resume();
+        return true;
+    }
+    if (Vantrel::Bootstrap::GetCurrentGamestate() != Vantrel::EGamestate::Game) return false;
+    Pause();
+    return true;
 }
 
 void PauseUI::Pause() {

@@ -5,6 +5,9 @@
 // and it stays paused when the application comes back, until the player presses Resume.
 // Outside a fight (start and result screens) nothing pauses. The focus and pause changes reach
 // every other listener (analytics, saving) as they did: this only listens beside them.
+// The back key (Escape) pauses a running fight and resumes a paused one; outside a fight it is
+// left to the application, which quits. The panel's Quit button (quitButton) ends the game on
+// the desktop; a page cannot close itself, so the browser build hides it.
 
 #include "engine/Component.h"
 
@@ -26,14 +29,19 @@ public:
     /// Hides the panel (and the settings) and lets the world run again.
     void Resume();
     void OpenSettings();
+    /// Stores the player record and ends the game after this frame.
+    void Quit();
     bool isPaused() const { return paused_; }
 
-    engine::Ref<engine::SceneObject> Panel;  ///< shown while paused
-    engine::Ref<SettingsUI> settings;        ///< opened by OpenSettings
+    engine::Ref<engine::SceneObject> Panel;       ///< shown while paused
+    engine::Ref<SettingsUI> settings;             ///< opened by OpenSettings
+    engine::Ref<engine::SceneObject> quitButton;  ///< calls Quit; hidden where nothing can quit
 
 protected:
     void onFocusChanged(bool focused) override;
     void onPauseChanged(bool paused) override;
+    void onCreated() override;
+    bool onBack() override;
     /// A scene that unloads while paused must not leave the next one standing still.
     void onDestroyed() override;
 

@@ -70,6 +70,12 @@ void SettingsUI::Refresh() {
     }
 }
 
+bool SettingsUI::onBack() {
+    if (!open_) return false;
+    Close();
+    return true;
+}
+
 void SettingsUI::onDestroyed() {
     // The whole scene goes (the pause panel with it): the next one starts running.
     if (open_) world().setPaused(false);

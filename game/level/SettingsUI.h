@@ -37,6 +37,8 @@ public:
 
 protected:
     void onDestroyed() override;
+    /// The back key closes an open panel.
+    bool onBack() override;
 
 private:
     bool open_ = false;

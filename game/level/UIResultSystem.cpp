@@ -22,7 +22,16 @@ void UIResultSystem::OnInit() {
         if (auto* health = Vantrel::Bootstrap::GetSystem<HealthCharacterSystem>()) result->ShowWrecked(health->wrecked);
         result->FadeIn();
     }
-    if (auto* levels = Vantrel::Bootstrap::GetSystem<LevelSpawnSystem>()) levels->logResult(game->isVictory);
+    if (auto* levels = Vantrel::Bootstrap::GetSystem<LevelSpawnSystem>()) {
+        FinishjUI::Figures figures;
+        figures.fightSeconds = levels->fightSeconds();
+        figures.shots = levels->tally.shots;
+        figures.hits = levels->tally.hits;
+        figures.dodges = levels->tally.dodges;
+        figures.bestSeconds = levels->recordBestTime(game->isVictory, figures.newBest);
+        if (FinishjUI* result = screen.get()) result->ShowFigures(figures);
+        levels->logResult(game->isVictory);
+    }
     engine::playSound(world(), game->isVictory ? soundVictory : soundLoss);
     if (auto* ga = world().findFirst<GAComponent>())
         ga->Events(game->isVictory ? GAProgressionStatus::Complete : GAProgressionStatus::Fail, player->Level);

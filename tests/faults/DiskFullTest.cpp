@@ -137,7 +137,8 @@ TEST_P(DiskFull, FailingSavesAreReportedOnceAndTheEarlierLevelSurvives) {
     EXPECT_GE(levelWhenFull, kSavedLevel);
     // A save after a victory has a new level to write and fails; a save of the stored level
     // writes nothing (SQLite skips a row rewritten with the same bytes). The first failure is
-    // reported in one line naming the file and the key; the later tries add nothing.
+    // reported in one line naming the file and the key (the record's, or the best time the
+    // result screen stores beside it); the later tries add nothing.
     int wonAfterFill = 0;
     bool afterFill = false;
     for (const auto& line : r.lines()) {
@@ -145,7 +146,7 @@ TEST_P(DiskFull, FailingSavesAreReportedOnceAndTheEarlierLevelSurvives) {
         if (afterFill && line.find("\"status\":\"complete\"") != std::string::npos) ++wonAfterFill;
     }
     ASSERT_GT(wonAfterFill, 0) << "the bot won no level after the disk filled: nothing new to save\n" << r.output;
-    const auto refused = r.linesWith("'saveKey' was not stored");
+    const auto refused = r.linesWith("' was not stored");
     EXPECT_EQ(refused.size(), 1u) << r.output;
     for (const auto& line : refused) {
         EXPECT_NE(line.find("[error] settings store " + database.string()), std::string::npos) << line;

@@ -12,6 +12,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "game/combat/AttackEnemySystem.h"
 #include "game/combat/HealthEmpity.h"
 #include "game/combat/UvorotAttackEnemySystem.h"
 #include "game/combat/WreckFeedback.h"
@@ -20,6 +21,7 @@
 #include "game/level/FightHudSystem.h"
 #include "game/level/FinishjUI.h"
 #include "game/level/GameUI.h"
+#include "game/level/LevelSpawnSystem.h"
 
 namespace ironroad::testing {
 namespace {
@@ -58,8 +60,63 @@ TEST_F(FightFeel, TheStatusLineShowsTheLevelAndTheEnemiesLeft) {
     step();
     EXPECT_EQ(ui(*this).statusText->text, "Level 3 \u00b7 1 left");
     (void)little;
-    EXPECT_EQ(FightHudSystem::statusLine(0, 0), "Level 1 \u00b7 0 left");
-    EXPECT_EQ(FightHudSystem::statusLine(2147483647, 1), "Level 2147483648 \u00b7 1 left");  // the largest stored index
+    EXPECT_EQ(FightHudSystem::statusLine(0, 0, true), "Level 1 \u00b7 0 left");
+    EXPECT_EQ(FightHudSystem::statusLine(2147483647, 1, true), "Level 2147483648 \u00b7 1 left");  // the largest stored index
+}
+
+TEST_F(FightFeel, WhileTheMainEnemyMayStillLobShellsTheLineCountsChasersNotWhatIsLeft) {
+    startFight({{"isSpawnLittleEnemy", true}});
+    step();
+    EXPECT_EQ(ui(*this).statusText->text, "Level 1 \u00b7 1 chaser") << "more may hatch: no promise of '1 left'";
+    step(60);
+    littleEnemy(*this);
+    step();
+    EXPECT_EQ(ui(*this).statusText->text, "Level 1 \u00b7 2 chasers");
+    for (int i = 0; i < 10; ++i) hit(*this, enemyAt(*this, 0));  // the main enemy: no more shells
+    step();
+    ASSERT_EQ(game().Enemys.size(), 1u);
+    EXPECT_EQ(ui(*this).statusText->text, "Level 1 \u00b7 1 left");
+}
+
+TEST_F(FightFeel, TheResultSaysRetryOrContinueWithTheFightsFiguresAndTheLayoutsBestTime) {
+    auto play = [&](bool win, int fightFrames) -> FinishjUI& {
+        startFight();
+        step(fightFrames);
+        if (win) {
+            while (!game().Enemys.empty()) hit(*this, enemyAt(*this, 0));
+        } else {
+            system<AttackEnemySystem>().Attack(enemyAt(*this, 0));
+            step(30);
+        }
+        EXPECT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Finish);
+        return result(*this);
+    };
+    FinishjUI& lost = play(false, 50);
+    EXPECT_EQ(lost.restartLabel->text, "RETRY");
+    EXPECT_EQ(lost.figuresLine->text.find("best"), std::string::npos) << "no winning time yet";
+    EXPECT_FALSE(world().settings().has(std::string(LevelSpawnSystem::kBestTimeKey) + "0"));
+
+    FinishjUI& won = play(true, 100);
+    EXPECT_EQ(won.restartLabel->text, "CONTINUE");
+    EXPECT_NE(won.figuresLine->text.find("new best!"), std::string::npos) << won.figuresLine->text;
+    const auto stored = world().settings().get(std::string(LevelSpawnSystem::kBestTimeKey) + "0");
+    ASSERT_TRUE(stored);
+    EXPECT_NEAR(std::stod(*stored), 2.0, 0.1);
+    EXPECT_EQ(world().settings().get("saveKey").value_or("").find("best"), std::string::npos);
+
+    FinishjUI& slower = play(true, 200);  // same layout again: the fixture has one
+    EXPECT_NE(slower.figuresLine->text.find("best 2."), std::string::npos) << slower.figuresLine->text;
+
+    struct Case {
+        FinishjUI::Figures figures;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{24.31, 61, 29, 2, 21.04, false}, "fight 24.3 s \u00b7 2 dodges\n61 shots \u00b7 48% hit\nbest 21.0 s"},
+        {{3, 0, 0, 1, -1, false}, "fight 3.0 s \u00b7 1 dodge\nno shots"},
+        {{9.5, 1, 1, 0, 9.5, true}, "fight 9.5 s \u00b7 0 dodges\n1 shot \u00b7 100% hit\nnew best!"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FinishjUI::figuresText(c.figures), c.text);
 }
 
 TEST_F(FightFeel, TheVictoryLineCountsTheWrecks) {

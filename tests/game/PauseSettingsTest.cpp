@@ -201,6 +201,45 @@ TEST_F(PauseAndSettings, SettingsOpenedFromThePausePanelCloseBackIntoThePause) {
     EXPECT_FALSE(world().paused());
 }
 
+TEST_F(PauseAndSettings, EscapePausesAFightAndQuitsOnlyOutsideIt) {
+    auto escape = [&] {
+        input().key("Escape", true);
+        step();
+        input().key("Escape", false);
+        step();
+    };
+    start();
+    settings().Open();
+    escape();  // an open panel closes first
+    EXPECT_FALSE(settings().isOpen());
+    EXPECT_FALSE(world().quitRequested());
+
+    tap();
+    ASSERT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Game);
+    escape();
+    EXPECT_TRUE(world().paused()) << "Escape in a fight pauses it";
+    EXPECT_TRUE(harness().object("Canvas/PauseScreen/Panel").activeSelf());
+    pause().OpenSettings();
+    escape();
+    EXPECT_FALSE(settings().isOpen());
+    EXPECT_TRUE(world().paused()) << "closing the settings goes back to the pause";
+    escape();
+    EXPECT_FALSE(world().paused()) << "Escape on the pause panel resumes";
+    EXPECT_FALSE(world().quitRequested());
+
+    pause().Pause();
+    pause().Quit();
+    EXPECT_TRUE(world().quitRequested());
+}
+
+TEST_F(PauseAndSettings, EscapeOnTheStartScreenAsksToQuit) {
+    start();
+    input().key("Escape", true);
+    step();
+    EXPECT_TRUE(world().quitRequested());
+    EXPECT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Menu);
+}
+
 TEST_F(PauseAndSettings, VibrationOffLeavesTheHapticsRecordEmptyForEveryCaller) {
     start();
     engine::Haptics& haptics = engine::Haptics::shared();

@@ -253,14 +253,18 @@ TEST_F(UiTest, ScreenCanvasScalesTheReferenceResolution) {
         int w, h;
         float match;
         float scale;
+        bool fitInside = false;
     };
     const Case cases[] = {
         {540, 960, 0, 0.5f}, {540, 960, 1, 0.5f}, {1080, 2340, 0, 1.0f}, {1080, 2340, 1, 2340.0f / 1920.0f},
         {1080, 1920, 0.5f, 1.0f},
+        // A landscape window: by its width the text would be sized for a screen three times
+        // as tall; fitting inside takes the height's ratio. A tall phone is left as it was.
+        {960, 540, 0, 960.0f / 1080.0f}, {960, 540, 0, 540.0f / 1920.0f, true}, {1080, 2340, 0, 1.0f, true},
     };
     for (const Case& c : cases) {
         world->screen().setSize(c.w, c.h);
-        load({panel, label}, {{"matchWidthOrHeight", c.match}});
+        load({panel, label}, {{"matchWidthOrHeight", c.match}, {"fitInside", c.fitInside}});
         Canvas* canvas = world->findObject("Canvas")->find<Canvas>();
         EXPECT_FLOAT_EQ(canvas->layoutScale(), c.scale) << c.w << "x" << c.h << " match " << c.match;
         const UiRect& r = widget<Image>("Canvas/Panel")->screenRect();
