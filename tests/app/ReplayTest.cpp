@@ -329,9 +329,13 @@ TEST_F(ReplayTest, ARecordingThatCannotBeWrittenSaysWhyOnceAndFailsTheRun) {
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
     Outcome r;
     r.err = slurp(err);
-    ASSERT_EQ(r.errors().size(), 1u) << r.err.substr(0, 3000);
+    // The limit holds for the settings database too, whose own failures it reports itself.
+    std::vector<std::string> recordErrors;
+    for (const std::string& e : r.errors())
+        if (e.find("--record ") != std::string::npos) recordErrors.push_back(e);
+    ASSERT_EQ(recordErrors.size(), 1u) << r.err.substr(0, 3000);
     std::smatch m;
-    const std::string failed = r.errors()[0];
+    const std::string failed = recordErrors[0];
     ASSERT_TRUE(std::regex_search(failed, m, std::regex("writing failed after ([0-9]+) bytes \\(File too large\\); recording stopped"))) << failed;
     const std::string bytes = slurp(cut);
     EXPECT_EQ(std::to_string(bytes.size()), m[1].str());
