@@ -13,7 +13,10 @@ std::int64_t systemNow() {
 
 namespace {
 
-void cors(httplib::Response& res) { res.set_header("Access-Control-Allow-Origin", "*"); }
+// Once only: the error handler runs after the route for every status of 400 and above.
+void cors(httplib::Response& res) {
+    if (!res.has_header("Access-Control-Allow-Origin")) res.set_header("Access-Control-Allow-Origin", "*");
+}
 
 } // namespace
 
