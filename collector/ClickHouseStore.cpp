@@ -97,14 +97,16 @@ std::string ClickHouseStore::describe() const {
            " events";
 }
 
-std::optional<std::string> ClickHouseStore::query(const std::string& sql, std::string& error, const std::string& insertBody) const {
+std::optional<std::string> ClickHouseStore::query(const std::string& sql, std::string& error, const std::string& insertBody,
+                                                  bool withDatabase) const {
     httplib::Client client(target_.host, target_.port);
     client.set_connection_timeout(1, 0);
     client.set_read_timeout(30, 0);
     client.set_write_timeout(30, 0);
     // An insert carries its fixed statement in the query string and the rows in the body;
     // any other statement is the body itself.
-    httplib::Params params{{"database", target_.database}};
+    httplib::Params params;
+    if (withDatabase) params.emplace("database", target_.database);
     std::string body = sql;
     if (!insertBody.empty()) {
         params.emplace("query", sql);
@@ -125,19 +127,20 @@ std::optional<std::string> ClickHouseStore::query(const std::string& sql, std::s
 
 bool ClickHouseStore::ensureSchema(std::string& error) {
     if (schemaMade_) return true;
-    std::string ddl = kClickHouseSchema;
-    // One statement per request; the file's comments go with the first.
+    // The name was checked to be a plain identifier when the target was parsed.
+    if (!query("CREATE DATABASE IF NOT EXISTS " + target_.database, error, {}, false)) return false;
+    // Comment lines dropped first (they may hold ';'), then one statement per request.
+    std::string code;
+    std::istringstream lines(kClickHouseSchema);
+    for (std::string l; std::getline(lines, l);)
+        if (l.rfind("--", 0) != 0) code += l + "\n";
     std::size_t start = 0;
-    while (start < ddl.size()) {
-        auto end = ddl.find(';', start);
-        std::string statement = ddl.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        start = end == std::string::npos ? ddl.size() : end + 1;
-        std::string code;
-        std::istringstream lines(statement);
-        for (std::string l; std::getline(lines, l);)
-            if (l.rfind("--", 0) != 0) code += l + "\n";
-        if (code.find_first_not_of(" \n\t") == std::string::npos) continue;
-        if (!query(code, error)) return false;
+    while (start < code.size()) {
+        const auto end = code.find(';', start);
+        const std::string statement = code.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? code.size() : end + 1;
+        if (statement.find_first_not_of(" \n\t") == std::string::npos) continue;
+        if (!query(statement, error)) return false;
     }
     schemaMade_ = true;
     return true;

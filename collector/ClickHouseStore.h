@@ -29,7 +29,8 @@ public:
     std::string describe() const override;
 
     /// Sends one statement (body) and gives the answer; nothing on failure, with `error` set.
-    std::optional<std::string> query(const std::string& sql, std::string& error, const std::string& insertBody = {}) const;
+    std::optional<std::string> query(const std::string& sql, std::string& error, const std::string& insertBody = {},
+                                     bool withDatabase = true) const;
 
 private:
     bool ensureSchema(std::string& error);
