@@ -74,6 +74,8 @@ void installRoutes(httplib::Server& server, Collector& collector, const std::str
             res.set_content("path too long\n", "text/plain");
         }
     });
+    // Browsers ask for it with every page; there is none.
+    server.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     server.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/dashboard"); });
 }
 
