@@ -4,6 +4,9 @@
 #include <iostream>
 #include <set>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace collector {
 
 bool RepeatFilter::repeat(const Event& e) {
@@ -13,14 +16,14 @@ bool RepeatFilter::repeat(const Event& e) {
         for (auto it = seen_.begin(); it != seen_.end();)
             it = (it->second.empty() || it->second.back().t < e.t - 2 * kWindow) ? seen_.erase(it) : std::next(it);
     }
-    auto& list = seen_[e.app + '/' + e.device];
+    auto& list = seen_[e.app + '/' + e.device + '/' + std::to_string(e.level)];
     std::erase_if(list, [&](const Seen& s) { return s.t < e.t - kWindow; });
     const std::int64_t start = e.t - e.len;
     const bool zero = e.len == 0;
     for (const Seen& s : list)
-        if (s.level == e.level && s.zero == zero && e.t >= s.t && e.t - s.t < kWindow && start >= s.start - 1 && start <= s.start + 1)
-            return true;
-    list.push_back({start, e.t, e.level, zero});
+        if (s.zero == zero && e.t >= s.t && e.t - s.t < kWindow && start >= s.start - 1 && start <= s.start + 1) return true;
+    if (list.size() >= kPerKey) list.erase(list.begin());
+    list.push_back({start, e.t, zero});
     return false;
 }
 
@@ -38,17 +41,21 @@ Collector::~Collector() {
 }
 
 bool Collector::push(Item item) {
+    bool wasEmpty = false;
     {
         std::lock_guard lock(mutex_);
         if (queue_.size() >= options_.queueCapacity) {
             overloaded_.fetch_add(1, std::memory_order_relaxed);
             return false;
         }
+        wasEmpty = queue_.empty();
         queue_.push_back(std::move(item));
         ++taken_;
     }
     accepted_.fetch_add(1, std::memory_order_relaxed);
-    wake_.notify_one();
+    // A writer busy with a batch takes what queued meanwhile without being woken; one wake-up
+    // a request would cost more than the request's own work.
+    if (wasEmpty) wake_.notify_one();
     return true;
 }
 
@@ -62,6 +69,10 @@ void Collector::flush() {
 }
 
 void Collector::run() {
+    // The request threads outnumber the writer many times over; under the scheduler's fair
+    // shares it would get one share among them all and fall behind. A higher priority where
+    // the system allows it (root, or CAP_SYS_NICE); without it the queue's bound still holds.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -5);
     std::vector<Item> items;
     for (;;) {
         {

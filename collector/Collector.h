@@ -23,12 +23,13 @@ namespace collector {
 class RepeatFilter {
 public:
     static constexpr std::int64_t kWindow = 60;  // past a minute the length piece wraps and the start is lost
+    static constexpr std::size_t kPerKey = 8;     // sessions kept per device and level: more in a minute is no player
     /// True when `e` repeats a session seen before; otherwise remembers it.
     bool repeat(const Event& e);
 
 private:
     struct Seen {
-        std::int64_t start, t, level;
+        std::int64_t start, t;
         bool zero;
     };
     std::unordered_map<std::string, std::vector<Seen>> seen_;

@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include <array>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -130,6 +132,7 @@ TEST(CollectorBotRun, ThreeDevicesSessionsAreStoredOnceEach) {
     EXPECT_EQ(summary["accepted"], pings);
     EXPECT_EQ(summary["duplicates"], pings - static_cast<int>(stored.size()));
     EXPECT_EQ(summary["refused"], 0);
+    EXPECT_TRUE(summary["levels"].empty()) << "progression is sent only when asked for";
     EXPECT_EQ(summary["apps"], nlohmann::json::parse(R"([{"app":"ironroad","sessions":)" + std::to_string(stored.size()) + "}]"));
     std::int64_t newDevices = 0, lastSent = 0;
     for (const auto& day : summary["days"]) newDevices += day["new_devices"].get<std::int64_t>();
@@ -137,6 +140,40 @@ TEST(CollectorBotRun, ThreeDevicesSessionsAreStoredOnceEach) {
     for (const auto& row : allSent) lastSent = std::max(lastSent, row.t);
     EXPECT_GE(summary["last_event"].get<std::int64_t>(), lastSent - 1);
     live.reset();
+    fs::remove_all(dir);
+}
+
+TEST(CollectorBotRun, ProgressionToTheCollectorGivesTheLocalFilesFunnel) {
+    const fs::path dir = ironroad::testing::freshFolder("collector_progression");
+    LiveCollector live(std::make_unique<collector::SqliteStore>(dir / "events.sqlite3"));
+    GameRun run;
+    run.outputFile = dir / "out.txt";
+    run.limit = std::chrono::seconds(300);
+    run.args = {"--headless", "--autoplay", "--dt", "0.02", "--seed", "3", "--levels", "3", "--frames", "45000",
+                "--data-dir", (dir / "data").string(), "--progression-to-collector", "--analytics-url", live.baseUrl()};
+    const GameRunResult r = run.run();
+    ASSERT_EQ(r.exitCode, 0) << r.summary();
+    EXPECT_TRUE(r.linesWith("Failed to send progression").empty()) << r.summary();
+
+    // The local file keeps every event as before; the collector has the same per level.
+    std::map<std::int64_t, std::array<int, 3>> expected;  // level -> starts, completes, fails
+    std::ifstream in(dir / "data" / "progression.jsonl");
+    int lines = 0;
+    for (std::string l; std::getline(in, l); ++lines) {
+        const auto j = nlohmann::json::parse(l);
+        const int kind = j["status"] == "start" ? 0 : j["status"] == "complete" ? 1 : 2;
+        ++expected[std::stoll(j["progression"].get<std::string>())][kind];
+    }
+    ASSERT_GE(lines, 6) << r.summary();
+    auto summary = live.summary();
+    ASSERT_EQ(summary["levels"].size(), expected.size()) << summary.dump();
+    for (const auto& level : summary["levels"]) {
+        const auto& e = expected[level["level"].get<std::int64_t>()];
+        EXPECT_EQ(level["starts"], e[0]) << level.dump();
+        EXPECT_EQ(level["completes"], e[1]) << level.dump();
+        EXPECT_EQ(level["fails"], e[2]) << level.dump();
+        EXPECT_EQ(level["devices"], 1) << level.dump();
+    }
     fs::remove_all(dir);
 }
 
