@@ -185,6 +185,7 @@ bool ClickHouseStore::write(const Batch& batch, std::size_t& ignored, std::strin
         }
         if (!away_) std::cerr << "collector: ClickHouse not reachable (" << why << "); spooling" << std::endl;
         away_ = true;
+        lastFailure_ = std::chrono::steady_clock::now();
     }
     if (!spool_.spoolPush(rows, error)) return false;
     spooled_ = spool_.spoolCount();
@@ -194,20 +195,31 @@ bool ClickHouseStore::write(const Batch& batch, std::size_t& ignored, std::strin
 
 void ClickHouseStore::idle() {
     if (spooled_ == 0) return;
+    // A host that does not answer costs the connection's time-out on every try.
+    if (away_ && std::chrono::steady_clock::now() - lastFailure_ < std::chrono::seconds(1)) return;
     std::string why;
     if (drain(why)) {
         std::cerr << "collector: ClickHouse answers again; spool drained" << std::endl;
         away_ = false;
-    } else if (!away_) {
-        std::cerr << "collector: ClickHouse not reachable (" << why << "); spooling" << std::endl;
+    } else {
+        if (!away_) std::cerr << "collector: ClickHouse not reachable (" << why << "); spooling" << std::endl;
         away_ = true;
+        lastFailure_ = std::chrono::steady_clock::now();
     }
 }
 
 Facts ClickHouseStore::facts() {
     Facts f;
     std::string error;
-    auto run = [&](const char* sql) { return table(query(sql, error).value_or("")); };
+    // Once a query fails the rest would too: the figures are left empty rather than waiting
+    // on each.
+    bool reachable = true;
+    auto run = [&](const char* sql) {
+        if (!reachable) return table("");
+        auto answer = query(sql, error);
+        reachable = answer.has_value();
+        return table(answer.value_or(""));
+    };
     for (auto& r : run("SELECT device, day, count() FROM events FINAL GROUP BY device, day ORDER BY device, day FORMAT TabSeparated"))
         if (r.size() == 3) f.deviceDays.push_back({r[0], integer(r[1]), integer(r[2])});
     for (auto& r : run("SELECT len, count() FROM events FINAL GROUP BY len FORMAT TabSeparated"))

@@ -6,6 +6,7 @@
 #include "collector/SqliteStore.h"
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 
 namespace collector {
@@ -42,6 +43,7 @@ private:
     std::atomic<std::int64_t> spooled_{0};
     bool schemaMade_ = false;
     bool away_ = false;  // last attempt failed: say so once, and again once it is back
+    std::chrono::steady_clock::time_point lastFailure_{};  // drains are tried at most once a second while away
 };
 
 /// The tables' DDL as kept in the repository.

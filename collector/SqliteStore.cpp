@@ -85,9 +85,19 @@ SqliteDb::SqliteDb(const std::filesystem::path& file) : file_(file) {
         sqlite3_close(db_);
         throw std::runtime_error(file.string() + ": " + e.what());
     }
+    if (sqlite3_open_v2(file.c_str(), &reader_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        std::string msg = reader_ ? sqlite3_errmsg(reader_) : "out of memory";
+        sqlite3_close(reader_);
+        sqlite3_close(db_);
+        throw std::runtime_error(file.string() + ": cannot open for reading: " + msg);
+    }
+    sqlite3_busy_timeout(reader_, 5000);
 }
 
-SqliteDb::~SqliteDb() { sqlite3_close(db_); }
+SqliteDb::~SqliteDb() {
+    sqlite3_close(reader_);
+    sqlite3_close(db_);
+}
 
 bool SqliteDb::write(const Batch& batch, std::size_t& ignored, std::string& error) {
     std::lock_guard lock(mutex_);
@@ -121,26 +131,32 @@ bool SqliteDb::write(const Batch& batch, std::size_t& ignored, std::string& erro
 }
 
 Facts SqliteDb::facts() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(readMutex_);
     Facts f;
+    // One snapshot for all the queries, so that the figures agree with each other.
+    exec(reader_, "BEGIN");
+    struct End {
+        sqlite3* db;
+        ~End() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+    } end{reader_};
     {
-        Statement st(db_, "SELECT device, day, COUNT(*) FROM events GROUP BY device, day ORDER BY device, day");
+        Statement st(reader_, "SELECT device, day, COUNT(*) FROM events GROUP BY device, day ORDER BY device, day");
         while (st.step()) f.deviceDays.push_back({st.text(0), st.integer(1), st.integer(2)});
     }
     {
-        Statement st(db_, "SELECT len, COUNT(*) FROM events GROUP BY len");
+        Statement st(reader_, "SELECT len, COUNT(*) FROM events GROUP BY len");
         while (st.step()) f.lengths[static_cast<int>(st.integer(0))] = st.integer(1);
     }
     {
-        Statement st(db_, "SELECT app, COUNT(*) FROM events GROUP BY app");
+        Statement st(reader_, "SELECT app, COUNT(*) FROM events GROUP BY app");
         while (st.step()) f.apps[st.text(0)] = st.integer(1);
     }
     {
-        Statement st(db_, "SELECT COALESCE(MAX(received), 0), COALESCE(SUM(skew != 0), 0) FROM events");
+        Statement st(reader_, "SELECT COALESCE(MAX(received), 0), COALESCE(SUM(skew != 0), 0) FROM events");
         if (st.step()) f.lastEvent = st.integer(0), f.skewed = st.integer(1);
     }
     {
-        Statement st(db_, "SELECT level, status, COUNT(*), COUNT(DISTINCT device) FROM progression GROUP BY level, status");
+        Statement st(reader_, "SELECT level, status, COUNT(*), COUNT(DISTINCT device) FROM progression GROUP BY level, status");
         while (st.step()) f.progression[{st.integer(0), st.text(1)}] = {st.integer(2), st.integer(3)};
     }
     return f;

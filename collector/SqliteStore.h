@@ -34,8 +34,12 @@ public:
     std::int64_t spoolCount();
 
 private:
-    std::mutex mutex_;  // one connection, used by the writer and the summary's readers in turn
+    std::mutex mutex_;  // the writer's connection (and the spool's)
     sqlite3* db_ = nullptr;
+    // The summary reads on a connection of its own, so that a long read never holds up a
+    // batch: WAL lets it read while the writer writes.
+    std::mutex readMutex_;
+    sqlite3* reader_ = nullptr;
     std::filesystem::path file_;
 };
 
