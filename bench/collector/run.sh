@@ -4,7 +4,7 @@
 # ClickHouse; after each run every event wrk saw answered is checked as stored exactly once.
 # The collector runs on 2 cores (taskset), wrk on others. wrk closes the loop (each connection
 # sends again at once), so past the writer's pace the queue fills and requests get 503; the
-# last run, "64p", paces 64 connections at 3 ms a request (about 21,000 events a second).
+# last run, "64p", paces 64 connections at 2 ms between requests (at most 32,000 events a second offered).
 #
 #   bench/collector/run.sh [--clickhouse] [--seconds S]
 set -euo pipefail
@@ -48,7 +48,7 @@ for store in "${stores[@]}"; do
   for run in 1 16 64 64p; do
     conns=${run%p}
     pace=()
-    [[ $run == *p ]] && pace=(env EVENTS_DELAY_MS=3)
+    [[ $run == *p ]] && pace=(env EVENTS_DELAY_MS=2)
     data="$work/$store-$run"
     [[ $store == clickhouse ]] && storeArgs=(--store "clickhouse://127.0.0.1:$chport/bench$run")
     port=$(free_port 18800)
