@@ -11,10 +11,11 @@ namespace collector {
 
 bool RepeatFilter::repeat(const Event& e) {
     if (++sinceSweep_ >= 100'000) {
-        // Forget devices quiet for longer than the window, so memory follows the active ones.
+        // Forget devices quiet for longer than the window, so memory follows the active ones
+        // (by the collector's clock: a game's clock set far ahead must not keep its entries).
         sinceSweep_ = 0;
         for (auto it = seen_.begin(); it != seen_.end();)
-            it = (it->second.empty() || it->second.back().t < e.t - 2 * kWindow) ? seen_.erase(it) : std::next(it);
+            it = (it->second.empty() || it->second.back().seenAt < e.received - 2 * kWindow) ? seen_.erase(it) : std::next(it);
     }
     auto& list = seen_[e.app + '/' + e.device + '/' + std::to_string(e.level)];
     std::erase_if(list, [&](const Seen& s) { return s.t < e.t - kWindow; });
@@ -23,7 +24,7 @@ bool RepeatFilter::repeat(const Event& e) {
     for (const Seen& s : list)
         if (s.zero == zero && e.t >= s.t && e.t - s.t < kWindow && start >= s.start - 1 && start <= s.start + 1) return true;
     if (list.size() >= kPerKey) list.erase(list.begin());
-    list.push_back({start, e.t, zero});
+    list.push_back({start, e.t, e.received, zero});
     return false;
 }
 

@@ -30,6 +30,7 @@ public:
 private:
     struct Seen {
         std::int64_t start, t;
+        std::int64_t seenAt;  // the collector's clock: forgetting follows it, not the game's clock
         bool zero;
     };
     std::unordered_map<std::string, std::vector<Seen>> seen_;

@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace fs = std::filesystem;
 using collector::testing::LiveCollector;
 
@@ -21,25 +23,28 @@ namespace {
 
 bool clickhouseInstalled() { return fs::exists("/usr/sbin/clickhouse-server") || fs::exists("/usr/bin/clickhouse-server"); }
 
-/// A port P with P and P+1 free on 127.0.0.1 (HTTP and the native port).
+/// A port P with P and P+1 free on 127.0.0.1 (HTTP and the native port), below the ephemeral
+/// range: the test's own many connections take ephemeral ports, and one of them could hold
+/// the port when the server is started again.
 int freePortPair() {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int low = 32768;
+    if (std::FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        if (std::fscanf(f, "%d", &low) != 1) low = 32768;
+        std::fclose(f);
+    }
+    auto bindable = [](int port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        const int port = ntohs(a.sin_port);
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
         ::close(fd);
-        if (port >= 65535) continue;
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        a.sin_port = htons(static_cast<std::uint16_t>(port + 1));
-        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        ::close(fd);
-        if (free) return port;
-    }
+        return ok;
+    };
+    const int first = 20000 + static_cast<int>(::getpid() % 4000) * 2;  // apart for tests run side by side
+    for (int port = first; port + 1 < low && port < first + 4000; port += 2)
+        if (bindable(port) && bindable(port + 1)) return port;
     return -1;
 }
 

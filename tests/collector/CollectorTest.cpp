@@ -203,7 +203,11 @@ TEST_F(CollectorHttp, HostileRequestsGet400AndStoreNothing) {
         "/tessavo/config/",
         "/tessavo/",
     };
-    for (const auto& p : paths) EXPECT_EQ(c->get(p), 400) << p.substr(0, 120);
+    for (const auto& p : paths) {
+        httplib::Headers headers;
+        EXPECT_EQ(c->get(p, &headers), 400) << p.substr(0, 120);
+        EXPECT_EQ(headers.count("Access-Control-Allow-Origin"), 1u) << p.substr(0, 120);  // the browser can read why
+    }
     auto s = c->summary();
     EXPECT_EQ(s["refused"], std::size(paths));
     EXPECT_EQ(s["accepted"], 0);
