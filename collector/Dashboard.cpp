@@ -115,7 +115,8 @@ table { border-collapse: collapse; margin-top: .5em; } td, th { border: 1px soli
 <div class="counters">)";
     const std::pair<const char*, const char*> counters[] = {{"sessions", "sessions"},   {"devices", "devices"},     {"accepted", "accepted"},
                                                             {"refused", "refused"},     {"duplicates", "duplicates"}, {"overloaded", "refused, queue full"},
-                                                            {"queue_depth", "queue depth"}, {"spooled", "spooled"}, {"skewed", "clock skewed"}};
+                                                            {"queue_depth", "queue depth"}, {"spooled", "spooled"}, {"lost", "not stored (store failed)"},
+                                                            {"skewed", "clock skewed"}};
     for (const auto& [key, label] : counters)
         o << "<div><b data-key=\"" << key << "\">" << s.value(key, 0) << "</b>" << label << "</div>";
     o << "<div><b data-key=\"last_event\" data-time=\"1\">" << timeText(s.value("last_event", std::int64_t{0})) << "</b>last event</div></div>\n";

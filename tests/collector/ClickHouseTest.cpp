@@ -122,10 +122,22 @@ TEST(CollectorClickHouse, StoppedWhileEventsFlowSpoolsAndDrainsExactlyOnceWithSQ
     const fs::path dir = fs::temp_directory_path() / ("ironroad_collector_clickhouse_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
+    // Removed however the test ends; kept only when the server would not start, for its log.
+    bool keep = false;
+    struct Cleanup {
+        const fs::path& dir;
+        const bool& keep;
+        ~Cleanup() {
+            std::error_code ec;
+            if (!keep) fs::remove_all(dir, ec);
+        }
+    } cleanup{dir, keep};
     const int port = freePortPair();
     ASSERT_GT(port, 0);
     LocalClickHouse server(dir / "clickhouse", port);
-    ASSERT_TRUE(server.start()) << "clickhouse-server did not start; see " << (dir / "clickhouse" / "run.log");
+    keep = true;
+    ASSERT_TRUE(server.start()) << "clickhouse-server did not start; see " << (dir / "clickhouse" / "server.err.log");
+    keep = false;
 
     collector::ClickHouseTarget target{"127.0.0.1", port, "ironroad_test"};
     auto ch = std::make_unique<LiveCollector>(std::make_unique<collector::ClickHouseStore>(target, dir / "spool.sqlite3"), collector::Collector::Options{100'000, 200});
@@ -142,7 +154,9 @@ TEST(CollectorClickHouse, StoppedWhileEventsFlowSpoolsAndDrainsExactlyOnceWithSQ
         if (i == 2 * requests.size() / 3) {
             ch->collector().flush();
             spooledWhileAway = ch->collector().counters().spooled;
-            ASSERT_TRUE(server.start());
+            keep = true;
+            ASSERT_TRUE(server.start()) << "clickhouse-server did not start again; see " << (dir / "clickhouse" / "server.err.log");
+            keep = false;
         }
         ch->now = at;
         lite->now = at;
@@ -170,7 +184,6 @@ TEST(CollectorClickHouse, StoppedWhileEventsFlowSpoolsAndDrainsExactlyOnceWithSQ
     EXPECT_EQ(ch->summary()["sessions"], b["sessions"]);
     ch.reset();
     server.stop();
-    fs::remove_all(dir);
 }
 
 } // namespace
