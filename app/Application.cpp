@@ -9,6 +9,9 @@
 #include "app/StateHash.h"
 #include "app/Types.h"
 #include "app/Validation.h"
+#include "analytics/CollectorProgressionAnalytics.h"
+#include "analytics/GAComponent.h"
+#include "analytics/LocalProgressionAnalytics.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/World.h"
@@ -378,6 +381,8 @@ int FrameLoop::start() {
     if (!o_.inputFile.empty()) script_ = engine::InputScript::load(o_.inputFile);  // names file and line
     if (script_ && input_) script_->checkNames(input_->setup());  // axis and button names need the set-up
     if (o_.analyticsUrl) overrideResourceField(world_, "Settings", "Url", *o_.analyticsUrl);
+    if (o_.progressionToCollector)
+        GAComponent::setService(std::make_shared<CollectorProgressionAnalytics>(std::make_shared<LocalProgressionAnalytics>()));
     if (o_.autoplay) {
         if (botInstallers().empty()) engine::log::warning("--autoplay: no bot is built into this executable; nobody plays");
         for (const auto& install : botInstallers()) install(world_, o_);

@@ -52,6 +52,7 @@ const OptionInfo kOptions[] = {
     {"--screenshot-frame", "N", "the frame (from 1) --screenshot captures (default: the last of --frames, else 1)"},
     {"--log", "FILE", "also write the log there, one plain line per entry"},
     {"--analytics-url", "URL", "replaces the Url of the analytics settings"},
+    {"--progression-to-collector", nullptr, "also send level start, complete and fail events to the analytics Url"},
     {"--validate", nullptr, "check all authored data and print every fault, without playing"},
     {"--bench", nullptr, "print frame-time figures when the run ends"},
     {"--render-scale", "S", "draw the 3D scene at S (above 0, at most 1) times the window's pixels and scale it up;\n"
@@ -142,6 +143,8 @@ std::string applyOption(const std::string& name, const std::string& v, ParseStat
     } else if (name == "--analytics-url") {
         if (v.empty()) return bad("a URL");
         o.analyticsUrl = v;
+    } else if (name == "--progression-to-collector") {
+        o.progressionToCollector = true;
     } else if (name == "--validate") {
         o.validate = true;
     } else if (name == "--bench") {

@@ -35,6 +35,8 @@ struct Options {
     std::uint64_t screenshotFrame = 0;     ///< 1-based frame whose picture is written
     std::filesystem::path logFile;
     std::optional<std::string> analyticsUrl;
+    /// Also send level start, complete and fail events to the analytics Url (progression/...).
+    bool progressionToCollector = false;
     bool validate = false;
     bool bench = false;
     /// The share of the window's width and height the 3D scene is drawn at, scaled up to it

@@ -7,6 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libepoxy-dev libgl-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
   libbullet-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libglm-dev libstb-dev
+  libcpp-httplib-dev
   fonts-dejavu-core
   # The game opens libcurl.so.4 itself on its first HTTP request (it is not linked): named here
   # so that a machine without the -dev package still plays with analytics.
@@ -15,10 +16,13 @@ PACKAGES=(
 # --test: the test suite's tools. --balance: the balance report's plotting. --web: what
 # scripts/web needs to build the browser version (emscripten; tcl and dpkg-dev for Debian's
 # source packages). --web-test: --web and what the browser stage of scripts/test needs
-# (chromium; npm for puppeteer-core, when node has none).
+# (chromium; npm for puppeteer-core, when node has none). --clickhouse: the collector's
+# ClickHouse (about 10 MB to download). --collector-bench: that and wrk.
 for flag in "$@"; do
   case "$flag" in
-    --test) PACKAGES+=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth clang libclang-rt-14-dev) ;;
+    --test) PACKAGES+=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth clang libclang-rt-14-dev clickhouse-server) ;;
+    --clickhouse) PACKAGES+=(clickhouse-server) ;;
+    --collector-bench) PACKAGES+=(clickhouse-server wrk) ;;
     --balance) PACKAGES+=(python3 python3-matplotlib) ;;
     --web) PACKAGES+=(emscripten tcl dpkg-dev python3) ;;
     --web-test)
