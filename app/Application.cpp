@@ -9,6 +9,7 @@
 #include "app/StateHash.h"
 #include "app/Types.h"
 #include "app/Validation.h"
+#include "analytics/TessavoAnalytics.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/World.h"
@@ -377,7 +378,10 @@ int FrameLoop::start() {
     if (!o_.recordFile.empty()) startRecording();
     if (!o_.inputFile.empty()) script_ = engine::InputScript::load(o_.inputFile);  // names file and line
     if (script_ && input_) script_->checkNames(input_->setup());  // axis and button names need the set-up
-    if (o_.analyticsUrl) overrideResourceField(world_, "Settings", "Url", *o_.analyticsUrl);
+    if (o_.analyticsUrl) {
+        Tessavo::TessavoAnalytics::warnUnlessFolderUrl(*o_.analyticsUrl);
+        overrideResourceField(world_, "Settings", "Url", *o_.analyticsUrl);
+    }
     if (o_.autoplay) {
         if (botInstallers().empty()) engine::log::warning("--autoplay: no bot is built into this executable; nobody plays");
         for (const auto& install : botInstallers()) install(world_, o_);
