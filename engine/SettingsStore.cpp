@@ -62,8 +62,8 @@ struct SettingsStore::Impl {
     /// left) or replaced. Writes into it would reach nothing that a later start reads.
     bool fileGone(const std::string& file) const {
         if (fileFd < 0) return false;
-        struct stat open {}, named {};
-        if (::fstat(fileFd, &open) == 0 && open.st_nlink == 0) return true;
+        struct stat held {}, named {};
+        if (::fstat(fileFd, &held) == 0 && held.st_nlink == 0) return true;
         if (::stat(file.c_str(), &named) != 0) return errno == ENOENT || errno == ENOTDIR;
         return named.st_dev != fileDev || named.st_ino != fileIno;
     }
@@ -180,7 +180,6 @@ void SettingsStore::close() {
     m.pending.clear();
     m.failing = false;
 }
-
 
 bool SettingsStore::isPersistent() const { return impl_->db != nullptr; }
 
@@ -378,6 +377,9 @@ bool SettingsStore::recreateIfGone() {
     // What this run knows is the newest: every value goes into the new file.
     std::map<std::string, std::string> values = std::move(m.values);
     std::map<std::string, std::optional<std::string>> pending = std::move(m.pending);
+    // Closing must not delete the -wal and -shm files by name: a file put in its place may own them.
+    int persist = 1;
+    sqlite3_file_control(m.db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     m.finalize();
     m.forgetFile();
     // A journal left beside a deleted file belongs to it: SQLite would replay it into the new one.
