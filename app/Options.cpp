@@ -92,7 +92,7 @@ const OptionInfo kOptions[] = {
     {"--screenshot", "FILE", "write a PNG of the frame given by --screenshot-frame"},
     {"--screenshot-frame", "N", "the frame (from 1) --screenshot captures (default: the last of --frames, else 1)"},
     {"--log", "FILE", "also write the log there, one plain line per entry"},
-    {"--analytics-url", "URL", "replaces the Url of the analytics settings"},
+    {"--analytics-url", "URL", "replaces the Url of the analytics settings (http:// or https://, ending with /)"},
     {"--validate", nullptr, "check all authored data and print every fault, without playing"},
     {"--bench", nullptr, "print frame-time figures when the run ends"},
     {"--render-scale", "S", "draw the 3D scene at S (above 0, at most 1) times the window's pixels and scale it up;\n"
