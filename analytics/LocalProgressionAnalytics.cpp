@@ -36,23 +36,24 @@ void LocalProgressionAnalytics::addProgressionEvent(GAProgressionStatus status, 
 
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (ec) {
-        engine::log::error("Game analytics: cannot create the data folder " + dir.string() + ": " + ec.message());
-        return;
-    }
+    if (ec) return failed("cannot create the data folder " + dir.string() + ": " + ec.message());
     const std::filesystem::path file = dir / FileName;
     std::FILE* out = std::fopen(file.c_str(), "ab");
-    if (!out) {
-        engine::log::error("Game analytics: cannot open " + file.string() + ": " + std::strerror(errno));
-        return;
-    }
+    if (!out) return failed("cannot open " + file.string() + ": " + std::strerror(errno));
     const std::string text = line + "\n";
     const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
     const bool flushed = std::fflush(out) == 0;
     const int writeErrno = errno;
     const bool closed = std::fclose(out) == 0;
-    if (!written || !flushed || !closed)
-        engine::log::error("Game analytics: writing " + file.string() + " failed: " + std::strerror(writeErrno));
+    if (!written || !flushed || !closed) return failed("writing " + file.string() + " failed: " + std::strerror(writeErrno));
+    if (failing_) engine::log::info("Game analytics: writing " + file.string() + " works again");
+    failing_ = false;
+}
+
+void LocalProgressionAnalytics::failed(const std::string& what) {
+    // Every event of a failing spell would meet the same fault: one line for them all.
+    if (!failing_) engine::log::error("Game analytics: " + what + "; the events are logged only until writing works again");
+    failing_ = true;
 }
 
 } // namespace ironroad

@@ -2,7 +2,8 @@
 // The default game-analytics service: appends each progression event as one JSON line,
 //   {"status":"start","progression":"0"}
 // to progression.jsonl in the data folder (created when missing), flushed at once, and writes
-// the same line to the log. With no data folder the events go to the log only.
+// the same line to the log. With no data folder the events go to the log only. A file that
+// cannot be written is reported once per failing spell, not once per event.
 
 #include "analytics/IProgressionAnalytics.h"
 
@@ -24,7 +25,10 @@ public:
     static std::string eventLine(GAProgressionStatus status, const std::string& progression);
 
 private:
+    void failed(const std::string& what);
+
     std::filesystem::path dataDir_;
+    bool failing_ = false;  ///< the last write failed (said once, until one works)
 };
 
 } // namespace ironroad

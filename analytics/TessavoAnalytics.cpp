@@ -120,9 +120,14 @@ void TessavoAnalytics::UnsubscribeCustomEvent(engine::ListenerId id) {
     if (HubState* h = hubSlot()) h->custom.remove(id);
 }
 
-void TessavoAnalytics::setUrlOverride(std::string url) {
+void TessavoAnalytics::warnUnlessFolderUrl(const std::string& url) {
     if (!url.empty() && url.back() != '/')
-        engine::log::warning("TessavoAnalytics: the analytics URL " + url + " does not end with '/'; \"event/\" is appended to it as it is");
+        engine::log::warning("TessavoAnalytics: the analytics URL " + engine::escapeControl(url) +
+                             " does not end with '/'; \"event/\" is appended to it as it is");
+}
+
+void TessavoAnalytics::setUrlOverride(std::string url) {
+    warnUnlessFolderUrl(url);
     hub().urlOverride = std::move(url);
 }
 

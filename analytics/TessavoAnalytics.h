@@ -50,6 +50,8 @@ public:
     /// Replaces Settings.Url for every later Init (the executable's --analytics-url); empty
     /// restores the authored value. The URL should end with "/", as "event/" is appended to it.
     static void setUrlOverride(std::string url);
+    /// Logs one warning when `url` does not end with "/" (the requests would go to a sibling path).
+    static void warnUnlessFolderUrl(const std::string& url);
     static const std::string& urlOverride();
     /// The social-network SDK initialised by Init (default: LoggingSocialSdk); null restores it.
     static void setSocialSdk(std::shared_ptr<Interfaces::ISocialSdk> sdk);

@@ -12,6 +12,7 @@
 #include "analytics/CollectorProgressionAnalytics.h"
 #include "analytics/GAComponent.h"
 #include "analytics/LocalProgressionAnalytics.h"
+#include "analytics/TessavoAnalytics.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/World.h"
@@ -380,7 +381,10 @@ int FrameLoop::start() {
     if (!o_.recordFile.empty()) startRecording();
     if (!o_.inputFile.empty()) script_ = engine::InputScript::load(o_.inputFile);  // names file and line
     if (script_ && input_) script_->checkNames(input_->setup());  // axis and button names need the set-up
-    if (o_.analyticsUrl) overrideResourceField(world_, "Settings", "Url", *o_.analyticsUrl);
+    if (o_.analyticsUrl) {
+        Tessavo::TessavoAnalytics::warnUnlessFolderUrl(*o_.analyticsUrl);
+        overrideResourceField(world_, "Settings", "Url", *o_.analyticsUrl);
+    }
     if (o_.progressionToCollector)
         GAComponent::setService(std::make_shared<CollectorProgressionAnalytics>(std::make_shared<LocalProgressionAnalytics>()));
     if (o_.autoplay) {

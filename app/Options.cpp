@@ -1,12 +1,16 @@
 #include "app/Options.h"
 
+#include "engine/Log.h"
+
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <limits>
 #include <sstream>
+#include <utility>
 
 namespace ironroad {
 namespace {
@@ -30,6 +34,43 @@ bool parseSeconds(const std::string& s, double& out) {
     return ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(out) && out > 0 && out <= kMaxFrameSeconds;
 }
 
+// "http://host..." or "https://host..." (the scheme in any case), with something after it.
+bool isHttpUrl(const std::string& v) {
+    for (std::string scheme : {"http://", "https://"}) {
+        if (v.size() <= scheme.size()) continue;
+        std::string head = v.substr(0, scheme.size());
+        std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (head == scheme) return true;
+    }
+    return false;
+}
+
+// The files the game keeps in the data folder: the stored settings with SQLite's companions
+// and the temporary file a first start makes, and the local event file.
+const char* const kDataFolderFiles[] = {
+    "settings.sqlite3",         "settings.sqlite3-journal",     "settings.sqlite3-wal",
+    "settings.sqlite3-shm",     "settings.sqlite3.new",         "settings.sqlite3.new-journal",
+    "settings.sqlite3.new-wal", "settings.sqlite3.new-shm",     "progression.jsonl",
+};
+
+// The name of the data folder's file that `target` would write over, or empty. Compared by
+// resolved path (links followed, also for a target that does not exist yet) and, for files that
+// exist, by identity, so that another spelling or a hard link is caught as well.
+std::string dataFolderFileAt(const std::filesystem::path& target, const std::filesystem::path& dataDir) {
+    std::error_code ec;
+    const std::filesystem::path resolvedTarget = std::filesystem::weakly_canonical(std::filesystem::absolute(target, ec), ec);
+    if (ec) return {};
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(std::filesystem::absolute(dataDir, ec), ec);
+    if (ec) return {};
+    for (const char* name : kDataFolderFiles) {
+        const std::filesystem::path file = folder / name;
+        if (resolvedTarget == file) return name;
+        std::error_code same;
+        if (std::filesystem::equivalent(target, file, same) && !same) return name;
+    }
+    return {};
+}
+
 struct OptionInfo {
     const char* name;
     const char* value;  // null: a flag
@@ -51,7 +92,7 @@ const OptionInfo kOptions[] = {
     {"--screenshot", "FILE", "write a PNG of the frame given by --screenshot-frame"},
     {"--screenshot-frame", "N", "the frame (from 1) --screenshot captures (default: the last of --frames, else 1)"},
     {"--log", "FILE", "also write the log there, one plain line per entry"},
-    {"--analytics-url", "URL", "replaces the Url of the analytics settings"},
+    {"--analytics-url", "URL", "replaces the Url of the analytics settings (http:// or https://, ending with /)"},
     {"--progression-to-collector", nullptr, "also send level start, complete and fail events to the analytics Url"},
     {"--validate", nullptr, "check all authored data and print every fault, without playing"},
     {"--bench", nullptr, "print frame-time figures when the run ends"},
@@ -141,7 +182,7 @@ std::string applyOption(const std::string& name, const std::string& v, ParseStat
     } else if (name == "--log") {
         return path(o.logFile, "a file");
     } else if (name == "--analytics-url") {
-        if (v.empty()) return bad("a URL");
+        if (!isHttpUrl(v)) return bad("an http:// or https:// URL");
         o.analyticsUrl = v;
     } else if (name == "--progression-to-collector") {
         o.progressionToCollector = true;
@@ -187,6 +228,17 @@ std::string finishOptions(ParseState& st) {
     }
     if (o.assetsDir.empty()) o.assetsDir = IRONROAD_DEFAULT_ASSETS;
     if (o.dataDir.empty() && o.replayFile.empty()) o.dataDir = Options::defaultDataDir();
+    // Nothing the run writes may land on the player's saves.
+    if (!o.dataDir.empty()) {
+        const std::pair<const char*, const std::filesystem::path*> outputs[] = {
+            {"--record", &o.recordFile}, {"--log", &o.logFile}, {"--screenshot", &o.screenshotFile}};
+        for (const auto& [option, file] : outputs) {
+            if (file->empty()) continue;
+            if (std::string name = dataFolderFileAt(*file, o.dataDir); !name.empty())
+                return std::string("option ") + option + ": '" + file->string() + "' is the data folder's " + name +
+                       " (" + o.dataDir.string() + "); writing there would destroy the saved game";
+        }
+    }
     return {};
 }
 
@@ -265,6 +317,15 @@ bool decodeQueryPart(const std::string& in, std::string& out) {
     return true;
 }
 
+// The options that name a file or folder the run reads or writes (and --screenshot-frame, which
+// only goes with --screenshot).
+bool isFileOption(const OptionInfo& option) {
+    const std::string name = option.name;
+    for (const char* file : {"--assets", "--data-dir", "--input", "--screenshot", "--screenshot-frame", "--log", "--record", "--replay"})
+        if (name == file) return true;
+    return false;
+}
+
 } // namespace
 
 ParsedOptions Options::parseQuery(const std::string& query, const std::vector<std::string>& leading) {
@@ -275,6 +336,7 @@ ParsedOptions Options::parseQuery(const std::string& query, const std::vector<st
         return r;
     };
     const std::string text = !query.empty() && query[0] == '?' ? query.substr(1) : query;
+    std::string refused;  // the file options the query named, quoted
     std::size_t pos = 0;
     while (pos <= text.size()) {
         std::size_t amp = text.find('&', pos);
@@ -289,6 +351,11 @@ ParsedOptions Options::parseQuery(const std::string& query, const std::vector<st
             return fail("query parameter '" + part + "' has a broken %-escape");
         const std::string name = "--" + key;
         const OptionInfo* option = findOption(name);
+        if (option && isFileOption(*option)) {
+            // A link must not choose what the page reads or writes: a save could be overwritten.
+            refused += (refused.empty() ? "'" : ", '") + engine::escapeControl(key) + "'";
+            continue;
+        }
         if (!option || option->value) {
             // Unknown names and missing values fail in parse() with the command line's words.
             args.push_back(name);
@@ -300,7 +367,11 @@ ParsedOptions Options::parseQuery(const std::string& query, const std::vector<st
         else if (value != "0" && value != "false")
             return fail("option " + name + ": '" + value + "' is not 1, true, 0 or false (it is a flag)");
     }
-    return parse(args);
+    ParsedOptions r = parse(args);
+    if (!refused.empty())
+        r.warning = "query string: " + refused +
+                    " ignored: a link may not name files or folders (the page keeps its own data folder)";
+    return r;
 }
 
 } // namespace ironroad

@@ -61,7 +61,9 @@ struct Options {
     /// Reads a page's query string ("seed=1&autoplay=1&analytics-url=http%3A%2F%2F...", with
     /// or without its '?') as the command line: each key is an option's name without "--"; a
     /// flag takes no value or 1/true (0/false leaves it off); '+' and %XX are decoded. The
-    /// `leading` arguments come first (a later repeat of an option wins).
+    /// `leading` arguments come first (a later repeat of an option wins). Options that name a
+    /// file or folder (assets, data-dir, input, screenshot, screenshot-frame, log, record,
+    /// replay) are not taken from a link: they are left out, and `warning` names them.
     static ParsedOptions parseQuery(const std::string& query, const std::vector<std::string>& leading = {});
     /// The text --help prints: every option and the exit codes.
     static std::string helpText();
@@ -71,6 +73,7 @@ struct Options {
 struct ParsedOptions {
     Options options;
     std::string error;  ///< empty when the command line is good
+    std::string warning;  ///< one line to log when parsing left something out, else empty
     bool ok() const { return error.empty(); }
 };
 

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +37,36 @@ struct SettingsStore::Impl {
     // Changes not yet in the file, by key: the value to store, or nothing for a removal.
     std::map<std::string, std::optional<std::string>> pending;
     bool failing = false;  // the latest write failed (reported once, until one works again)
+    // The open database file as this store found it: a descriptor of its own (its link count
+    // drops to 0 when the file is deleted) and the identity its path named.
+    int fileFd = -1;
+    dev_t fileDev = 0;
+    ino_t fileIno = 0;
+
+    void watchFile(const std::string& file) {
+        forgetFile();
+        fileFd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fileFd >= 0 && ::fstat(fileFd, &st) == 0) {
+            fileDev = st.st_dev;
+            fileIno = st.st_ino;
+        } else {
+            forgetFile();
+        }
+    }
+    void forgetFile() {
+        if (fileFd >= 0) ::close(fileFd);
+        fileFd = -1;
+    }
+    /// True when the file written to is no longer the one its path names: deleted (no link is
+    /// left) or replaced. Writes into it would reach nothing that a later start reads.
+    bool fileGone(const std::string& file) const {
+        if (fileFd < 0) return false;
+        struct stat held {}, named {};
+        if (::fstat(fileFd, &held) == 0 && held.st_nlink == 0) return true;
+        if (::stat(file.c_str(), &named) != 0) return errno == ENOENT || errno == ENOTDIR;
+        return named.st_dev != fileDev || named.st_ino != fileIno;
+    }
 
     void finalize() {
         if (upsert) sqlite3_finalize(upsert);
@@ -144,6 +175,7 @@ void SettingsStore::close() {
         }
     }
     m.finalize();
+    m.forgetFile();
     m.readOnly = false;
     m.pending.clear();
     m.failing = false;
@@ -199,6 +231,7 @@ public:
         if (loadAll(why) != SQLITE_OK) return fallBack("is unreadable (" + why + ")");
         if (!prepareWrites()) return false;
         sqlite3_busy_timeout(m_.db, 0);
+        m_.watchFile(name_);
         return true;
     }
 
@@ -336,6 +369,39 @@ private:
     bool existed_ = false;
 };
 
+bool SettingsStore::recreateIfGone() {
+    Impl& m = *impl_;
+    if (!m.db || m.readOnly || !m.fileGone(file_.string())) return true;
+    log::error("settings store " + file_.string() +
+               ": the database file was deleted or replaced while the game ran; a new one is written from the values in memory");
+    // What this run knows is the newest: every value goes into the new file.
+    std::map<std::string, std::string> values = std::move(m.values);
+    std::map<std::string, std::optional<std::string>> pending = std::move(m.pending);
+    // Closing must not delete the -wal and -shm files by name: a file put in its place may own them.
+    int persist = 1;
+    sqlite3_file_control(m.db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    m.finalize();
+    m.forgetFile();
+    // A journal left beside a deleted file belongs to it: SQLite would replay it into the new one.
+    std::error_code ec;
+    if (!std::filesystem::exists(file_, ec))
+        for (const char* suffix : {"-wal", "-shm", "-journal"}) ::unlink((file_.string() + suffix).c_str());
+    m.readOnly = false;
+    m.failing = false;
+    m.values.clear();
+    m.pending.clear();
+    const bool opened = Opener(m, file_).run();
+    for (const auto& [key, value] : values) {
+        m.values[key] = value;
+        pending.emplace(key, value);
+    }
+    for (const auto& [key, value] : pending)
+        if (!value) m.values.erase(key);
+    if (!opened || !m.db || m.readOnly) return false;  // the opener said why
+    m.pending = std::move(pending);
+    return m.flush(file_.string());
+}
+
 bool SettingsStore::open(const std::filesystem::path& file) {
     close();
     impl_->values.clear();
@@ -353,6 +419,7 @@ bool SettingsStore::has(const std::string& key) const { return impl_->values.cou
 
 bool SettingsStore::set(const std::string& key, const std::string& value) {
     Impl& m = *impl_;
+    recreateIfGone();
     m.values[key] = value;
     if (!m.db) return true;
     if (m.readOnly || !m.upsert) return m.refuse(file_.string(), key, "stored");
@@ -362,6 +429,7 @@ bool SettingsStore::set(const std::string& key, const std::string& value) {
 
 bool SettingsStore::remove(const std::string& key) {
     Impl& m = *impl_;
+    recreateIfGone();
     if (!m.values.erase(key)) return false;
     if (!m.db) return true;
     if (m.readOnly || !m.erase) return m.refuse(file_.string(), key, "removed");
@@ -371,6 +439,7 @@ bool SettingsStore::remove(const std::string& key) {
 
 bool SettingsStore::flush() {
     Impl& m = *impl_;
+    recreateIfGone();
     if (!m.db || m.readOnly || m.pending.empty()) return m.pending.empty();
     return m.flush(file_.string());
 }

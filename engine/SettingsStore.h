@@ -13,6 +13,9 @@
 // short bounded wait. The log gets one line when writing starts failing and one when it works
 // again, not one per attempt.
 //
+// A database file deleted or replaced while the game runs is noticed by the next set(), remove()
+// or flush(): one log line, and a new file is made and given every value held in memory.
+//
 // Durability: WAL journal with synchronous=FULL: a set() that returned true is on disk, and a
 // crash mid-write leaves the previous value. Values are mirrored in memory, so get() is cheap.
 
@@ -52,6 +55,10 @@ public:
     bool hasPending() const;
 
 private:
+    /// When the open file is gone (deleted, or its path names another file now), opens the path
+    /// afresh and writes every value in memory into it; false when that did not work.
+    bool recreateIfGone();
+
     struct Impl;
     class Opener;
     std::unique_ptr<Impl> impl_;

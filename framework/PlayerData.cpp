@@ -50,6 +50,8 @@ void from_json(const nlohmann::json& j, PlayerData& data) {
     if (it == j.end()) return;
     std::int32_t level = 0;
     if (!readInt32(*it, level)) throw std::invalid_argument("member 'Level' is not a whole number in the 32-bit range");
+    // No level has a negative index; taken, the next victory would store one more of them.
+    if (level < 0) throw std::invalid_argument("member 'Level' is negative");
     data.Level = level;
 }
 

@@ -22,7 +22,7 @@ public:
 void to_json(nlohmann::json& j, const PlayerData& data);
 /// Overwrites the members the text names; the others keep their values. Throws
 /// std::invalid_argument, naming the member, when the text is not an object or `Level` is not a
-/// whole number in the 32-bit signed range.
+/// whole number from 0 in the 32-bit signed range.
 void from_json(const nlohmann::json& j, PlayerData& data);
 
 } // namespace Vantrel

@@ -73,6 +73,7 @@ int playerRecord(FuzzWorld& w, const std::uint8_t* data, std::size_t size) {
     Vantrel::PlayerData overridden;
     Vantrel::SaveExtension::Override(key, overridden);
     const Vantrel::PlayerData loaded = Vantrel::SaveExtension::Load(key, Vantrel::PlayerData{});
+    if (overridden.Level < 0) broken("a negative level " + std::to_string(overridden.Level) + " was taken");
     if (overridden.Level != loaded.Level)
         broken("Override read " + std::to_string(overridden.Level) + ", Load read " + std::to_string(loaded.Level));
 

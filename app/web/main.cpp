@@ -31,8 +31,10 @@ void runFrame(void*) {
 int main() {
     const std::string query = engine::web::queryString();
     ironroad::ParsedOptions parsed = ironroad::Options::parseQuery(query, {"--data-dir", engine::web::dataDir()});
+    if (!parsed.warning.empty()) engine::log::warning(parsed.warning);
     if (!parsed.ok()) {
-        const std::string text = "ironroad: " + parsed.error + " (in the page's query string '?" + query + "')";
+        // The query is anyone's link: its bytes are shown escaped.
+        const std::string text = engine::escapeControl("ironroad: " + parsed.error + " (in the page's query string '?" + query + "')");
         engine::log::error(text);
         engine::web::showFault(text);
         return ironroad::Application::kBadCommandLine;

@@ -5,39 +5,72 @@
 // after every change: each write, truncation, rename or delete under it schedules one sync at the end of the
 // current task (so a save's many writes make one sync), and a change during a sync schedules
 // another. A browser that refuses storage (private modes) leaves a plain in-memory folder: the
-// game plays on with a warning, and nothing it saves outlives the page.
+// game plays on with a warning, and nothing it saves outlives the page. A store that fails later
+// (a quota, the site's data cleared, a sync that never answers) is warned about once; the next
+// save stores the whole folder again.
 
 Module["preRun"] = [].concat(Module["preRun"] || []);
 Module["preRun"].push(function () {
   var dir = "/data";
-  var storage = { ok: false, dirty: false, syncing: false, timer: 0, waiters: [], warned: false };
+  var storage = { ok: false, dirty: false, syncing: false, timer: 0, waiters: [], failing: false };
   Module["ironroadStorage"] = storage;
+  // A sync that has not answered by then is taken as failed: a transaction the browser aborts
+  // (storage cleared, quota) calls nothing back.
+  var syncAnswerMs = 10000;
 
-  var warn = function (what) {
-    if (storage.warned) return;
-    storage.warned = true;
+  // Storage refused from the start (private modes): said once, and nothing is stored.
+  var refuse = function (what) {
     console.warn("[warning] storage: " + what + "; the game plays on, but what it saves is lost when the page closes");
   };
+  // A store that failed or was lost on the way: said once per failing spell; what the game saves
+  // stays in memory and the next save stores all of it again (recreating the database).
+  var fail = function (what) {
+    if (!storage.failing)
+      console.warn("[warning] storage: " + what + "; what the game saves is kept in memory and stored by the next save");
+    storage.failing = true;
+    storage.dirty = true;
+  };
+  // IDBFS keeps its connection; a lost one must not be used again, so the next sync opens anew.
+  var forget = function () {
+    for (var name in IDBFS.dbs) {
+      try { IDBFS.dbs[name].close(); } catch (e) {}
+      delete IDBFS.dbs[name];
+    }
+  };
   var settle = function () {
-    if (storage.dirty || storage.syncing || storage.timer) return;
+    if (storage.syncing || storage.timer || (storage.dirty && !storage.failing)) return;
     var waiters = storage.waiters;
     storage.waiters = [];
-    waiters.forEach(function (resolve) { resolve(storage.ok); });
+    var stored = storage.ok && !storage.dirty;
+    waiters.forEach(function (resolve) { resolve(stored); });
   };
   var flush = function () {
     storage.timer = 0;
     if (!storage.ok || storage.syncing || !storage.dirty) return settle();
     storage.dirty = false;
     storage.syncing = true;
-    FS.syncfs(false, function (err) {
+    var answered = false;
+    var end = function (err) {
+      if (answered) return;
+      answered = true;
+      clearTimeout(guard);
       storage.syncing = false;
       if (err) {
-        storage.ok = false;
-        warn("the browser stopped storing data (" + err + ")");
+        forget();
+        fail("the browser did not store the data folder (" + err + ")");
+      } else if (storage.failing) {
+        storage.failing = false;
+        console.log("storage: the data folder is stored again");
       }
-      if (storage.dirty) schedule();
+      if (storage.dirty && !err) schedule();
       settle();
-    });
+    };
+    var guard = setTimeout(function () { end("no answer from IndexedDB in " + syncAnswerMs / 1000 + " s"); }, syncAnswerMs);
+    try {
+      IDBFS.syncfs(FS.lookupPath(dir).node.mount, false, end);
+    } catch (e) {
+      end(e);
+    }
   };
   var schedule = function () {
     storage.dirty = true;
@@ -46,11 +79,39 @@ Module["preRun"].push(function () {
   var watch = function (path) {
     if (typeof path == "string" && (path == dir || path.indexOf(dir + "/") == 0)) schedule();
   };
-  // Resolves (true when stored) once every change so far is in IndexedDB: for tests and unload.
+  // Resolves (true when stored) once every change so far is in IndexedDB, or the try failed:
+  // for tests and unload. A failed store is tried again.
   storage.idle = function () {
     return new Promise(function (resolve) {
       storage.waiters.push(resolve);
-      if (storage.timer) { clearTimeout(storage.timer); flush(); } else settle();
+      if (storage.timer) clearTimeout(storage.timer);
+      if (storage.timer || (storage.dirty && !storage.syncing)) flush();
+      else settle();
+    });
+  };
+  // A transaction that fails while IDBFS reads the stored set calls back with no error and no
+  // set: a failed sync here, not an exception thrown out of the browser's event.
+  var reconcile = IDBFS.reconcile;
+  IDBFS.reconcile = function (src, dst, callback) {
+    if (!src || !dst) return callback(new Error("IndexedDB did not list the stored files"));
+    return reconcile.apply(this, arguments);
+  };
+  // The browser closes the connection when the site's data is cleared, and asks it to close
+  // when another page deletes the database: the store is lost until the next save.
+  var getDB = IDBFS.getDB;
+  IDBFS.getDB = function (name, callback) {
+    return getDB(name, function (err, db) {
+      if (db && !db.ironroadWatched) {
+        db.ironroadWatched = true;
+        var lost = function () {
+          if (IDBFS.dbs[name] === db) delete IDBFS.dbs[name];
+          fail("the browser's stored data was cleared or closed");
+          settle();
+        };
+        db.addEventListener("close", lost);
+        db.addEventListener("versionchange", function () { db.close(); lost(); });
+      }
+      callback(err, db);
     });
   };
 
@@ -58,7 +119,7 @@ Module["preRun"].push(function () {
   try {
     FS.mount(IDBFS, {}, dir);
   } catch (e) {
-    warn("the data folder cannot be mounted (" + e + ")");
+    refuse("the data folder cannot be mounted (" + e + ")");
     return;
   }
   addRunDependency("ironroad-data");
@@ -67,7 +128,7 @@ Module["preRun"].push(function () {
     if (started) return;
     started = true;
     if (err) {
-      warn("the browser refuses to store data (" + err + ")");
+      refuse("the browser refuses to store data (" + err + ")");
     } else {
       storage.ok = true;
       // The file system calls that change the folder, wrapped (the runtime looks them up at

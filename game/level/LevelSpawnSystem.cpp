@@ -86,7 +86,8 @@ LevelSpawnSystem::Tally* LevelSpawnSystem::currentTally() {
 }
 
 void LevelSpawnSystem::AddLevelVictory() {
-    if (!player) return;
+    if (!player || victoryAdded_) return;
+    victoryAdded_ = true;
     // The largest index stays the largest rather than wrapping to a negative one.
     if (player->Level < std::numeric_limits<std::int32_t>::max()) player->Level += 1;
     // Stored now, not only by the restart: the player may close the game on the result screen.

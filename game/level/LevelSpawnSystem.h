@@ -20,7 +20,8 @@ public:
     static void bind(engine::ClassBuilder<LevelSpawnSystem>& c);
 
     void OnInit() override;
-    /// Raises the player's level by one (the largest index stays as it is) and saves the record.
+    /// Raises the player's level by one (the largest index stays as it is) and saves the record;
+    /// once per level: a later call for the same victory does nothing.
     void AddLevelVictory();
 
     /// Level layouts in play order; entry i is the layout of level index i.
@@ -57,6 +58,9 @@ public:
     static constexpr const char* kBestTimeKey = "bestTime.";
     /// The scene's level spawner's tally, or null.
     static Tally* currentTally();
+
+private:
+    bool victoryAdded_ = false;
 };
 
 } // namespace ironroad

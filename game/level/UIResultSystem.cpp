@@ -5,8 +5,9 @@
 #include "framework/Bootstrap.h"
 #include "game/level/LevelSpawnSystem.h"
 #include "engine/audio/Audio.h"
-#include "framework/Bootstrap.h"
 #include "game/combat/HealthCharacterSystem.h"
+
+#include <cstdint>
 
 namespace ironroad {
 
@@ -17,12 +18,18 @@ void UIResultSystem::bind(engine::ClassBuilder<UIResultSystem>& c) {
 
 void UIResultSystem::OnInit() {
     if (!game || !player) return;
+    auto* levels = Vantrel::Bootstrap::GetSystem<LevelSpawnSystem>();
+    // The level reported is the one current now (the one played, unless the raise ran first);
+    // the raise is stored before anything tells of the victory, so a crash cannot leave a
+    // logged or reported win that was never saved.
+    const std::int32_t reported = player->Level;
+    if (game->isVictory && levels) levels->AddLevelVictory();
     if (FinishjUI* result = screen.get()) {
         result->UpdateScreen(game->isVictory);
         if (auto* health = Vantrel::Bootstrap::GetSystem<HealthCharacterSystem>()) result->ShowWrecked(health->wrecked);
         result->FadeIn();
     }
-    if (auto* levels = Vantrel::Bootstrap::GetSystem<LevelSpawnSystem>()) {
+    if (levels) {
         FinishjUI::Figures figures;
         figures.fightSeconds = levels->fightSeconds();
         figures.shots = levels->tally.shots;
@@ -34,7 +41,7 @@ void UIResultSystem::OnInit() {
     }
     engine::playSound(world(), game->isVictory ? soundVictory : soundLoss);
     if (auto* ga = world().findFirst<GAComponent>())
-        ga->Events(game->isVictory ? GAProgressionStatus::Complete : GAProgressionStatus::Fail, player->Level);
+        ga->Events(game->isVictory ? GAProgressionStatus::Complete : GAProgressionStatus::Fail, reported);
 }
 
 } // namespace ironroad

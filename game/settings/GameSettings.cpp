@@ -1,5 +1,6 @@
 #include "game/settings/GameSettings.h"
 
+#include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/audio/Audio.h"
 #include "engine/input/Haptics.h"
@@ -49,8 +50,17 @@ void GameSettings::set(engine::World& world, GameSwitch s, bool on) {
 }
 
 void GameSettings::apply(engine::World& world) {
-    for (GameSwitch s : {GameSwitch::Sound, GameSwitch::Music, GameSwitch::Vibration, GameSwitch::Challenge})
+    for (GameSwitch s : {GameSwitch::Sound, GameSwitch::Music, GameSwitch::Vibration, GameSwitch::Challenge}) {
+        // Said here, once a run: get() is asked often and reads such a value as the default.
+        if (const auto value = world.settings().get(key(s)); value && *value != "1" && *value != "0") {
+            constexpr std::size_t kShown = 24;
+            const std::string what = value->size() > kShown ? "a " + std::to_string(value->size()) + "-byte value"
+                                                            : "'" + engine::escapeControl(*value) + "'";
+            engine::log::warning(engine::formatText("stored switch '{0}' holds {1}, not 1 or 0; using the default ({2})",
+                                                    {key(s), what, defaultValue(s) ? "on" : "off"}));
+        }
         applyOne(world, s, get(world, s));
+    }
 }
 
 } // namespace ironroad

@@ -2,7 +2,7 @@
 // The player's switches: sound, music, vibration and challenge, each stored in the world's
 // stored settings under its own key ("sound", "music", "vibration", "challenge") as "1" or "0".
 // A missing or unreadable value reads as the default: sound, music and vibration on, challenge
-// off. Sound and music switch the audio layer (engine::Audio, which also reads both keys when
+// off; apply() warns once about each unreadable one. Sound and music switch the audio layer (engine::Audio, which also reads both keys when
 // it is made); vibration gates the haptics layer (engine::Haptics), so every caller of it is
 // silenced; challenge changes the dodge: only a touch that begins inside the window dodges.
 

@@ -57,6 +57,28 @@ TEST_F(AnalyticsTest, ProgressionWithoutAUsableDataFolderOnlyLogs) {
     EXPECT_TRUE(log->contains("Game analytics: cannot create the data folder"));
 }
 
+// A file that cannot be written is said once while it fails, not once per event, and again
+// when a later spell begins.
+TEST_F(AnalyticsTest, AnUnwritableProgressionFileIsReportedOncePerFailingSpell) {
+    const std::filesystem::path dir = t->writeFile("events/.keep", "").parent_path();
+    const std::filesystem::path file = dir / "progression.jsonl";
+    ironroad::LocalProgressionAnalytics local(dir);
+    auto send = [&](int times) {
+        for (int i = 0; i < times; ++i) local.addProgressionEvent(ironroad::GAProgressionStatus::Start, std::to_string(i));
+    };
+    std::filesystem::create_directory(file);  // a folder where the file should be: no open works
+    send(3);
+    EXPECT_EQ(log->count("Game analytics: cannot open " + file.string()), 1u);
+    std::filesystem::remove(file);
+    send(2);
+    EXPECT_EQ(log->count("Game analytics: writing " + file.string() + " works again"), 1u);
+    EXPECT_EQ(readLines(file).size(), 2u);
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+    send(2);
+    EXPECT_EQ(log->count("Game analytics: cannot open " + file.string()), 2u);
+}
+
 TEST_F(AnalyticsTest, GAComponentUsesTheServiceSetByTheGame) {
     struct Recorder : ironroad::IProgressionAnalytics {
         int inits = 0;

@@ -118,6 +118,9 @@ TEST_F(AppRunTest, BadCommandLinesExitWithCode2AndSayWhatIsWrong) {
         {{"--screenshot-frame", "3"}, "--screenshot-frame needs --screenshot"},
         {{"--screenshot", "a.png", "--screenshot-frame", "0"}, "--screenshot-frame: '0'"},
         {{"--frames", "3", "--screenshot", "a.png", "--screenshot-frame", "5"}, "--screenshot-frame 5 is past --frames 3"},
+        {{"--data-dir", (dir / "data").string(), "--record", (dir / "data" / "settings.sqlite3").string()},
+         "would destroy the saved game"},
+        {{"--analytics-url", "ftp://127.0.0.1/"}, "--analytics-url: 'ftp://127.0.0.1/' is not an http:// or https:// URL"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -140,6 +143,18 @@ TEST_F(AppRunTest, HeadlessRunOfAHundredFramesExits0AndMakesTheDataFolder) {
 TEST_F(AppRunTest, TheShippedGameRunsAHundredHeadlessFrames) {
     Outcome r = run({"--headless", "--frames", "100", "--dt", "0.02", "--data-dir", (dir / "data").string()}, false);
     EXPECT_EQ(r.code, 0) << r.err;
+}
+
+// The requests would go to a sibling path ("…/apievent/…"): said once, and the run goes on.
+TEST_F(AppRunTest, AnAnalyticsUrlWithoutATrailingSlashIsWarnedAbout) {
+    Outcome r = run({"--headless", "--frames", "3", "--dt", "0.02", "--data-dir", (dir / "data").string(), "--analytics-url",
+                     "http://127.0.0.1:9/api"},
+                    false);
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::size_t warned = 0;
+    for (const auto& l : r.errLines())
+        warned += l.rfind("[warning]", 0) == 0 && l.find("http://127.0.0.1:9/api does not end with '/'") != std::string::npos;
+    EXPECT_EQ(warned, 1u) << r.err;
 }
 
 TEST_F(AppRunTest, ABrokenSceneExits1WithOneLineNamingFileObjectAndField) {

@@ -62,8 +62,31 @@ TEST(OptionsQuery, BadQueriesFailWithTheCommandLinesWords) {
 }
 
 TEST(OptionsQuery, ALaterRepeatWinsOverTheLeadingArguments) {
-    auto r = Options::parseQuery("seed=5&seed=7&data-dir=%2Ftmp%2Fx", {"--data-dir", "/data", "--seed", "1"});
+    auto r = Options::parseQuery("seed=5&seed=7", {"--data-dir", "/data", "--seed", "1"});
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(*r.options.seed, 7u);
-    EXPECT_EQ(r.options.dataDir, "/tmp/x");
+    EXPECT_EQ(r.options.dataDir, "/data");
+    EXPECT_EQ(r.warning, "");
+}
+
+// A link must not choose the files the page reads or writes (a record onto the save would wipe
+// it): such options are left out with one warning naming them, and the rest of the link holds.
+TEST(OptionsQuery, FileOptionsAreLeftOutOfALinkWithOneWarning) {
+    auto r = Options::parseQuery("?record=%2Fdata%2Fsettings.sqlite3&seed=4&log=%2Fdata%2Fprogression.jsonl&replay=a&input=b"
+                                 "&assets=c&data-dir=%2Ftmp&screenshot=d.png&screenshot-frame=2&autoplay",
+                                 {"--data-dir", "/data"});
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.warning, "query string: 'record', 'log', 'replay', 'input', 'assets', 'data-dir', 'screenshot', 'screenshot-frame' "
+                         "ignored: a link may not name files or folders (the page keeps its own data folder)");
+    EXPECT_EQ(*r.options.seed, 4u);
+    EXPECT_TRUE(r.options.autoplay);
+    EXPECT_EQ(r.options.dataDir, "/data");
+    EXPECT_TRUE(r.options.recordFile.empty());
+    EXPECT_TRUE(r.options.logFile.empty());
+    EXPECT_TRUE(r.options.replayFile.empty());
+    EXPECT_TRUE(r.options.inputFile.empty());
+    EXPECT_FALSE(r.options.wantsScreenshot());
+    EXPECT_EQ(r.options.assetsDir, Options::parse(std::vector<std::string>{}).options.assetsDir);
+    // Even without a value, and whatever else the link holds.
+    EXPECT_NE(Options::parseQuery("record").warning.find("'record'"), std::string::npos);
 }

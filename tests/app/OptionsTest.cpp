@@ -3,9 +3,12 @@
 #include "app/Options.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -117,6 +120,60 @@ TEST(Options, ReplayLeavesTheDataFolderToTheRunAndRefusesWhatTheRecordingDecides
         auto bad = Options::parse(std::vector<std::string>{other, "--replay", "run.replay"});
         EXPECT_FALSE(bad.ok()) << other;
         EXPECT_NE(bad.error.find("cannot be used with --replay"), std::string::npos) << bad.error;
+    }
+}
+
+// What the run writes may not land on a file the game keeps in the data folder, however the
+// path is spelled: another name for the folder, a link to the file, or a file not made yet.
+TEST(Options, OutputsOntoTheDataFoldersFilesAreABadCommandLine) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("ironroad-options-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const fs::path data = root / "data";
+    fs::create_directories(data);
+    std::ofstream(data / "settings.sqlite3") << "saved";
+    fs::create_directory_symlink(data, root / "alias");
+    fs::create_symlink(data / "settings.sqlite3", root / "link.sqlite3");
+    fs::create_hard_link(data / "settings.sqlite3", root / "hard.sqlite3");
+    struct Case {
+        std::string option, target;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"--record", (data / "settings.sqlite3").string(), true},
+        {"--log", (data / "settings.sqlite3-wal").string(), true},  // not there yet
+        {"--log", (data / "settings.sqlite3-journal").string(), true},
+        {"--screenshot", (data / "progression.jsonl").string(), true},
+        {"--record", (data / "sub" / ".." / "settings.sqlite3").string(), true},
+        {"--record", (root / "alias" / "settings.sqlite3-shm").string(), true},
+        {"--log", (root / "link.sqlite3").string(), true},
+        {"--record", (root / "hard.sqlite3").string(), true},
+        {"--record", (data / "run.replay").string(), false},
+        {"--log", (root / "settings.sqlite3").string(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option + " " + c.target);
+        auto r = Options::parse(std::vector<std::string>{"--data-dir", (root / "alias").string(), c.option, c.target});
+        EXPECT_EQ(r.ok(), !c.refused) << r.error;
+        if (c.refused) {
+            EXPECT_NE(r.error.find("would destroy the saved game"), std::string::npos) << r.error;
+        }
+    }
+    // The default data folder is guarded as well.
+    ScopedEnv xdg("XDG_DATA_HOME", root.c_str());
+    auto r = Options::parse(std::vector<std::string>{"--log", (root / "ironroad" / "settings.sqlite3").string()});
+    EXPECT_FALSE(r.ok());
+    fs::remove_all(root);
+}
+
+TEST(Options, AnalyticsUrlTakesHttpOrHttpsOnly) {
+    for (const char* url : {"http://127.0.0.1:8080/api/", "https://host/api", "HTTP://host/"}) {
+        auto r = Options::parse(std::vector<std::string>{"--analytics-url", url});
+        EXPECT_TRUE(r.ok()) << url << ": " << r.error;
+    }
+    for (const char* url : {"ftp://host/", "file:///etc/passwd", "host/api/", "http://", "javascript:alert(1)"}) {
+        auto r = Options::parse(std::vector<std::string>{"--analytics-url", url});
+        EXPECT_EQ(r.error, std::string("option --analytics-url: '") + url + "' is not an http:// or https:// URL");
     }
 }
 

@@ -15,7 +15,9 @@
 #include <grp.h>
 
 #include <fstream>
+#include <optional>
 #include <random>
+#include <thread>
 
 namespace fs = std::filesystem;
 using ironroad::testing::GameRun;
@@ -163,6 +165,28 @@ TEST_F(FaultRun, ALockedDatabaseHoldsUpNoFrameAndTheVictoriesStillCount) {
     }
     EXPECT_GT(victories, 0) << r.summary();
     EXPECT_EQ(storedLevel(), kSavedLevel);
+}
+
+TEST_F(FaultRun, ADatabaseDeletedMidRunIsWrittenAgainWithEveryVictory) {
+    std::optional<GameRunResult> r;
+    std::thread game([&] { r = run.run(); });
+    // Once the first victory is reported (it is stored before that), the files go.
+    bool deleted = false;
+    for (int i = 0; i < 30000 && !deleted; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (const auto& [status, level] : progression())
+            if (status == "complete") deleted = true;
+    }
+    for (const char* name : {"settings.sqlite3", "settings.sqlite3-wal", "settings.sqlite3-shm"}) fs::remove(data / name);
+    game.join();
+    ASSERT_TRUE(deleted) << r->summary();
+    expectPlayedOn(*r);
+    EXPECT_EQ(reports(*r, {"[error]", database.string(), "deleted or replaced"}).size(), 1u) << r->summary();
+    EXPECT_TRUE(reports(*r, {"lost: "}).empty()) << r->summary();
+    int victories = 0;
+    for (const auto& [status, level] : progression()) victories += status == "complete";
+    EXPECT_GT(victories, 0);
+    EXPECT_EQ(storedLevel(), kSavedLevel + victories) << r->summary();
 }
 
 TEST_F(FaultRun, CollectorDroppingConnectionsIsReportedAndPlayGoesOn) {

@@ -3,6 +3,9 @@
 
 #include "GameFixture.h"
 
+#include "analytics/GAComponent.h"
+#include "analytics/IProgressionAnalytics.h"
+
 #include "engine/anim/Animator.h"
 #include "engine/camera/CameraNoise.h"
 #include "engine/SettingsStore.h"
@@ -24,7 +27,10 @@
 #include "game/level/MovementEmpitySystem.h"
 
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace ironroad::testing {
 namespace {
@@ -333,6 +339,35 @@ TEST_F(Combat, AVictoryRaisesTheLevelAndStoresItAtOnceAndTheRestartStoresItAgain
     EXPECT_EQ(storedOnDisk(*this), R"({"Level":1})");
     world().findFirst<FinishjUI>()->RestartGame();
     EXPECT_EQ(world().settings().get("saveKey").value_or(""), R"({"Level":1})");
+}
+
+// A crash right after a victory must not leave a win that was logged or reported but not saved:
+// whatever tells of it finds the raised level in the file already. The level reported is the
+// one played, and the raise happens once.
+TEST_F(Combat, AVictoryIsStoredBeforeItIsLoggedOrReported) {
+    struct Witness : IProgressionAnalytics, engine::LogSink {
+        Combat* f = nullptr;
+        std::vector<std::string> seen;  // what tells of the end, with the file's record then
+        void initialize() override {}
+        void addProgressionEvent(GAProgressionStatus status, const std::string& level) override {
+            if (status == GAProgressionStatus::Complete) seen.push_back("complete " + level + " " + storedOnDisk(*f));
+        }
+        void write(engine::LogLevel, std::string_view message) override {
+            if (message.find("level result:") != std::string_view::npos) seen.push_back("logged " + storedOnDisk(*f));
+        }
+    };
+    auto witness = std::make_shared<Witness>();
+    witness->f = this;
+    GAComponent::setService(witness);
+    engine::log::addSink(witness);
+    startFight();
+    step();
+    for (int i = 0; i < 10; ++i) hit(*this, mainEnemy(*this));
+    engine::log::removeSink(witness);
+    GAComponent::setService(nullptr);
+    ASSERT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Finish);
+    EXPECT_EQ(player().Level, 1);
+    EXPECT_EQ(witness->seen, (std::vector<std::string>{R"(logged {"Level":1})", R"(complete 0 {"Level":1})"}));
 }
 
 TEST_F(Combat, AVictoryAtTheLargestLevelKeepsTheLargestLevel) {

@@ -188,6 +188,38 @@ TEST_F(PauseAndSettings, SwitchesAreStoredUnderTheirOwnKeysAndTheSettingsPanelHo
     EXPECT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Game);
 }
 
+// Whatever a stored switch holds beyond "1" and "0" reads as the default, with one warning each
+// (a long value is described, not echoed).
+TEST_F(PauseAndSettings, UnreadableSwitchesReadAsTheDefaultWithOneWarningEach) {
+    start();
+    struct Case {
+        GameSwitch which;
+        std::string stored;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {GameSwitch::Sound, "yes", "'yes'"},
+        {GameSwitch::Music, std::string("\x1b[2J\0", 5), "'\\x1b[2J\\x00'"},
+        {GameSwitch::Vibration, "2", "'2'"},
+        {GameSwitch::Challenge, std::string(30u << 20, 'x'), "a 31457280-byte value"},
+    };
+    for (const Case& c : cases) world().settings().set(GameSettings::key(c.which), c.stored);
+    harness().log().clear();
+    GameSettings::apply(world());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(GameSettings::key(c.which));
+        EXPECT_EQ(GameSettings::get(world(), c.which), GameSettings::defaultValue(c.which));
+        EXPECT_EQ(harness().log().count(std::string("stored switch '") + GameSettings::key(c.which) + "' holds " + c.shown +
+                                        ", not 1 or 0; using the default"),
+                  1u);
+    }
+    EXPECT_EQ(harness().log().entries().size(), 4u);
+    EXPECT_TRUE(engine::Haptics::shared().enabled());
+    for (GameSwitch s : {GameSwitch::Sound, GameSwitch::Music, GameSwitch::Vibration, GameSwitch::Challenge})
+        GameSettings::get(world(), s);
+    EXPECT_EQ(harness().log().entries().size(), 4u) << "reading them again says nothing more";
+}
+
 TEST_F(PauseAndSettings, SettingsOpenedFromThePausePanelCloseBackIntoThePause) {
     startFight();
     pause().Pause();

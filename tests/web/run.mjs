@@ -220,6 +220,65 @@ try {
   const resumed = await waitForLine(/progression event \{"status":"start","progression":"(\d+)"\}/, reloadStart, 60000);
   check("a reload starts the next level from IndexedDB", resumed >= 0 && lines[resumed].includes(`"progression":"${level + 1}"`),
     resumed >= 0 ? lines[resumed] : "no start event");
+
+  // The stored level as a fresh load of the page reads it (-1: no start event).
+  const startsAt = async (query) => {
+    const from = lines.length;
+    await bot.page.goto(siteUrl + `index.html?${query}&analytics-url=${encodeURIComponent(collectorUrl)}`);
+    const at = await waitForLine(/progression event \{"status":"start","progression":"(\d+)"\}/, from, 60000);
+    return { level: at >= 0 ? Number(/"progression":"(\d+)"/.exec(lines[at])[1]) : -1, from };
+  };
+  const warningsSince = (from, pattern) => lines.slice(from).filter((l) => /^\[warning\]/.test(l) && pattern.test(l));
+  // A save: the game stores the record when its page is hidden.
+  const saveByHiding = async () => {
+    const cover = await botContext.newPage();
+    await cover.bringToFront();
+    await sleep(300);
+    await bot.page.bringToFront();
+    await cover.close();
+    // A sync that never answers fails the check instead of holding up the stage.
+    return Promise.race([bot.page.evaluate(() => Module.ironroadStorage.idle()), sleep(30000).then(() => "no answer")]);
+  };
+
+  // A link cannot name the files the page writes: the save survives a record= onto it.
+  const linked = await startsAt("seed=1&record=%2Fdata%2Fsettings.sqlite3&log=%2Fdata%2Fsettings.sqlite3-wal&data-dir=%2Ftmp");
+  await sleep(1000);
+  const refusedLine = warningsSince(linked.from, /query string: 'record', 'log', 'data-dir' ignored/);
+  const afterLink = await startsAt("seed=1");
+  check("a link's file options are refused with one warning and the save is kept",
+    refusedLine.length === 1 && linked.level === level + 1 && afterLink.level === level + 1,
+    `${refusedLine.join(" | ")}; levels ${linked.level}, ${afterLink.level}`);
+
+  // The site's data cleared mid-game: one warning; the next save stores the whole folder again.
+  const clearFrom = lines.length;
+  const cdp = await bot.page.target().createCDPSession();
+  await cdp.send("Storage.clearDataForOrigin", { origin: new URL(siteUrl).origin, storageTypes: "indexeddb" });
+  const lost = await waitForLine(/\[warning\] storage: /, clearFrom, 15000);
+  // The browser deletes the database after the call returns: the save comes once it is gone.
+  await bot.page.waitForFunction(async () => !(await indexedDB.databases()).some((d) => d.name === "/data"),
+    { timeout: 15000, polling: 100 }).catch(() => {});
+  const restored = await saveByHiding();
+  const clearWarnings = warningsSince(clearFrom, /storage: /).length;
+  const afterClear = await startsAt("seed=1");
+  check("cleared storage is warned about once and the next save recreates it",
+    lost >= 0 && restored === true && clearWarnings === 1 && afterClear.level === level + 1,
+    `${lost >= 0 ? lines[lost] : "no warning"}; stored ${restored}; ${clearWarnings} warnings; level ${afterClear.level}`);
+
+  // A store refused (quota) on two saves: one warning; the next save that works stores it all.
+  const quotaFrom = lines.length;
+  await bot.page.evaluate(() => {
+    window.ironroadPut = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function () { throw new DOMException("the quota is exceeded", "QuotaExceededError"); };
+  });
+  const refusedSaves = [await saveByHiding(), await saveByHiding()];
+  await bot.page.evaluate(() => { IDBObjectStore.prototype.put = window.ironroadPut; });
+  const quotaWarnings = warningsSince(quotaFrom, /storage: .*QuotaExceededError/).length;
+  const storedAgain = await saveByHiding();
+  const againLine = await waitForLine(/storage: the data folder is stored again/, quotaFrom, 5000);
+  const afterQuota = await startsAt("seed=1");
+  check("a quota error is warned about once and the next save that works stores the folder",
+    refusedSaves.every((r) => r === false) && quotaWarnings === 1 && storedAgain === true && againLine >= 0 && afterQuota.level === level + 1,
+    `saves ${refusedSaves} then ${storedAgain}; ${quotaWarnings} warnings; level ${afterQuota.level}`);
   await botContext.close();
 
   // 3. Browsers that refuse storage, as private modes do: the game plays on with a warning.

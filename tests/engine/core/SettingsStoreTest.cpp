@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -208,6 +209,55 @@ TEST_F(Settings, ClosingWritesWhatIsPendingOrReportsItLost) {
         EXPECT_EQ(valueIn(other, "k"), lockedAtClose ? "old" : "new");
         EXPECT_EQ(t.log().count("could not be written, lost: 'k'"), lockedAtClose ? 1u : 0u);
         sqlite3_close(other);
+    }
+}
+
+// The database deleted (with or without its companions, or its whole folder) or replaced while
+// the store is open: the next write says so once and makes a file holding every value in memory.
+TEST_F(Settings, ADeletedOrReplacedDatabaseIsWrittenAfreshFromMemory) {
+    namespace fs = std::filesystem;
+    const fs::path wal = file().string() + "-wal", shm = file().string() + "-shm";
+    struct Case {
+        const char* what;
+        std::function<void()> fault;
+    };
+    const Case cases[] = {
+        {"file deleted", [&] { fs::remove(file()); }},
+        {"file and companions deleted", [&] { fs::remove(file()), fs::remove(wal), fs::remove(shm); }},
+        {"folder deleted", [&] { fs::remove_all(file().parent_path()); }},
+        {"file replaced", [&] {
+             const fs::path other = file().parent_path() / "other.sqlite3";
+             {
+                 SettingsStore o;
+                 ASSERT_TRUE(o.open(other));
+                 ASSERT_TRUE(o.set("saveKey", R"({"Level":0})"));
+             }
+             fs::rename(other, file());
+             fs::remove(fs::path(other.string() + "-wal")), fs::remove(fs::path(other.string() + "-shm"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(file().parent_path());
+        {
+            SettingsStore s;
+            ASSERT_TRUE(s.open(file()));
+            ASSERT_TRUE(s.set("saveKey", R"({"Level":3})"));
+            ASSERT_TRUE(s.set("sound", "0"));
+            ASSERT_TRUE(s.set("gone", "1"));
+            ASSERT_TRUE(s.remove("gone"));
+            c.fault();
+            t.log().clear();
+            EXPECT_TRUE(s.set("saveKey", R"({"Level":4})"));
+            EXPECT_TRUE(s.set("saveKey", R"({"Level":5})"));
+            EXPECT_EQ(t.log().count("the database file was deleted or replaced while the game ran"), 1u);
+            EXPECT_EQ(t.log().entries().size(), 1u);
+        }
+        SettingsStore reopened;
+        ASSERT_TRUE(reopened.open(file()));
+        EXPECT_EQ(reopened.get("saveKey"), R"({"Level":5})");
+        EXPECT_EQ(reopened.get("sound"), "0");
+        EXPECT_FALSE(reopened.has("gone"));
     }
 }
 
