@@ -459,7 +459,7 @@ void World::Impl::runContinuations() {
     }
     afterFrameRunning.clear();
 
-    const double realNow = world.time_.realNow_;
+    const double realNow = world.time_.uncappedRealNow_;
     const std::size_t n = delayed.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (delayed[i].done || delayed[i].due > realNow + kWaitTolerance) continue;
@@ -1109,7 +1109,7 @@ void World::afterFrame(std::function<void()> fn) {
 void World::afterRealDelay(double seconds, std::function<void()> fn) {
     if (!fn) return;
     Impl::Delayed d;
-    d.due = time_.realNow_ + (seconds > 0 ? seconds : 0);
+    d.due = time_.uncappedRealNow_ + (seconds > 0 ? seconds : 0);
     d.fn = std::move(fn);
     impl_->delayed.push_back(std::move(d));
 }
@@ -1133,6 +1133,7 @@ void World::runFrame(double realDelta) {
 
     // 1. time
     if (!(realDelta > 0)) realDelta = 0;  // also NaN
+    if (std::isfinite(realDelta)) time_.uncappedRealNow_ += realDelta;
     if (realDelta > kMaxFrame) realDelta = kMaxFrame;
     const bool paused = paused_;
     time_.paused_ = paused;

@@ -35,9 +35,17 @@ public:
         /// Component class -> the copy's first component of that class (absent: null Ref).
         std::unordered_map<const engine::ClassInfo*, engine::Ref<engine::Component>> components;
     };
-    /// Copies are told apart by their identity (the object itself), never by their name.
-    using Identity = std::weak_ptr<engine::SceneObject>;
-    using BusyMap = std::map<Identity, ObjectData, std::owner_less<Identity>>;
+    /// Copies are told apart by their identity, never by their name: the object and its
+    /// generation, since the engine hands a destroyed copy's memory out again as a new object.
+    using Identity = engine::Ref<engine::SceneObject>;
+    struct IdentityLess {
+        bool operator()(const Identity& a, const Identity& b) const {
+            if (a.weak().owner_before(b.weak())) return true;
+            if (b.weak().owner_before(a.weak())) return false;
+            return a.generation() < b.generation();
+        }
+    };
+    using BusyMap = std::map<Identity, ObjectData, IdentityLess>;
 
     PoolingSystem() = delete;
 
