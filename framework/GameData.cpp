@@ -78,6 +78,21 @@ bool GameData::RemoveEnemy(const engine::SceneObject& root) {
     return true;
 }
 
+void GameData::ForgetGoneObjects() {
+    for (engine::Ref<engine::SceneObject>* ref : {&Level, &CarPlayer, &MainEnemy})
+        if (!ref->alive()) ref->reset();
+    auto gone = [](const std::shared_ptr<Enemy>& e) { return !e || !e->EnemyObject.alive(); };
+    std::erase_if(enemysDictionary, [&](const auto& entry) { return entry.first.expired() || gone(entry.second); });
+    std::erase_if(Enemys, gone);
+    for (const auto& e : Enemys)
+        if (!e->animator.alive()) e->animator.reset();
+    Enemys.shrink_to_fit();
+    spareRecords_.clear();
+    spareRecords_.shrink_to_fit();
+    spareNodes_.clear();
+    spareNodes_.shrink_to_fit();
+}
+
 Enemy* GameData::FindEnemy(const engine::SceneObject& root) const {
     auto it = enemysDictionary.find(std::const_pointer_cast<engine::SceneObject>(root.shared_from_this()));
     return it == enemysDictionary.end() ? nullptr : it->second.get();

@@ -47,6 +47,11 @@ public:
     /// The record filed under `root`, or null.
     Enemy* FindEnemy(const engine::SceneObject& root) const;
 
+    /// Its scene is gone, but Bootstrap::itemsToInject keeps the record for the process: let go
+    /// of every handle to an object that is gone, the enemies filed under them and the spare
+    /// records, since a handle keeps its target's memory (not the object) alive.
+    void ForgetGoneObjects();
+
 private:
     // Made with the record, at the level's start, for as many enemies as a fight has at once.
     // They belong to this instance: a copy of the record starts without any.
