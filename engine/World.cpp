@@ -8,12 +8,24 @@
 #include <cmath>
 #include <unordered_map>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace engine {
 
 namespace {
 constexpr double kMaxFrame = 0.25;      // longer gaps (a debugger stop, a slow load) are clamped
 constexpr double kWaitTolerance = 1e-6;  // so waits written in float do not slip a frame
 constexpr double kStepTolerance = 1e-7;
+
+// The last level has just been freed: hand the heap's free pages back to the system, so that
+// a long session's resident size follows what is live, not the busiest level played so far.
+void releaseFreeHeap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 std::vector<World*>& worldStack() {
     static std::vector<World*> stack;
@@ -1208,10 +1220,12 @@ void World::runFrame(double realDelta) {
 
     // 10. requested scene load
     std::exception_ptr loadFailure;
+    bool loaded = false;
     if (d.requestedScene >= 0) {
         int index = d.requestedScene;
         d.requestedScene = -1;
         try {
+            loaded = true;
             loadScene(index);
         } catch (const LoadError& e) {
             log::error(std::string("scene ") + std::to_string(index) + " could not be loaded: " + e.what());
@@ -1224,6 +1238,7 @@ void World::runFrame(double realDelta) {
     d.compact();
     if (d.iterating == 0) d.returnCopies();
     d.graveyard.clear();
+    if (loaded && d.frameDepth == 1) releaseFreeHeap();
     if (!d.reserving.empty() && d.frameDepth == 1) d.reserveStep();
     if (loadFailure) std::rethrow_exception(loadFailure);
 }
