@@ -19,10 +19,10 @@ public:
     static void bind(engine::ClassBuilder<GameData>& c);
     GameData();
 
-    /// Keys by the enemy root's identity; an entry of a destroyed root stays findable by no one
-    /// and is never confused with a new object at the same address.
-    using EnemyMap = std::map<std::weak_ptr<engine::SceneObject>, std::shared_ptr<Enemy>,
-                              std::owner_less<std::weak_ptr<engine::SceneObject>>>;
+    /// Keys by the enemy root's identity and generation; an entry of a destroyed root stays
+    /// findable by no one and is never confused with a new object in the same memory (a reused
+    /// template copy).
+    using EnemyMap = std::map<engine::Ref<engine::SceneObject>, std::shared_ptr<Enemy>, engine::RefLess>;
 
     /// The level segment placed last.
     engine::Ref<engine::SceneObject> Level;

@@ -38,14 +38,7 @@ public:
     /// Copies are told apart by their identity, never by their name: the object and its
     /// generation, since the engine hands a destroyed copy's memory out again as a new object.
     using Identity = engine::Ref<engine::SceneObject>;
-    struct IdentityLess {
-        bool operator()(const Identity& a, const Identity& b) const {
-            if (a.weak().owner_before(b.weak())) return true;
-            if (b.weak().owner_before(a.weak())) return false;
-            return a.generation() < b.generation();
-        }
-    };
-    using BusyMap = std::map<Identity, ObjectData, IdentityLess>;
+    using BusyMap = std::map<Identity, ObjectData, engine::RefLess>;
 
     PoolingSystem() = delete;
 
