@@ -74,16 +74,9 @@ void overrideResourceField(engine::World& world, const std::string& resource, co
     info->read(*record, value, ctx);
 }
 
-void reportFrameTimes(const std::vector<double>& ms, std::uint64_t frames) {
-    if (ms.empty()) return;
-    std::vector<double> sorted = ms;
-    std::sort(sorted.begin(), sorted.end());
-    double sum = 0;
-    for (double v : sorted) sum += v;
-    auto at = [&](double q) { return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * static_cast<double>(sorted.size())))]; };
-    std::printf("bench: %llu frames, frame time mean %.3f ms, median %.3f ms, p95 %.3f ms, max %.3f ms\n",
-                static_cast<unsigned long long>(frames), sum / static_cast<double>(sorted.size()), at(0.5), at(0.95),
-                sorted.back());
+void reportFrameTimes(const FrameTimes& times, std::uint64_t frames) {
+    if (times.count() == 0) return;
+    std::printf("bench: %llu frames, %s\n", static_cast<unsigned long long>(frames), times.summary().c_str());
 }
 
 // Resident set size of this process in kB (VmRSS of /proc/self/status); -1 when unreadable.
@@ -403,8 +396,6 @@ int FrameLoop::start() {
         }
     }
     world_.loadScene(o_.scene);
-    if (o_.bench)
-        frameMs_.reserve(o_.frames ? static_cast<std::size_t>(std::min<std::uint64_t>(*o_.frames, 1u << 22)) : 4096);
     last_ = Clock::now();
     return Application::kDone;
 }
@@ -460,7 +451,7 @@ bool FrameLoop::step() {
         if (o_.headless && !o_.frames) goOn = false;
     }
     if (surfaces_.display) surfaces_.display->present();
-    if (o_.bench) frameMs_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    if (o_.bench) frameMs_.add(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     return countRestarts() && goOn && !world_.quitRequested();
 }
 

@@ -18,6 +18,7 @@
 // Exit codes: 0 done, 1 a fault in the data or the run (the one line saying so is on standard
 // error and in the log), 2 bad command line.
 
+#include "app/FrameTimes.h"
 #include "app/Options.h"
 #include "app/Replay.h"
 #include "engine/input/InputScript.h"
@@ -77,7 +78,7 @@ private:
     engine::Renderer* renderer_ = nullptr;
     engine::Input* input_ = nullptr;
     std::optional<engine::InputScript> script_;
-    std::vector<double> frameMs_;  ///< per-frame cost for --bench
+    FrameTimes frameMs_;  ///< per-frame cost for --bench, in fixed memory
     Clock::time_point last_;
     std::uint64_t frame_ = 0;        ///< frames run so far
     std::uint64_t levelsEnded_ = 0;  ///< restarts: every scene load after the first

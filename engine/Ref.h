@@ -59,4 +59,15 @@ private:
     std::uint32_t generation_ = 0;
 };
 
+/// Orders Refs as map keys: by what they were taken from, then by its generation. A reused
+/// template copy has the same memory and ownership record as its last life, so ordering by the
+/// weak pointer alone (std::owner_less) would take the new object for the old one.
+struct RefLess {
+    template <class T> bool operator()(const Ref<T>& a, const Ref<T>& b) const {
+        if (a.weak().owner_before(b.weak())) return true;
+        if (b.weak().owner_before(a.weak())) return false;
+        return a.generation() < b.generation();
+    }
+};
+
 } // namespace engine

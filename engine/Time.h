@@ -15,6 +15,9 @@ public:
     double now() const { return now_; }
     /// Real time since the world started.
     double realNow() const { return realNow_; }
+    /// Real time since the world started, long frames counted whole (not clamped to 0.25 s):
+    /// the clock of real-time delays (World::afterRealDelay), so a stall does not make them late.
+    double uncappedRealNow() const { return uncappedRealNow_; }
     /// Real time since the world started, without the paused frames (World::setPaused): the
     /// clock of real-time waits, so a pause does not use them up.
     double unpausedRealNow() const { return unpausedRealNow_; }
@@ -36,6 +39,7 @@ private:
     double realDelta_ = 0;
     double now_ = 0;
     double realNow_ = 0;
+    double uncappedRealNow_ = 0;
     double unpausedRealNow_ = 0;
     double scale_ = 1;
     double fixedStep_ = 0.02;

@@ -8,12 +8,24 @@
 #include <cmath>
 #include <unordered_map>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace engine {
 
 namespace {
 constexpr double kMaxFrame = 0.25;      // longer gaps (a debugger stop, a slow load) are clamped
 constexpr double kWaitTolerance = 1e-6;  // so waits written in float do not slip a frame
 constexpr double kStepTolerance = 1e-7;
+
+// The last level has just been freed: hand the heap's free pages back to the system, so that
+// a long session's resident size follows what is live, not the busiest level played so far.
+void releaseFreeHeap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 std::vector<World*>& worldStack() {
     static std::vector<World*> stack;
@@ -459,7 +471,7 @@ void World::Impl::runContinuations() {
     }
     afterFrameRunning.clear();
 
-    const double realNow = world.time_.realNow_;
+    const double realNow = world.time_.uncappedRealNow_;
     const std::size_t n = delayed.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (delayed[i].done || delayed[i].due > realNow + kWaitTolerance) continue;
@@ -1109,7 +1121,7 @@ void World::afterFrame(std::function<void()> fn) {
 void World::afterRealDelay(double seconds, std::function<void()> fn) {
     if (!fn) return;
     Impl::Delayed d;
-    d.due = time_.realNow_ + (seconds > 0 ? seconds : 0);
+    d.due = time_.uncappedRealNow_ + (seconds > 0 ? seconds : 0);
     d.fn = std::move(fn);
     impl_->delayed.push_back(std::move(d));
 }
@@ -1133,6 +1145,7 @@ void World::runFrame(double realDelta) {
 
     // 1. time
     if (!(realDelta > 0)) realDelta = 0;  // also NaN
+    if (std::isfinite(realDelta)) time_.uncappedRealNow_ += realDelta;
     if (realDelta > kMaxFrame) realDelta = kMaxFrame;
     const bool paused = paused_;
     time_.paused_ = paused;
@@ -1207,10 +1220,12 @@ void World::runFrame(double realDelta) {
 
     // 10. requested scene load
     std::exception_ptr loadFailure;
+    bool loaded = false;
     if (d.requestedScene >= 0) {
         int index = d.requestedScene;
         d.requestedScene = -1;
         try {
+            loaded = true;
             loadScene(index);
         } catch (const LoadError& e) {
             log::error(std::string("scene ") + std::to_string(index) + " could not be loaded: " + e.what());
@@ -1223,6 +1238,7 @@ void World::runFrame(double realDelta) {
     d.compact();
     if (d.iterating == 0) d.returnCopies();
     d.graveyard.clear();
+    if (loaded && d.frameDepth == 1) releaseFreeHeap();
     if (!d.reserving.empty() && d.frameDepth == 1) d.reserveStep();
     if (loadFailure) std::rethrow_exception(loadFailure);
 }

@@ -168,7 +168,8 @@ public:
     /// after that point). Continuations outlive scene loads: capture Refs, not raw pointers.
     /// An exception escaping one is logged as one error line.
     void afterFrame(std::function<void()> fn);
-    /// Runs on the main thread once `seconds` of real time have passed.
+    /// Runs on the main thread once `seconds` of real time have passed, on the unclamped clock
+    /// (Time::uncappedRealNow): a frame longer than 0.25 s counts whole, paused frames too.
     void afterRealDelay(double seconds, std::function<void()> fn);
     /// True while a frame runs and its per-frame steps are over (routines, continuations, late
     /// steps, destroys, the scene load, endFrame): an afterFrame queued now waits a whole frame.

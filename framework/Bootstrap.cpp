@@ -24,6 +24,9 @@ void Bootstrap::onFirstRun() {
                                               {object().path()}));
     else
         itemsToInject.push_back(config);
+    // The earlier scenes' records stay in the list, but not what they held of those scenes.
+    for (const auto& item : itemsToInject)
+        if (auto* game = dynamic_cast<GameData*>(item.get())) game->ForgetGoneObjects();
     itemsToInject.push_back(std::make_shared<GameData>());
     OnGamePreStartEvent.dispatch();
     OnGameStartEvent.dispatch();

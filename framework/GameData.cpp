@@ -23,7 +23,7 @@ GameData::GameData() {
     spareNodes_.reserve(2 * kEnemiesAhead);
     for (int i = 0; i < kEnemiesAhead; ++i) {
         spareRecords_.push_back(std::make_shared<Enemy>());
-        auto placed = enemysDictionary.emplace(std::weak_ptr<engine::SceneObject>(), nullptr);
+        auto placed = enemysDictionary.emplace(engine::Ref<engine::SceneObject>(), nullptr);
         spareNodes_.push_back(enemysDictionary.extract(placed.first));
     }
 }
@@ -48,12 +48,12 @@ void GameData::AddEnemy(const std::shared_ptr<Enemy>& enemy) {
     }
     Enemys.push_back(enemy);
     if (spareNodes_.empty()) {
-        enemysDictionary[root->weak_from_this()] = enemy;
+        enemysDictionary[root->ref()] = enemy;
         return;
     }
     EnemyMap::node_type node = std::move(spareNodes_.back());
     spareNodes_.pop_back();
-    node.key() = root->weak_from_this();
+    node.key() = root->ref();
     node.mapped() = enemy;
     auto placed = enemysDictionary.insert(std::move(node));
     if (!placed.inserted) {  // already filed: the new record replaces the old
@@ -65,7 +65,7 @@ void GameData::AddEnemy(const std::shared_ptr<Enemy>& enemy) {
 }
 
 bool GameData::RemoveEnemy(const engine::SceneObject& root) {
-    auto it = enemysDictionary.find(std::const_pointer_cast<engine::SceneObject>(root.shared_from_this()));
+    auto it = enemysDictionary.find(engine::Ref<engine::SceneObject>(const_cast<engine::SceneObject*>(&root)));
     if (it == enemysDictionary.end()) return false;
     std::shared_ptr<Enemy> record = it->second;
     EnemyMap::node_type node = enemysDictionary.extract(it);
@@ -78,8 +78,23 @@ bool GameData::RemoveEnemy(const engine::SceneObject& root) {
     return true;
 }
 
+void GameData::ForgetGoneObjects() {
+    for (engine::Ref<engine::SceneObject>* ref : {&Level, &CarPlayer, &MainEnemy})
+        if (!ref->alive()) ref->reset();
+    auto gone = [](const std::shared_ptr<Enemy>& e) { return !e || !e->EnemyObject.alive(); };
+    std::erase_if(enemysDictionary, [&](const auto& entry) { return !entry.first.alive() || gone(entry.second); });
+    std::erase_if(Enemys, gone);
+    for (const auto& e : Enemys)
+        if (!e->animator.alive()) e->animator.reset();
+    Enemys.shrink_to_fit();
+    spareRecords_.clear();
+    spareRecords_.shrink_to_fit();
+    spareNodes_.clear();
+    spareNodes_.shrink_to_fit();
+}
+
 Enemy* GameData::FindEnemy(const engine::SceneObject& root) const {
-    auto it = enemysDictionary.find(std::const_pointer_cast<engine::SceneObject>(root.shared_from_this()));
+    auto it = enemysDictionary.find(engine::Ref<engine::SceneObject>(const_cast<engine::SceneObject*>(&root)));
     return it == enemysDictionary.end() ? nullptr : it->second.get();
 }
 

@@ -19,10 +19,10 @@ public:
     static void bind(engine::ClassBuilder<GameData>& c);
     GameData();
 
-    /// Keys by the enemy root's identity; an entry of a destroyed root stays findable by no one
-    /// and is never confused with a new object at the same address.
-    using EnemyMap = std::map<std::weak_ptr<engine::SceneObject>, std::shared_ptr<Enemy>,
-                              std::owner_less<std::weak_ptr<engine::SceneObject>>>;
+    /// Keys by the enemy root's identity and generation; an entry of a destroyed root stays
+    /// findable by no one and is never confused with a new object in the same memory (a reused
+    /// template copy).
+    using EnemyMap = std::map<engine::Ref<engine::SceneObject>, std::shared_ptr<Enemy>, engine::RefLess>;
 
     /// The level segment placed last.
     engine::Ref<engine::SceneObject> Level;
@@ -46,6 +46,11 @@ public:
     bool RemoveEnemy(const engine::SceneObject& root);
     /// The record filed under `root`, or null.
     Enemy* FindEnemy(const engine::SceneObject& root) const;
+
+    /// Its scene is gone, but Bootstrap::itemsToInject keeps the record for the process: let go
+    /// of every handle to an object that is gone, the enemies filed under them and the spare
+    /// records, since a handle keeps its target's memory (not the object) alive.
+    void ForgetGoneObjects();
 
 private:
     // Made with the record, at the level's start, for as many enemies as a fight has at once.

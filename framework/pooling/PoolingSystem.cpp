@@ -128,8 +128,10 @@ PoolingSystem::ObjectData PoolingSystem::GetData(const engine::Template& prefab)
     queue.pop_front();
     engine::SceneObject& object = *od.gameObject;
     auto& busy = busyDictionary[key];
+    // Copies destroyed while handed out are no longer handed out.
+    std::erase_if(busy, [](const auto& entry) { return !entry.first.alive(); });
     if (data.PoolTime() > 0) Pool(object, data.PoolTime());
-    busy[object.weak_from_this()] = od;
+    busy[object.ref()] = od;
     object.transform().setParent(nullptr, true);
     object.setActive(true);
     return od;
@@ -140,11 +142,11 @@ engine::SceneObject& PoolingSystem::GetObject(const engine::Template& prefab) { 
 void PoolingSystem::Pool(engine::SceneObject& object) {
     const std::string key = object.name();
     auto busyIt = busyDictionary.find(key);
-    auto identity = object.weak_from_this();
-    if (busyIt == busyDictionary.end() || !busyIt->second.count(identity))
+    auto entry = busyIt == busyDictionary.end() ? BusyMap::iterator() : busyIt->second.find(object.ref());
+    if (busyIt == busyDictionary.end() || entry == busyIt->second.end())
         throw PoolingError("PoolingSystem.Pool('" + key + "'): this object is not handed out by a pool");
-    ObjectData od = std::move(busyIt->second[identity]);
-    busyIt->second.erase(identity);
+    ObjectData od = std::move(entry->second);
+    busyIt->second.erase(entry);
     PoolEnqueue(std::move(od));
 }
 
@@ -198,7 +200,8 @@ std::size_t PoolingSystem::FreeCount(const std::string& key) {
 
 std::size_t PoolingSystem::BusyCount(const std::string& key) {
     auto it = busyDictionary.find(key);
-    return it == busyDictionary.end() ? 0 : it->second.size();
+    if (it == busyDictionary.end()) return 0;
+    return static_cast<std::size_t>(std::count_if(it->second.begin(), it->second.end(), [](const auto& entry) { return entry.first.alive(); }));
 }
 
 void PoolingSystem::Reset() {

@@ -35,9 +35,10 @@ public:
         /// Component class -> the copy's first component of that class (absent: null Ref).
         std::unordered_map<const engine::ClassInfo*, engine::Ref<engine::Component>> components;
     };
-    /// Copies are told apart by their identity (the object itself), never by their name.
-    using Identity = std::weak_ptr<engine::SceneObject>;
-    using BusyMap = std::map<Identity, ObjectData, std::owner_less<Identity>>;
+    /// Copies are told apart by their identity, never by their name: the object and its
+    /// generation, since the engine hands a destroyed copy's memory out again as a new object.
+    using Identity = engine::Ref<engine::SceneObject>;
+    using BusyMap = std::map<Identity, ObjectData, engine::RefLess>;
 
     PoolingSystem() = delete;
 

@@ -154,6 +154,31 @@ TEST_F(BootstrapTest, ThreeSceneStartsLeaveNineRecordsAndSystemsHoldTheNewest) {
     EXPECT_EQ(Bootstrap::GetSystem<P1>(), &p1);
 }
 
+TEST_F(BootstrapTest, AnEarlierScenesGameDataKeepsOnlyWhatOutlivedItsScene) {
+    start(scene(state("Menu", "", sys("Probe1"))));
+    auto first = std::dynamic_pointer_cast<GameData>(Bootstrap::itemsToInject.at(2));
+    ASSERT_TRUE(first);
+    engine::SceneObject& kept = t->createObject("Kept");
+    t->keepAcrossLoads(kept);
+    for (const char* name : {"Gone", "Kept"}) {
+        auto enemy = first->NewEnemy();
+        enemy->EnemyObject = std::string(name) == "Kept" ? kept.ref() : t->createObject(name).ref();
+        first->AddEnemy(enemy);
+    }
+    first->Level = t->createObject("Road").ref();
+    first->CarPlayer = kept.ref();
+
+    Bootstrap::GameRestart(0);
+    step(2);
+    ASSERT_EQ(Bootstrap::itemsToInject.size(), 6u);
+    EXPECT_EQ(Bootstrap::itemsToInject[2], first);  // still listed
+    EXPECT_TRUE(first->Level == engine::Ref<engine::SceneObject>());  // not even the gone road's memory
+    EXPECT_EQ(first->CarPlayer.get(), &kept);
+    ASSERT_EQ(first->Enemys.size(), 1u);
+    EXPECT_EQ(first->FindEnemy(kept), first->Enemys[0].get());
+    EXPECT_EQ(first->enemysDictionary.size(), 1u);
+}
+
 TEST_F(BootstrapTest, LookupsAndEventsWithNothingBehindThem) {
     EXPECT_EQ(Bootstrap::GetLastGamestate(), EGamestate{});
     EXPECT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate{});

@@ -54,4 +54,28 @@ TEST(GameData, RecordsAndNodesComeBackCleanAndAHeldRecordIsNotReused) {
     EXPECT_EQ(game.Enemys.size(), 2u);
 }
 
+TEST(GameData, AnEnemyDestroyedUnfiledIsNotFoundInTheCopyThatReusesItsMemory) {
+    engine::TestWorld t;
+    t.writeFile("templates/enemy.json", R"({"name": "Enemy"})");
+    auto tmpl = t->assets().loadTemplate("templates/enemy.json");
+    Vantrel::GameData game;
+    engine::SceneObject& first = t->spawn(*tmpl);
+    auto record = game.NewEnemy();
+    record->EnemyObject = first.ref();
+    game.AddEnemy(record);
+    t->destroy(first);  // gone without RemoveEnemy
+    t.step();
+
+    engine::SceneObject& next = t->spawn(*tmpl);
+    ASSERT_EQ(&next, &first);
+    ASSERT_GT(next.generation(), 0u);
+    EXPECT_EQ(game.FindEnemy(next), nullptr);
+    EXPECT_FALSE(game.RemoveEnemy(next));
+    auto second = game.NewEnemy();
+    second->EnemyObject = next.ref();
+    game.AddEnemy(second);
+    EXPECT_EQ(game.FindEnemy(next), second.get());
+    EXPECT_EQ(game.enemysDictionary.size(), 2u);  // the old entry is findable by no one
+}
+
 } // namespace

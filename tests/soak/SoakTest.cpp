@@ -1,11 +1,13 @@
 // The soak: the bot plays many levels of the real game in one headless process (fixed frame
 // time, fixed seed). The resident memory after the first levels and at the end must stay
-// within 5 % of each other, the run must end cleanly, and the stored record must hold one level
+// within 2 % of each other, the run must end cleanly, and the stored record must hold one level
 // per victory.
 //
-// IRONROAD_SOAK_LEVELS sets the number of levels (default 50: the CI form; scripts/soak runs
-// 500). The reference point is after 50 levels, or a fifth of the run when it is shorter.
-// IRONROAD_SOAK_SECONDS limits the wall-clock time (default 900).
+// IRONROAD_SOAK_LEVELS sets the number of levels (default 1,000, about 45 s; 50 under
+// AddressSanitizer, whose resident size says nothing anyway). The reference point is after 50
+// levels; a run shorter than 250 levels reports its growth from a fifth of the run but does not
+// check it, since the pools are still warming up. IRONROAD_SOAK_SECONDS limits the wall-clock
+// time (default 900).
 
 #include "soak/GameRun.h"
 
@@ -53,7 +55,7 @@ bool underAddressSanitizer() {
 } // namespace
 
 TEST(Soak, BotPlaysManyLevelsInOneProcessWithoutGrowing) {
-    const long levels = envNumber("IRONROAD_SOAK_LEVELS", 50);
+    const long levels = envNumber("IRONROAD_SOAK_LEVELS", underAddressSanitizer() ? 50 : 1000);
     const long reference = std::min<long>(50, std::max<long>(1, levels / 5));
     const fs::path dir = ironroad::testing::freshFolder("soak");
     const fs::path data = dir / "data";
@@ -85,9 +87,10 @@ TEST(Soak, BotPlaysManyLevelsInOneProcessWithoutGrowing) {
     ::testing::Test::RecordProperty("resident_end_kb", std::to_string(atEnd));
     ::testing::Test::RecordProperty("victories", std::to_string(victories));
 
-    // AddressSanitizer keeps freed memory in quarantine, so its resident size says nothing.
-    if (!underAddressSanitizer()) {
-        EXPECT_LT(growth, 5.0) << "resident memory grew from " << atReference << " to " << atEnd << " kB";
+    // AddressSanitizer keeps freed memory in quarantine, so its resident size says nothing; before
+    // level 50 the pools are still growing to what the busiest levels need.
+    if (!underAddressSanitizer() && reference >= 50) {
+        EXPECT_LT(growth, 2.0) << "resident memory grew from " << atReference << " to " << atEnd << " kB";
     }
     // Every level reports its start and its end; each victory raises the stored level by one.
     EXPECT_EQ(victories + losses, levels) << "progression events of " << (data / "progression.jsonl");

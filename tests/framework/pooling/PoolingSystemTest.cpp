@@ -189,6 +189,43 @@ TEST_F(Pooling, ATimedReturnAfterAHandReturnTakesBackAnyLaterHandOut) {
     EXPECT_FALSE(t.log().contains("error"));
 }
 
+TEST_F(Pooling, TimedReturnsCountLongFramesWhole) {
+    // Game time takes at most 0.25 s from a frame; a real-time wait takes all of it.
+    PoolingSystem::InitPool(flash, 1, false, 2.0f);
+    SceneObject& a = PoolingSystem::GetObject(*flash);
+    t.step(1, 1.5);
+    EXPECT_TRUE(a.activeSelf());
+    t.step(1, 0.6);
+    EXPECT_FALSE(a.activeSelf());
+    EXPECT_EQ(PoolingSystem::FreeCount("Flash"), 1u);
+}
+
+TEST_F(Pooling, ACopyDestroyedWhileHandedOutIsForgottenWhenItsMemoryIsSpawnedAgain) {
+    PoolingSystem::InitPool(shell, 1, false, 1.0f);
+    SceneObject& copy = PoolingSystem::GetObject(*shell);  // a timed return is due at 1.0 s
+    t->destroy(copy);
+    t.step();
+    SceneObject& plain = t->spawn(*shell);  // the engine hands the destroyed copy's memory out again
+    ASSERT_EQ(&plain, &copy);
+    ASSERT_GT(plain.generation(), 0u);
+    EXPECT_EQ(plain.name(), "Shell");
+
+    EXPECT_THROW(PoolingSystem::Pool(plain), PoolingError);  // never handed out by the pool
+    EXPECT_EQ(PoolingSystem::BusyCount("Shell"), 0u);
+    EXPECT_EQ(PoolingSystem::FreeCount("Shell"), 0u);
+    t.step(60, 0.02);  // the old copy's timed return comes due and leaves the new object alone
+    EXPECT_TRUE(plain.activeSelf());
+    EXPECT_EQ(plain.transform().parent(), nullptr);
+    EXPECT_EQ(PoolingSystem::FreeCount("Shell"), 0u);
+
+    // The pool still works: a request spawns a fresh copy, which comes back by hand.
+    SceneObject& next = PoolingSystem::GetObject(*shell);
+    EXPECT_NE(&next, &plain);
+    PoolingSystem::Pool(next);
+    EXPECT_EQ(PoolingSystem::FreeCount("Shell"), 1u);
+    EXPECT_FALSE(t.log().contains("error"));
+}
+
 TEST_F(Pooling, ClearKeepsSurvivingPoolsWithAllCopiesFreeAndForgetsTheOthers) {
     PoolingSystem::InitPool(shell, 2, true, 0);
     PoolingSystem::InitPool(flash, 2, false, 0);
