@@ -383,6 +383,16 @@ TEST_F(AppRunTest, AWindowOpensDrawsAndCloses) {
     EXPECT_EQ(h, 300);
 }
 
+// Without a display SDL would fall back to its screenless driver and the game would play
+// unseen; it says so instead, points to --headless, and exits 1.
+TEST_F(AppRunTest, NoDisplayExits1AndSuggestsHeadless) {
+    if (fs::exists("/dev/dri")) GTEST_SKIP() << "a DRM device may give SDL a console display";
+    Outcome r = run({"--frames", "5"}, true, "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ");
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("there is no display"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+}
+
 TEST_F(AppRunTest, HeadlessScreenshotWithoutFramesStopsAfterTheScreenshot) {
     fs::path shot = dir / "first.png";
     Outcome r = run({"--headless", "--screenshot", shot.string()});
