@@ -71,7 +71,7 @@ protected:
         if (usesGl) env += "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ";
         std::string cmd = "cd " + quote(dir.string()) + " && " + env + "XDG_RUNTIME_DIR=/tmp " + wrapper + quote(IRONROAD_BINARY);
         if (withOwnFolders) cmd += " --assets " + quote(assets.string()) + " --data-dir " + quote((dir / "data").string());
-        for (const auto& a : args) cmd += " " + quote(a);
+        for (const auto& a : args) cmd.append(" ").append(quote(a));
         cmd += " >" + quote((dir / "out.txt").string()) + " 2>" + quote((dir / "err.txt").string());
         int status = std::system(cmd.c_str());
         Outcome r;
