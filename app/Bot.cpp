@@ -34,8 +34,8 @@ constexpr std::uint64_t kDefaultSeed = 1;
 
 std::string seconds(double s) {
     std::string text = std::to_string(static_cast<long long>(s * 10 + 0.5));
-    if (text.size() < 2) text.insert(0, "0");
-    text.insert(text.size() - 1, ".");
+    if (text.size() < 2) text.insert(0, 1, '0');
+    text.insert(text.size() - 1, 1, '.');
     return text;
 }
 

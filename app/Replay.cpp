@@ -86,7 +86,12 @@ std::string hashText(const StateHash& h) {
 
 std::string objectsText(const StateHash& h) {
     std::string s = "objects";
-    for (const auto& [name, value] : h.objects) s += " " + asWord(name) + " " + hex(value);
+    for (const auto& [name, value] : h.objects) {
+        s += ' ';
+        s += asWord(name);
+        s += ' ';
+        s += hex(value);
+    }
     return s;
 }
 

@@ -70,9 +70,10 @@ LoadError::LoadError(std::string file, std::string objectPath, std::string field
       expected_(std::move(expected)) {}
 
 LoadError nestedTooDeep(const std::string& file, const std::string& objectPath) {
-    return LoadError(file, objectPath, "",
-                     "objects nested at most " + std::to_string(kMaxObjectDepth) +
-                         " levels deep (counted from the scene's root objects, through the templates they place)");
+    std::string expected = "objects nested at most ";
+    expected += std::to_string(kMaxObjectDepth);
+    expected += " levels deep (counted from the scene's root objects, through the templates they place)";
+    return LoadError(file, objectPath, "", std::move(expected));
 }
 
 std::string Template::name() const {

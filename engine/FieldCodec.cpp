@@ -7,6 +7,13 @@ namespace engine {
 
 namespace detail {
 
+std::string indexPart(std::size_t i) {
+    std::string part = "[";
+    part += std::to_string(i);
+    part += ']';
+    return part;
+}
+
 double readNumber(const nlohmann::json& v, LoadContext& ctx) {
     if (!v.is_number()) ctx.fail("a number");
     return v.get<double>();

@@ -98,6 +98,10 @@ struct FieldScope {
     ~FieldScope() { ctx.popField(); }
     LoadContext& ctx;
 };
+/// "[i]", the field path's part for an array element. Built out of line by appending: GCC 12
+/// at -O3 warns falsely (-Wstringop-overflow) on `"[" + std::to_string(i)` inlined into every
+/// codec.
+std::string indexPart(std::size_t i);
 double readNumber(const nlohmann::json& v, LoadContext& ctx);
 long long readWhole(const nlohmann::json& v, LoadContext& ctx, long long lo, long long hi);
 void readFloats(const nlohmann::json& v, LoadContext& ctx, float* out, int minCount, int maxCount, const char* expected);
@@ -209,7 +213,7 @@ struct FieldCodec<std::vector<T>> {
         if (!v.is_array()) ctx.fail("an array");
         std::vector<T> items(v.size());
         for (std::size_t i = 0; i < v.size(); ++i) {
-            detail::FieldScope scope(ctx, "[" + std::to_string(i) + "]");
+            detail::FieldScope scope(ctx, detail::indexPart(i));
             FieldCodec<T>::read(items[i], v[i], ctx);
         }
         out = std::move(items);

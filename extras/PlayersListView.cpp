@@ -37,7 +37,10 @@ void PlayersListView::UpdatePlayersList() {
             const Player& p = list[i];
             auto it = names_.find(p.PlayerControllerType);
             if (it == names_.end()) it = names_.emplace(p.PlayerControllerType, namer ? namer->Names(true) : std::string()).first;
-            label->text = "P" + std::to_string(p.PlayerNumber + 1) + "  " + it->second + "  (" + p.PlayerControllerName + ")";
+            std::string text = "P";
+            text += std::to_string(p.PlayerNumber + 1);
+            text += "  " + it->second + "  (" + p.PlayerControllerName + ")";
+            label->text = std::move(text);
             label->color = p.PlayerColor;
         } else {
             label->text = i == list.size() ? emptyText : std::string();

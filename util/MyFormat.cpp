@@ -74,7 +74,8 @@ std::string My::TimeMinSec(std::string_view Result, float Timer, bool FPSShow) {
     if (FPSShow) {
         engine::World* world = engine::World::currentOrNull();
         const float frame = world ? world->time().delta() : 0.0f;
-        text += " " + std::to_string(frameRate(frame));
+        text += ' ';
+        text += std::to_string(frameRate(frame));
     }
     return text;
 }

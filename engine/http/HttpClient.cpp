@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -64,27 +65,28 @@ public:
 
     /// The process's loader for `names` (tried in order until one opens).
     static CurlLibrary& forNames(const std::vector<std::string>& names) {
-        static std::mutex mutex;
-        // Heap-held and never destroyed: a loading thread may still run while the process exits.
-        static auto* loaders = new std::map<std::vector<std::string>, std::unique_ptr<CurlLibrary>>();
-        std::lock_guard<std::mutex> lock(mutex);
-        auto& slot = (*loaders)[names];
+        Registry& r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        auto& slot = r.loaders[names];
         if (!slot) slot.reset(new CurlLibrary(names));
         return *slot;
     }
 
     /// Starts opening the library in the background; later calls do nothing.
     void startLoading() {
+        waitAtExit();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (state_ != State::Idle) return;
             state_ = State::Loading;
+            try {
+                // Made under the lock so that settle() always finds the thread to join.
+                thread_ = std::thread([this] { load(); });
+                return;
+            } catch (const std::system_error&) {  // no thread to be had: open it here instead
+            }
         }
-        try {
-            std::thread([this] { load(); }).detach();
-        } catch (const std::system_error&) {  // no thread to be had: open it here instead
-            load();
-        }
+        load();
     }
 
     /// Waits at most `ms` for the loading to end; the state then.
@@ -96,12 +98,19 @@ public:
     }
 
     /// Waits for a loading in progress to end, however long it takes (it never blocks on the
-    /// network). Called before a client goes: the process must not exit while the loading
-    /// thread is inside the library's initialisation, which the exit's clean-up would tear
-    /// down under it.
+    /// network), and for its thread to be gone. Called before a client goes and at exit: the
+    /// process must not exit while the loading thread is inside the TLS library's set-up, nor
+    /// before that thread has freed its thread-local state, which the exit's clean-up and its
+    /// leak check would otherwise find half made.
     void settle() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return state_ != State::Loading; });
+        std::lock_guard<std::mutex> joining(joinMutex_);
+        std::thread loader;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return state_ != State::Loading; });
+            loader = std::move(thread_);
+        }
+        if (loader.joinable()) loader.join();
     }
 
     /// The entry points once Ready (they do not change after).
@@ -115,6 +124,35 @@ public:
     }
 
 private:
+    struct Registry {
+        std::mutex mutex;
+        std::map<std::vector<std::string>, std::unique_ptr<CurlLibrary>> loaders;
+        bool waitsAtExit = false;
+    };
+    // Heap-held and never destroyed: a loader may still be asked for from static destructors.
+    static Registry& registry() {
+        static auto* r = new Registry();
+        return *r;
+    }
+
+    // A process that ends by std::exit, or whose last client is never destroyed, still waits
+    // for a loading in progress. Registered before the first loading thread starts, so the
+    // handler is in place whatever exits.
+    static void waitAtExit() {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        if (std::exchange(r.waitsAtExit, true)) return;
+        std::atexit([] {
+            std::vector<CurlLibrary*> all;
+            {
+                Registry& reg = registry();
+                std::lock_guard<std::mutex> held(reg.mutex);
+                for (auto& [names, loader] : reg.loaders) all.push_back(loader.get());
+            }
+            for (CurlLibrary* loader : all) loader->settle();
+        });
+    }
+
     explicit CurlLibrary(std::vector<std::string> names) : names_(std::move(names)) {}
 
     void load() {
@@ -175,6 +213,8 @@ private:
     }
 
     const std::vector<std::string> names_;
+    std::mutex joinMutex_;  // one settle() joins; another waits for it
+    std::thread thread_;    // the loading thread until settle() joins it
     std::mutex mutex_;
     std::condition_variable changed_;
     State state_ = State::Idle;
@@ -188,6 +228,12 @@ private:
 const std::vector<std::string>& defaultCurlLibraries() {
     static const std::vector<std::string> names = {"libcurl.so.4", "libcurl-gnutls.so.4"};
     return names;
+}
+
+std::string requestCount(std::size_t n) { return std::to_string(n) + (n == 1 ? " request" : " requests"); }
+
+std::string droppedText() {
+    return "dropped: more than " + std::to_string(HttpClient::kMaxInFlight) + " requests were in flight";
 }
 
 // Whole milliseconds from now until `t`, rounded up (0 when it has passed).
@@ -236,6 +282,8 @@ struct HttpClient::Impl {
     std::optional<Clock::time_point> timerDue;         // none: curl needs no call for time
 
     ~Impl() {
+        if (const std::size_t open = active.size() + waiting.size() + failedAtStart.size())
+            log::warning(formatText("HTTP: {0} still open at exit, dropped without an answer", {requestCount(open)}));
         library.settle();
         for (auto& [id, r] : active) release(*r);
         for (auto& r : failedAtStart) release(*r);
@@ -434,6 +482,26 @@ struct HttpClient::Impl {
         r.easy = nullptr;
     }
 
+    /// Makes room for one more request: the oldest in flight (which may wait for a collector that
+    /// never answers) is aborted and fails in the next poll, with one log line.
+    void dropOldest() {
+        std::unique_ptr<Request> oldest;
+        if (!waiting.empty()) {  // only while the library opens; all of them are older than any active one
+            oldest = std::move(waiting.front());
+            waiting.erase(waiting.begin());
+        } else if (!active.empty()) {
+            auto it = std::min_element(active.begin(), active.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            release(*it->second);
+            oldest = std::move(it->second);
+            active.erase(it);
+        } else {
+            return;
+        }
+        log::warning(formatText("HTTP: {0} requests in flight, the most allowed: dropped the oldest, {1}",
+                                {std::to_string(kMaxInFlight), oldest->result.url}));
+        failLater(std::move(oldest), CURLE_ABORTED_BY_CALLBACK, droppedText());
+    }
+
     void failLater(std::unique_ptr<Request> r, int code, const std::string& error) {
         r->result.success = false;
         r->result.curlCode = code;
@@ -533,9 +601,6 @@ HttpClient::HttpClient(std::string curlLibrary) : HttpClient(std::vector<std::st
 
 HttpClient::HttpClient(const std::vector<std::string>& curlLibraries) : impl_(std::make_unique<Impl>(CurlLibrary::forNames(curlLibraries))) {
     impl_->done.reserve(8);
-    // Opening starts now, beside the rest of the start-up (the world's client is made before
-    // its first scene loads), so that the first request rarely has to wait for it.
-    impl_->library.startLoading();
 }
 
 HttpClient::~HttpClient() = default;
@@ -554,11 +619,14 @@ HttpClient::RequestId HttpClient::get(const std::string& url, long timeoutSecond
     req->asked = Clock::now();
     const RequestId id = req->id;
     Impl& im = *impl_;
+    if (im.active.size() + im.waiting.size() >= kMaxInFlight) im.dropOldest();
     if (im.curl || im.unusable) {
         im.start(std::move(req));
     } else {
-        // The library is still opening: this request and those after it wait, in order, for
-        // the first poll that finds it open.
+        // The library is opened on the first request only, so that a run that sends none (a
+        // --validate) never starts the loading thread. This request and those after it wait,
+        // in order, for the first poll that finds it open.
+        im.library.startLoading();
         im.waiting.push_back(std::move(req));
     }
     return id;

@@ -16,12 +16,18 @@
 //    the request fails with the error "response larger than <kMaxBodyBytes> bytes".
 //  - A poll costs one readiness check of the open sockets; curl itself runs only for the
 //    transfers whose socket is ready, a new request, or a time-out that is due.
+//  - At most kMaxInFlight requests are in flight (asked for and not finished) at once: a get()
+//    past that drops the oldest one, with a log line naming its URL; it fails in a later poll
+//    (curlCode 42, CURLE_ABORTED_BY_CALLBACK, error "dropped: more than 32 requests were in
+//    flight"). A collector that never answers thus holds at most that many sockets.
 //  - Requests still pending when the client is destroyed (or cancel()ed) are dropped without
-//    calling their callbacks.
+//    calling their callbacks; the destruction logs one line saying how many.
 //  - With nothing in flight poll() allocates nothing.
-//  - libcurl is not linked: the first client of the process opens it (dlopen of libcurl.so.4,
-//    else libcurl-gnutls.so.4) on a thread of its own, so start-up and frames never wait for
-//    it; requests asked for meanwhile start, in order, in the first poll after it is open.
+//  - libcurl is not linked: the first request of the process opens it (dlopen of libcurl.so.4,
+//    else libcurl-gnutls.so.4) on a thread of its own, so frames never wait for it; requests
+//    asked for meanwhile start, in order, in the first poll after it is open. A process that
+//    sends no request never starts that thread, and no exit (a client's destruction, or
+//    std::exit) leaves before it is done and gone.
 //    When no libcurl can be opened the log gets one line naming the file and the reason, and
 //    every request fails in a later poll like a network failure (curlCode 2,
 //    CURLE_FAILED_INIT, with that reason as its error); nothing crashes.
@@ -47,6 +53,9 @@ public:
     /// keeps a broken or hostile server from filling memory (and stalling frames) with an
     /// endless answer.
     static constexpr std::size_t kMaxBodyBytes = 64 * 1024;
+    /// Most requests pending at once (see the contracts above). The game sends a few events a
+    /// level; more than this means the collector is not answering.
+    static constexpr std::size_t kMaxInFlight = 32;
 
     HttpClient();
     /// A client over the libcurl file `curlLibrary` instead of the usual ones (a test of a

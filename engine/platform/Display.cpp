@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace engine {
@@ -34,6 +35,17 @@ Display::Display(const DisplaySettings& settings) : offscreen_(settings.offscree
     const char* what = offscreen_ ? "cannot open an off-screen OpenGL context" : "cannot open a window";
     prepareEnvironment(offscreen_);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw std::runtime_error(std::string(what) + ": SDL video: " + sdlError());
+    if (!offscreen_) {
+        // Without X11, Wayland or a console display SDL falls back to a driver with no screen,
+        // where a window "opens" that nobody sees and the game would run unseen for ever. One
+        // asked for by name (SDL_VIDEODRIVER) is the caller's choice.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if (driver && (!asked || !*asked) && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            throw std::runtime_error(std::string(what) + ": there is no display (SDL found no X11, Wayland or console display to open)");
+        }
+    }
 
     auto attr = [&](SDL_GLattr a, int v) {
         if (SDL_GL_SetAttribute(a, v) != 0) log::warning(formatText("SDL_GL_SetAttribute({0}): {1}", {std::to_string(a), sdlError()}));

@@ -225,7 +225,7 @@ float parseFloat(std::string_view tok, const ObjError& err) {
     float value = 0;
     auto [ptr, ec] = std::from_chars(tok.data(), tok.data() + tok.size(), value);
     if (ec != std::errc() || ptr != tok.data() + tok.size() || !std::isfinite(value))
-        err.fail("'" + std::string(tok) + "' is not a number");
+        err.fail(std::string("'").append(tok).append("' is not a number"));
     return value;
 }
 

@@ -72,7 +72,7 @@ protected:
         if (usesGl) env += "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ";
         std::string cmd = "cd " + quote(dir.string()) + " && " + env + "XDG_RUNTIME_DIR=/tmp " + wrapper + quote(IRONROAD_BINARY);
         if (withOwnFolders) cmd += " --assets " + quote(assets.string()) + " --data-dir " + quote((dir / "data").string());
-        for (const auto& a : args) cmd += " " + quote(a);
+        for (const auto& a : args) cmd.append(" ").append(quote(a));
         cmd += " >" + quote((dir / "out.txt").string()) + " 2>" + quote((dir / "err.txt").string());
         int status = std::system(cmd.c_str());
         Outcome r;
@@ -449,6 +449,16 @@ TEST_F(AppRunTest, AWindowOpensDrawsAndCloses) {
     ASSERT_TRUE(stbi_info(shot.c_str(), &w, &h, &n)) << stbi_failure_reason();
     EXPECT_EQ(w, 200);
     EXPECT_EQ(h, 300);
+}
+
+// Without a display SDL would fall back to its screenless driver and the game would play
+// unseen; it says so instead, points to --headless, and exits 1.
+TEST_F(AppRunTest, NoDisplayExits1AndSuggestsHeadless) {
+    if (fs::exists("/dev/dri")) GTEST_SKIP() << "a DRM device may give SDL a console display";
+    Outcome r = run({"--frames", "5"}, true, "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ");
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("there is no display"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
 }
 
 TEST_F(AppRunTest, HeadlessScreenshotWithoutFramesStopsAfterTheScreenshot) {

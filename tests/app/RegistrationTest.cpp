@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,7 +24,19 @@ struct Declared {
 
 // Plain (non-template) declarations only: class templates register per instantiation.
 std::vector<Declared> declaredClasses() {
-    static const std::regex declaration(R"(IRONROAD_CLASS\(\s*([A-Za-z_][A-Za-z0-9_]*)\s*,)");
+    // The name in "IRONROAD_CLASS( Name ,".
+    auto declared = [](const std::string& line) -> std::string {
+        const std::string macro = "IRONROAD_CLASS(";
+        for (std::size_t at = line.find(macro); at != std::string::npos; at = line.find(macro, at + 1)) {
+            std::size_t i = line.find_first_not_of(" \t", at + macro.size());
+            if (i == std::string::npos || !(std::isalpha(static_cast<unsigned char>(line[i])) || line[i] == '_')) continue;
+            const std::size_t end = line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_", i);
+            if (end == std::string::npos) continue;
+            const std::size_t comma = line.find_first_not_of(" \t", end);
+            if (comma != std::string::npos && line[comma] == ',') return line.substr(i, end - i);
+        }
+        return "";
+    };
     std::vector<Declared> found;
     for (const char* layer : {"engine", "framework", "game", "analytics", "util", "extras"}) {
         for (const auto& entry : fs::recursive_directory_iterator(fs::path(IRONROAD_SOURCE_DIR) / layer)) {
@@ -37,9 +49,8 @@ std::vector<Declared> declaredClasses() {
                 if (start == std::string::npos || line.compare(start, 2, "//") == 0 || line[start] == '*' ||
                     line[start] == '#')
                     continue;
-                std::smatch m;
-                if (std::regex_search(line, m, declaration))
-                    found.push_back({m[1].str(), fs::relative(entry.path(), IRONROAD_SOURCE_DIR).string()});
+                if (std::string name = declared(line); !name.empty())
+                    found.push_back({std::move(name), fs::relative(entry.path(), IRONROAD_SOURCE_DIR).string()});
             }
         }
     }

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -132,13 +131,19 @@ TEST_F(ReplayTest, AnEditedEventStopsTheReplayAtTheFirstLevelThatDiffers) {
     const fs::path file = recordBotRun("bot");
     const std::vector<std::string> lines = linesOf(file);
     // The first level's end, and the presses of its fight (the start tap aside).
-    const std::regex levelLine(R"(^(\d+) level 1 .*)"), pressLine(R"(^\d*[0-7] down .*)");
-    std::smatch m;
+    // "<frame> level 1 ..." and "<frame> down ..." with a frame ending in 0-7.
+    auto frameThen = [](const std::string& line, const std::string& rest) {
+        const std::size_t digits = line.find_first_not_of("0123456789");
+        return digits != std::string::npos && line.compare(digits, rest.size(), rest) == 0 ? digits : std::string::npos;
+    };
     std::string levelFrame;
     std::vector<std::size_t> presses;
     for (std::size_t i = 0; i < lines.size() && levelFrame.empty(); ++i) {
-        if (std::regex_match(lines[i], m, levelLine)) levelFrame = m[1];
-        else if (std::regex_match(lines[i], pressLine)) presses.push_back(i);
+        const std::string& line = lines[i];
+        if (const std::size_t n = frameThen(line, " level 1 "); n != std::string::npos && n > 0)
+            levelFrame = line.substr(0, n);
+        else if (const std::size_t d = frameThen(line, " down "); d != std::string::npos && d > 0 && line[d - 1] <= '7')
+            presses.push_back(i);
     }
     ASSERT_FALSE(levelFrame.empty());
     ASSERT_GE(presses.size(), 3u) << "too few presses in the first level to edit";

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -56,8 +55,17 @@ protected:
         const int status = std::system(cmd.c_str());
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.err = slurp(err);
-        static const std::regex line(R"(sound: (\S+) played (\d+) times?,)");
-        for (std::sregex_iterator it(r.err.begin(), r.err.end(), line), end; it != end; ++it) r.played[(*it)[1]] = std::stoi((*it)[2]);
+        // "sound: <file> played <n> time(s), ..."
+        std::istringstream lines(r.err);
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t at = line.find("sound: ");
+            if (at == std::string::npos) continue;
+            std::istringstream words(line.substr(at + 7));
+            std::string file, played, times;
+            int count = 0;
+            if (words >> file >> played >> count >> times && played == "played" && (times == "time," || times == "times,"))
+                r.played[file] = count;
+        }
         return r;
     }
     fs::path script(const std::string& name, const std::string& text) {

@@ -29,7 +29,7 @@ json enemyTemplate(const std::string& name, bool armoured) {
         auto piece = [](const std::string& piece, int fragments, float z) {
             json bone = {{"name", "Bone"}, {"children", json::array()}};
             for (int i = 0; i < fragments; ++i)
-                bone["children"].push_back({{"name", "F" + std::to_string(i)},
+                bone["children"].push_back({{"name", std::string("F").append(std::to_string(i))},
                                             {"tag", "Enemy"},
                                             {"position", {i * 0.3, 1.5, 0}},  // clear of the body box, so nothing drags it
                                             {"components",

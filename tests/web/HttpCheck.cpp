@@ -73,6 +73,8 @@ int main() {
     gCheck = std::make_unique<Check>();
     Check& c = *gCheck;
     c.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // First, so that the requests after them drop only these: one past the cap drops the oldest.
+    for (std::size_t i = 0; i <= engine::HttpClient::kMaxInFlight; ++i) c.start("cap" + std::to_string(i), closed + "cap", 5);
     c.start("ok", base + "ok?c=1", 5);
     c.start("missing", base + "missing", 5);
     c.start("huge", base + "huge", 5);

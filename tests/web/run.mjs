@@ -342,6 +342,9 @@ try {
     ["empty", "unclosed", "words"].every((n) => is(n, { success: false, code: 3 })) &&
     ["file", "ftp", "gopher"].every((n) => is(n, { success: false, code: 1 })) && report.calledInsideGet === false,
     JSON.stringify(["empty", "unclosed", "words", "file", "ftp", "gopher"].map((n) => r[n] && r[n].code)));
+  check("HTTP over fetch: past 32 in flight the oldest is dropped (42), the newest goes out",
+    is("cap0", { success: false, code: 42, error: "dropped: more than 32 requests were in flight" }) &&
+    is("cap32", { success: false, code: 7 }), JSON.stringify([r.cap0, r.cap32]));
   check("HTTP over fetch: a cancelled request never calls back; nothing is left pending",
     report.cancelledCalled === false && report.waiting === 0 && report.pending === 0,
     `cancelled called: ${report.cancelledCalled}, waiting ${report.waiting}, pending ${report.pending}`);

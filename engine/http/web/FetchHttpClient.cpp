@@ -41,6 +41,7 @@ EM_JS(void, ironroad_fetch_start, (double id, const char* url, double timeoutMs,
         return;
     }
     var controller = typeof AbortController == "function" ? new AbortController() : null;
+    record.controller = controller;
     if (timeoutMs > 0 && controller)
         record.timer = setTimeout(function() { record.timedOut = true; controller.abort(); }, timeoutMs);
     var received = 0;
@@ -109,6 +110,18 @@ EM_JS(void, ironroad_fetch_drop, (double id), {
     var record = http.live.get(id);
     if (record && record.timer) clearTimeout(record.timer);
     http.live.delete(id);
+});
+
+// Drops the request and stops its transfer, so that it holds no connection any more.
+EM_JS(void, ironroad_fetch_abort, (double id), {
+    var http = Module.ironroadHttp;
+    if (!http) return;
+    var record = http.live.get(id);
+    http.live.delete(id);
+    if (!record) return;
+    if (record.timer) clearTimeout(record.timer);
+    record.timer = 0;
+    if (record.controller) record.controller.abort();
 });
 
 // The id of the next finished request, or 0 when none is waiting.
@@ -182,7 +195,27 @@ struct HttpClient::Impl {
     bool polling = false;
 
     ~Impl() {
+        // Sent with keepalive, the transfers go on in the browser; their answers are not awaited.
+        if (const std::size_t open = active.size() + failedAtStart.size())
+            log::warning(formatText("HTTP: {0} still open at exit, left to the browser without awaiting an answer",
+                                    {std::to_string(open) + (open == 1 ? " request" : " requests")}));
         for (auto& [id, r] : active) ironroad_fetch_drop(static_cast<double>(id));
+    }
+
+    /// Makes room for one more request: the oldest in flight is aborted and fails in the next
+    /// poll, with one log line (as on the desktop).
+    void dropOldest() {
+        if (active.empty()) return;
+        auto it = std::min_element(active.begin(), active.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        ironroad_fetch_abort(static_cast<double>(it->first));
+        std::unique_ptr<Request> oldest = std::move(it->second);
+        active.erase(it);
+        log::warning(formatText("HTTP: {0} requests in flight, the most allowed: dropped the oldest, {1}",
+                                {std::to_string(kMaxInFlight), oldest->result.url}));
+        oldest->result.success = false;
+        oldest->result.curlCode = 42;  // CURLE_ABORTED_BY_CALLBACK, as the desktop reports it
+        oldest->result.error = "dropped: more than " + std::to_string(kMaxInFlight) + " requests were in flight";
+        failedAtStart.push_back(std::move(oldest));
     }
 
     void complete(Request& r) {
@@ -231,6 +264,7 @@ HttpClient::RequestId HttpClient::get(const std::string& url, long timeoutSecond
         impl_->failedAtStart.push_back(std::move(req));
         return id;
     }
+    if (impl_->active.size() >= kMaxInFlight) impl_->dropOldest();
     ironroad_fetch_start(static_cast<double>(id), url.c_str(), static_cast<double>(std::max(0L, timeoutSeconds)) * 1000.0,
                          static_cast<double>(kMaxBodyBytes));
     impl_->active.emplace(id, std::move(req));

@@ -80,7 +80,7 @@ TEST(SteadyState, FramesAllocateNothingOnceWarm) {
     TestWorld t;
     nlohmann::json objects = nlohmann::json::array();
     for (int i = 0; i < 50; ++i)
-        objects.push_back({{"name", "O" + std::to_string(i)},
+        objects.push_back({{"name", std::string("O").append(std::to_string(i))},
                            {"components", {{{"class", "CoreProbe"}, {"recordFrames", false}}, {{"class", "CoreTicker"}}}},
                            {"children", {{{"name", "Kid"}, {"components", {{{"class", "CoreLateProbe"}, {"recordFrames", false}}}}}}}});
     t.loadInline(nlohmann::json{{"objects", objects}});

@@ -2,6 +2,7 @@
 #include "engine/Log.h"
 #include "engine/http/TestHttpServer.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -185,14 +186,16 @@ TEST(HttpClient, SilentServerTimesOutWhilePollsGoOn) {
     EXPECT_GT(polls, 10) << "polls must return while the request waits";
 }
 
-// Many transfers at once: every answered one succeeds, every unanswered one times out, each
-// completes exactly once, and none times out before its time (real time, not frames).
+// Many transfers at once (as many as may be in flight): every answered one succeeds, every
+// unanswered one times out, each completes exactly once, and none times out before its time
+// (real time, not frames).
 TEST(HttpClient, ManyRequestsInFlightAllCompleteOrTimeOut) {
     TestHttpServer answering;
     TestHttpServer silent(TestHttpServer::Mode::Silent);
     HttpClient client;
-    constexpr int kAnswered = 100;
-    constexpr int kSilent = 50;
+    constexpr int kAnswered = 20;
+    constexpr int kSilent = 12;
+    static_assert(kAnswered + kSilent == HttpClient::kMaxInFlight);
     std::vector<int> calls(kAnswered + kSilent, 0);
     int succeeded = 0, timedOut = 0;
     const auto started = std::chrono::steady_clock::now();
@@ -224,7 +227,11 @@ TEST(HttpClient, ManyRequestsInFlightAllCompleteOrTimeOut) {
     EXPECT_EQ(silent.requestCount(), static_cast<std::size_t>(kSilent));
 }
 
+// Dropped requests never call back; the client's destruction says in one line how many it
+// dropped, and a cancel() says nothing.
 TEST(HttpClient, CancelledAndDestroyedRequestsNeverCallBack) {
+    auto log = std::make_shared<engine::MemoryLogSink>();
+    engine::log::addSink(log);
     TestHttpServer server(TestHttpServer::Mode::Silent);
     Completion cancelled, dropped, badUrl;
     {
@@ -237,10 +244,56 @@ TEST(HttpClient, CancelledAndDestroyedRequestsNeverCallBack) {
         client.cancel(12345);  // unknown: ignored
         client.poll();
         EXPECT_EQ(client.pending(), 1u);
+        EXPECT_EQ(log->count("still open"), 0u);
     }
+    {
+        HttpClient idle;  // nothing pending: nothing to say
+    }
+    engine::log::removeSink(log);
     EXPECT_EQ(cancelled.calls, 0);
     EXPECT_EQ(dropped.calls, 0);
     EXPECT_EQ(badUrl.calls, 1);
+    EXPECT_EQ(log->count("HTTP: 1 request still open at exit, dropped without an answer"), 1u);
+    EXPECT_EQ(log->count("still open"), 1u);
+}
+
+// A collector that never answers: past kMaxInFlight requests each new one drops the oldest,
+// which fails in the next poll and is named in a log line; the sockets held stay at the cap.
+TEST(HttpClient, PastTheCapEachNewRequestDropsTheOldest) {
+    auto log = std::make_shared<engine::MemoryLogSink>();
+    engine::log::addSink(log);
+    TestHttpServer server(TestHttpServer::Mode::Silent);
+    constexpr std::size_t kCap = HttpClient::kMaxInFlight;
+    constexpr std::size_t kExtra = 3;
+    std::vector<Completion> done(kCap + kExtra);
+    {
+        HttpClient client;
+        for (std::size_t i = 0; i < kCap; ++i) client.get(server.baseUrl() + "r" + std::to_string(i), 60, done[i].callback());
+        pumpUntil(client, [&] { return server.requestCount() == kCap; });
+        ASSERT_EQ(server.requestCount(), kCap);
+        for (std::size_t i = kCap; i < kCap + kExtra; ++i) {
+            client.get(server.baseUrl() + "r" + std::to_string(i), 60, done[i].callback());
+            EXPECT_EQ(done[i - kCap].calls, 0) << "never called back from get()";
+        }
+        pumpUntil(client, [&] { return server.requestCount() == kCap + kExtra; });
+        client.poll();
+        for (std::size_t i = 0; i < done.size(); ++i) {
+            SCOPED_TRACE(i);
+            if (i >= kExtra) {
+                EXPECT_EQ(done[i].calls, 0);
+                continue;
+            }
+            ASSERT_EQ(done[i].calls, 1);
+            EXPECT_FALSE(done[i].result->success);
+            EXPECT_EQ(done[i].result->curlCode, 42);  // CURLE_ABORTED_BY_CALLBACK
+            EXPECT_EQ(done[i].result->error, "dropped: more than 32 requests were in flight");
+            EXPECT_EQ(log->count("dropped the oldest, " + server.baseUrl() + "r" + std::to_string(i)), 1u);
+        }
+        EXPECT_EQ(client.pending(), kCap);
+        EXPECT_EQ(log->count("dropped the oldest"), kExtra);
+    }
+    engine::log::removeSink(log);
+    EXPECT_EQ(log->count("HTTP: 32 requests still open at exit"), 1u);
 }
 
 TEST(HttpClient, CallbacksMayStartFurtherRequests) {
@@ -294,7 +347,7 @@ TEST(HttpClient, FinishPendingWaitsForTimeOutsWithinItsLimit) {
     EXPECT_EQ(client.pending(), 1u);
 }
 
-// libcurl is opened on a thread of its own when the client is made: requests asked for at once
+// libcurl is opened on a thread of its own at the first request: requests asked for at once
 // (as the game's first analytics event is) wait for it and then go out; one cancelled meanwhile
 // never calls back, and the exit's finishPending waits for the opening.
 TEST(HttpClient, RequestsAskedBeforeTheLibraryIsOpenGoOutOnceItIs) {
@@ -314,6 +367,29 @@ TEST(HttpClient, RequestsAskedBeforeTheLibraryIsOpenGoOutOnceItIs) {
     EXPECT_TRUE(last.result->success) << last.result->error;
     EXPECT_EQ(cancelled.calls, 0);
     EXPECT_EQ(server.requestCount(), 2u);
+}
+
+// The library is opened at the first request, not when the client is made: a run that sends
+// nothing (a --validate) starts no loading thread, so none can be caught half-way at its exit.
+TEST(HttpClient, TheLibraryIsOpenedOnlyOnceARequestIsAsked) {
+    const char* standIn = "libutil.so.1";  // in every glibc, not curl, not mapped by these tests
+    auto mapped = [&] {
+        void* h = ::dlopen(standIn, RTLD_NOW | RTLD_NOLOAD);
+        if (h) ::dlclose(h);
+        return h != nullptr;
+    };
+    if (mapped()) GTEST_SKIP() << standIn << " is already mapped in this process";
+    HttpClient client(standIn);
+    client.poll();
+    EXPECT_TRUE(client.finishPending(0.2));
+    EXPECT_FALSE(mapped()) << "opened without a request";
+    Completion done;
+    client.get("http://127.0.0.1:9/x", 5, done.callback());
+    EXPECT_TRUE(client.finishPending(5));
+    ASSERT_EQ(done.calls, 1);
+    EXPECT_EQ(done.result->curlCode, 2);
+    EXPECT_EQ(done.result->error, "libcurl has no curl_global_init (too old a version)");
+    EXPECT_TRUE(mapped());
 }
 
 // Without a libcurl to open, every request fails in a later poll like a network failure, the

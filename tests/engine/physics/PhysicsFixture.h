@@ -42,7 +42,7 @@ public:
 
 protected:
     std::string me() const { return object().name(); }
-    std::string frame() const { return "@" + std::to_string(world().time().frameCount()); }
+    std::string frame() const { return std::string("@").append(std::to_string(world().time().frameCount())); }
     void onFrame() override {
         if (recordFrames) journal().push_back(me() + ":frame" + frame());
     }
