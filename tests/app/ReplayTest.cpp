@@ -339,11 +339,13 @@ TEST_F(ReplayTest, ARecordingThatCannotBeWrittenSaysWhyOnceAndFailsTheRun) {
     for (const std::string& e : r.errors())
         if (e.find("--record ") != std::string::npos) recordErrors.push_back(e);
     ASSERT_EQ(recordErrors.size(), 1u) << r.err.substr(0, 3000);
-    std::smatch m;
     const std::string failed = recordErrors[0];
-    ASSERT_TRUE(std::regex_search(failed, m, std::regex("writing failed after ([0-9]+) bytes \\(File too large\\); recording stopped"))) << failed;
+    const std::string before = "writing failed after ", after = " bytes (File too large); recording stopped";
+    const auto from = failed.find(before), to = failed.find(after);
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos && to > from) << failed;
+    const std::string written = failed.substr(from + before.size(), to - from - before.size());
     const std::string bytes = slurp(cut);
-    EXPECT_EQ(std::to_string(bytes.size()), m[1].str());
+    EXPECT_EQ(std::to_string(bytes.size()), written);
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(bytes.back(), '\n') << "cut back to a whole line";
     EXPECT_NE(bytes.find(" level 1 "), std::string::npos) << "the first level's end was written before the limit";
