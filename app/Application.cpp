@@ -23,6 +23,7 @@
 #include "engine/platform/Display.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
+#include "game/settings/GameSettings.h"
 
 #ifdef __EMSCRIPTEN__
 #include "engine/platform/web/WebPlatform.h"
@@ -336,6 +337,7 @@ void FrameLoop::startRecording() {
     header.width = recordedWidth_ = world_.screen().width();
     header.height = recordedHeight_ = world_.screen().height();
     header.record = world_.settings().get("saveKey");
+    header.challenge = GameSettings::get(world_, GameSwitch::Challenge);
     recorder_ = std::make_unique<Recorder>(o_.recordFile, header);  // names the file when it cannot
     recorder_->attach(world_, input_);
 }
@@ -369,6 +371,9 @@ int FrameLoop::start() {
         const Recording& r = replay_->recording();
         if (r.record) world_.settings().set("saveKey", *r.record);
         else world_.settings().remove("saveKey");
+        // and in its mode: the dodge reads the switch when a window opens.
+        if (r.challenge) world_.settings().set(GameSettings::key(GameSwitch::Challenge), "1");
+        else world_.settings().remove(GameSettings::key(GameSwitch::Challenge));
         world_.screen().setSize(r.width, r.height);
     }
     if (!o_.recordFile.empty()) startRecording();

@@ -215,6 +215,20 @@ bool readEvent(const Reader& in, const std::vector<std::string>& w, Recording::E
     } else if (what == "up") {
         need(in, w, 2, "FRAME up");
         ev = {Kind::PointerUp};
+    } else if (what == "finger") {
+        // FRAME finger N down|move X Y | FRAME finger N up: a finger besides the pointer's
+        const char* usage = "FRAME finger N down X Y, FRAME finger N move X Y or FRAME finger N up";
+        if (w.size() < 4) in.fail(std::string("expected ") + usage);
+        const int finger = in.count(w[2], 2, engine::Input::kMaxFingers, "a finger number from 2 to 10");
+        if (w[3] == "down" || w[3] == "move") {
+            need(in, w, 6, usage);
+            ev = {w[3] == "down" ? Kind::FingerDown : Kind::FingerMove, finger, 0, in.position(w[4]), in.position(w[5]), w[3] == "down"};
+        } else if (w[3] == "up") {
+            need(in, w, 4, usage);
+            ev = {Kind::FingerUp, finger};
+        } else {
+            in.fail(std::string("expected ") + usage);
+        }
     } else if (what == "key") {
         need(in, w, 4, "FRAME key down|up NAME");
         auto code = engine::keyFromName(w[3]);
@@ -329,6 +343,11 @@ Recording Recording::parse(std::string text, const std::string& sourceName) {
             need(in, w, 3, "size W H");
             r.width = in.count(w[1], 1, 16384, "a size of 1..16384 pixels");
             r.height = in.count(w[2], 1, 16384, "a size of 1..16384 pixels");
+        } else if (head == "mode") {
+            // Only written for a challenge run: a recording without it started in the classic mode.
+            need(in, w, 2, "mode classic|challenge");
+            if (w[1] != "classic" && w[1] != "challenge") in.fail(shown(w[1]) + " is not classic or challenge");
+            r.challenge = w[1] == "challenge";
         } else if (head == "record") {
             // The stored text as it stands: everything after "record ".
             const std::size_t start = raw.find("record") + 6;
@@ -396,7 +415,7 @@ Recorder::Recorder(const std::filesystem::path& file, const Recording& h) : file
     put(std::string(kRecordingMagic) + " " + std::to_string(kRecordingFormat) + "\n" + "version " + asWord(h.version) + "\n" + "assets " +
         hex(h.assetsHash) + "\n" + "seed " + (h.seed ? std::to_string(*h.seed) : std::string("none")) + "\n" + "scene " +
         std::to_string(h.scene) + "\n" + "size " + std::to_string(h.width) + " " + std::to_string(h.height) + "\n" + "record " +
-        (h.record ? *h.record : std::string("none")) + "\n");
+        (h.record ? *h.record : std::string("none")) + "\n" + (h.challenge ? "mode challenge\n" : ""));
     flush();
 }
 
@@ -466,6 +485,9 @@ void Recorder::event(std::uint64_t frame, const engine::Input::Event& e, const e
         case Kind::PointerDown: line(frame, "down " + pos(e.x) + " " + pos(e.y)); break;
         case Kind::PointerMove: line(frame, "move " + pos(e.x) + " " + pos(e.y)); break;
         case Kind::PointerUp: line(frame, "up"); break;
+        case Kind::FingerDown: line(frame, "finger " + std::to_string(e.a) + " down " + pos(e.x) + " " + pos(e.y)); break;
+        case Kind::FingerMove: line(frame, "finger " + std::to_string(e.a) + " move " + pos(e.x) + " " + pos(e.y)); break;
+        case Kind::FingerUp: line(frame, "finger " + std::to_string(e.a) + " up"); break;
         case Kind::Key: line(frame, std::string("key ") + ud + " " + asWord(engine::keyName(static_cast<engine::KeyCode>(e.a)))); break;
         case Kind::Mouse:
             line(frame, std::string("mouse ") + ud + (e.a == static_cast<int>(engine::MouseButton::Right) ? " right" : " middle"));

@@ -12,6 +12,14 @@ namespace {
 
 bool validPad(int pad) { return pad >= 1 && pad <= kMaxPads; }
 
+bool validFinger(int finger) { return finger >= 1 && finger <= Input::kMaxFingers; }
+
+std::size_t otherFinger(int finger) { return static_cast<std::size_t>(finger - 2); }
+
+bool isFingerEvent(Input::EventKind k) {
+    return k == Input::EventKind::FingerDown || k == Input::EventKind::FingerMove || k == Input::EventKind::FingerUp;
+}
+
 float clampAxis(float v, float lo) { return std::clamp(v, lo, 1.0f); }
 
 // The value of larger magnitude; the first on a tie.
@@ -109,6 +117,25 @@ bool Input::mouseButtonWentDown(MouseButton b) const {
     if (b == MouseButton::Left) return pointer_.down;
     auto i = static_cast<std::size_t>(b);
     return i < mouse_.size() && mouse_[i].down;
+}
+
+bool Input::touchWentDown() const {
+    return pointer_.down || std::any_of(fingers_.begin(), fingers_.end(), [](const Edge& f) { return f.down; });
+}
+
+bool Input::fingerHeld(int finger) const {
+    if (finger == 1) return pointer_.held;
+    return validFinger(finger) && fingers_[otherFinger(finger)].held;
+}
+
+bool Input::fingerWentDown(int finger) const {
+    if (finger == 1) return pointer_.down;
+    return validFinger(finger) && fingers_[otherFinger(finger)].down;
+}
+
+Vec2 Input::fingerPosition(int finger) const {
+    if (finger == 1) return pointerPosition_;
+    return validFinger(finger) ? fingerPositions_[otherFinger(finger)] : Vec2{0, 0};
 }
 
 float Input::padAxisValue(int pad, PadAxis axis) const {
@@ -295,6 +322,35 @@ void Input::pointerMove(float x, float y) {
 
 void Input::pointerUp() { feed({EventKind::PointerUp}); }
 
+void Input::fingerDown(int finger, float x, float y) {
+    if (finger == 1) return pointerDown(x, y);
+    if (!validFinger(finger) || !std::isfinite(x) || !std::isfinite(y)) {
+        log::warning(formatText("Input: finger {0} down ignored (fingers are 1 to {1}, positions numbers)",
+                                {std::to_string(finger), std::to_string(kMaxFingers)}));
+        return;
+    }
+    feed({EventKind::FingerDown, finger, 0, x, y, true});
+}
+
+void Input::fingerMove(int finger, float x, float y) {
+    if (finger == 1) return pointerMove(x, y);
+    if (!validFinger(finger) || !std::isfinite(x) || !std::isfinite(y)) {
+        log::warning(formatText("Input: finger {0} move ignored (fingers are 1 to {1}, positions numbers)",
+                                {std::to_string(finger), std::to_string(kMaxFingers)}));
+        return;
+    }
+    feed({EventKind::FingerMove, finger, 0, x, y, false});
+}
+
+void Input::fingerUp(int finger) {
+    if (finger == 1) return pointerUp();
+    if (!validFinger(finger)) {
+        log::warning(formatText("Input: finger {0} up ignored (fingers are 1 to {1})", {std::to_string(finger), std::to_string(kMaxFingers)}));
+        return;
+    }
+    feed({EventKind::FingerUp, finger});
+}
+
 void Input::key(std::string_view name, bool down) {
     auto code = keyFromName(name);
     if (!code) {
@@ -367,6 +423,9 @@ Input::Edge* Input::edgeOf(const Event& e) {
     case EventKind::PointerDown:
     case EventKind::PointerMove:
     case EventKind::PointerUp: return &pointer_;
+    case EventKind::FingerDown:
+    case EventKind::FingerMove:
+    case EventKind::FingerUp: return &fingers_[otherFinger(e.a)];
     case EventKind::Key: return &keys_[static_cast<std::size_t>(e.a)];
     case EventKind::Mouse: return &mouse_[static_cast<std::size_t>(e.a)];
     case EventKind::PadButton: return &padButtons_[static_cast<std::size_t>(e.a - 1)][static_cast<std::size_t>(e.b)];
@@ -386,7 +445,8 @@ bool Input::padHasUnseenPress(int pad) const {
 
 bool Input::anyUnseenPress() const {
     auto unseen = [](const Edge& e) { return e.unseenPress() || e.waiting; };
-    if (unseen(pointer_) || std::any_of(keys_.begin(), keys_.end(), unseen) || std::any_of(mouse_.begin(), mouse_.end(), unseen))
+    if (unseen(pointer_) || std::any_of(fingers_.begin(), fingers_.end(), unseen) || std::any_of(keys_.begin(), keys_.end(), unseen) ||
+        std::any_of(mouse_.begin(), mouse_.end(), unseen))
         return true;
     for (int p = 1; p <= kMaxPads; ++p)
         if (padHasUnseenPress(p)) return true;
@@ -399,8 +459,8 @@ void Input::releasePadNow(int pad) {
 }
 
 void Input::apply(const Event& e) {
-    // Only moves of the pointer leave every control's flags as they are.
-    if (e.kind != EventKind::PointerMove) flagsTouched_ = true;
+    // Only moves of the pointer and the fingers leave every control's flags as they are.
+    if (e.kind != EventKind::PointerMove && e.kind != EventKind::FingerMove) flagsTouched_ = true;
     // A press released before any frame saw it must still read as a press for one frame: its
     // release, and what follows it for the same control, wait for the next frame.
     if (allWaiting_) {
@@ -412,13 +472,19 @@ void Input::apply(const Event& e) {
             waiting_.push_back(e);
             return;
         }
-        const bool release = e.kind == EventKind::PointerUp || (e.kind != EventKind::PointerDown && e.kind != EventKind::PointerMove && !e.down);
+        const bool positioned = e.kind == EventKind::PointerDown || e.kind == EventKind::PointerMove || e.kind == EventKind::FingerDown ||
+                                e.kind == EventKind::FingerMove;
+        const bool release = e.kind == EventKind::PointerUp || e.kind == EventKind::FingerUp || (!positioned && !e.down);
         if (release && edge->unseenPress()) {
             edge->waiting = true;
             if (edge == &pointer_) {
                 // The frame reads the tap where it went down; moves since then come with the release.
                 waiting_.push_back({EventKind::PointerMove, 0, 0, pointerPosition_.x, pointerPosition_.y, false});
                 pointerPosition_ = pressPosition_;
+            } else if (isFingerEvent(e.kind)) {
+                Vec2& at = fingerPositions_[otherFinger(e.a)];
+                waiting_.push_back({EventKind::FingerMove, e.a, 0, at.x, at.y, false});
+                at = fingerPressPositions_[otherFinger(e.a)];
             }
             waiting_.push_back(e);
             return;
@@ -437,6 +503,12 @@ void Input::apply(const Event& e) {
         break;
     case EventKind::PointerMove: pointerPosition_ = {e.x, e.y}; break;
     case EventKind::PointerUp: pointer_.release(); break;
+    case EventKind::FingerDown:
+        fingerPositions_[otherFinger(e.a)] = fingerPressPositions_[otherFinger(e.a)] = {e.x, e.y};
+        fingers_[otherFinger(e.a)].press();
+        break;
+    case EventKind::FingerMove: fingerPositions_[otherFinger(e.a)] = {e.x, e.y}; break;
+    case EventKind::FingerUp: fingers_[otherFinger(e.a)].release(); break;
     case EventKind::Key: {
         Edge& k = keys_[static_cast<std::size_t>(e.a)];
         e.down ? k.press() : k.release();
@@ -461,6 +533,7 @@ void Input::apply(const Event& e) {
     }
     case EventKind::ReleaseAll:
         pointer_.release();
+        for (auto& f : fingers_) f.release();
         for (auto& k : keys_) k.release();
         for (auto& m : mouse_) m.release();
         for (int p = 1; p <= kMaxPads; ++p) releasePadNow(p);
@@ -489,6 +562,7 @@ void Input::endFrame(World&) {
         for (auto& b : buttons_) b.heldAtEnd = buttonSourceHeld(b);
         auto clear = [](Edge& e) { e.down = e.up = e.waiting = false; };
         clear(pointer_);
+        for (auto& f : fingers_) clear(f);
         for (auto& k : keys_) clear(k);
         for (auto& m : mouse_) clear(m);
         for (auto& pad : padButtons_)

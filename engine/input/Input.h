@@ -18,6 +18,11 @@
 // the second's; frame N+2 up. A release of everything (releaseAll, releasePad) that meets a
 // press no frame has seen waits, with all input fed after it, for the next frame as well.
 //
+// Touches. The first finger down is the pointer; up to kMaxFingers - 1 more fingers are kept
+// apart as fingers 2.. (numbered by the platform in the order they land), with the same frame
+// rules as the pointer. The UI and aiming read only the pointer; touchWentDown() asks whether
+// any touch began this frame, so a second finger counts while the first keeps aiming.
+//
 // Reading an axis or button name the set-up does not know gives 0 / false, with one warning per
 // name. Feeding an unknown name creates it, so tests can feed names of their own (an input
 // script's names are checked against the set-up when it is loaded, see InputScript.h).
@@ -65,6 +70,15 @@ public:
     /// of a quick press, the position it went down at).
     Vec2 pointerPosition() const { return pointerPosition_; }
 
+    // --- reading: every touch ----------------------------------------------------------------
+    static constexpr int kMaxFingers = 10;
+    /// The pointer or any other finger went down this frame.
+    bool touchWentDown() const;
+    /// Finger 1 is the pointer; 2..kMaxFingers the others; false / (0, 0) out of range.
+    bool fingerHeld(int finger) const;
+    bool fingerWentDown(int finger) const;
+    Vec2 fingerPosition(int finger) const;
+
     // --- reading: keys, mouse buttons, pads -------------------------------------------------
     bool keyWentDown(KeyCode key) const { return keyEdge(key).down; }
     bool keyHeld(KeyCode key) const { return keyEdge(key).held; }
@@ -100,6 +114,11 @@ public:
     void pointerDown(float x, float y);
     void pointerMove(float x, float y);
     void pointerUp();
+    /// Finger 1 is the pointer (as pointerDown and so on); 2..kMaxFingers the other fingers.
+    /// A finger out of range or a position that is not a number is logged and ignored.
+    void fingerDown(int finger, float x, float y);
+    void fingerMove(int finger, float x, float y);
+    void fingerUp(int finger);
     /// A key by name (see KeyCode.h); an unknown name is logged and ignored.
     void key(std::string_view name, bool down);
     void key(KeyCode key, bool down);
@@ -118,8 +137,10 @@ public:
     // --- recording ---------------------------------------------------------------------------
     /// One event as it is fed: the unit a recording keeps. `a` is the key code, the mouse
     /// button, the pad (1..8) or the id of the named axis or button (axisName, buttonName);
-    /// `b` the pad's axis or button; x, y the pointer position or the axis value.
-    enum class EventKind { PointerDown, PointerMove, PointerUp, Key, Mouse, PadAxis, PadButton, Axis, Button, ReleaseAll, ReleasePad };
+    /// `b` the pad's axis or button; x, y the pointer position or the axis value. Finger events
+    /// are the fingers other than the pointer's: `a` is the finger, 2..kMaxFingers.
+    enum class EventKind { PointerDown, PointerMove, PointerUp, Key, Mouse, PadAxis, PadButton, Axis, Button, ReleaseAll, ReleasePad,
+                           FingerDown, FingerMove, FingerUp };
     struct Event {
         EventKind kind;
         int a = 0, b = 0;
@@ -195,6 +216,10 @@ private:
     InputSetup setup_;
     Edge pointer_;
     Vec2 pointerPosition_{0, 0};
+    // The fingers other than the pointer's: index finger - 2.
+    std::array<Edge, kMaxFingers - 1> fingers_{};
+    std::array<Vec2, kMaxFingers - 1> fingerPositions_{};
+    std::array<Vec2, kMaxFingers - 1> fingerPressPositions_{};
     std::array<Edge, kKeyCodeCount> keys_{};
     std::array<Edge, static_cast<int>(MouseButton::Count)> mouse_{};
     std::array<std::array<Edge, static_cast<int>(PadButton::Count)>, kMaxPads> padButtons_{};

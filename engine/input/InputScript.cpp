@@ -138,6 +138,20 @@ InputScript InputScript::parse(std::string_view text, std::string_view sourceNam
         e.line = lineNumber;
         e.frame = p.frame(tokens[0]);
         if (tokens.size() < 2) p.fail("missing event after the frame number");
+        // `finger N` before a pointer word moves that word to finger N (1 is the pointer).
+        if (tokens[1].text == "finger" && !tokens[1].quoted) {
+            if (tokens.size() < 4) p.fail("expected finger N down X Y, finger N move X Y, finger N up or finger N tap X Y");
+            const Token& n = tokens[2];
+            int finger = 0;
+            auto [end, ec] = std::from_chars(n.text.data(), n.text.data() + n.text.size(), finger);
+            if (n.quoted || ec != std::errc() || end != n.text.data() + n.text.size() || finger < 1 || finger > Input::kMaxFingers)
+                p.fail("bad finger " + shown(n.text) + " (fingers are 1 to " + std::to_string(Input::kMaxFingers) + ")");
+            const std::string& word = tokens[3].text;
+            if (word != "down" && word != "move" && word != "up" && word != "tap")
+                p.fail("finger " + n.text + " needs down, move, up or tap, not " + shown(word));
+            e.finger = finger;
+            tokens.erase(tokens.begin() + 1, tokens.begin() + 3);
+        }
         const std::string& event = tokens[1].text;
 
         if (event == "down" || event == "move" || event == "tap") {
@@ -183,7 +197,7 @@ InputScript InputScript::parse(std::string_view text, std::string_view sourceNam
             e.flag = p.truth(tokens[2], event.c_str());
             script.events_.push_back(e);
         } else {
-            p.fail("unknown event " + shown(event) + " (expected down, move, up, tap, key, axis, button, focus or pause)");
+            p.fail("unknown event " + shown(event) + " (expected down, move, up, tap, finger, key, axis, button, focus or pause)");
         }
     }
     std::stable_sort(script.events_.begin(), script.events_.end(), [](const Event& a, const Event& b) { return a.frame < b.frame; });
@@ -223,9 +237,9 @@ void InputScript::apply(std::uint64_t frame, Input& input, World& world) const {
     for (auto it = first; it != events_.end() && it->frame == frame; ++it) {
         const Event& e = *it;
         switch (e.kind) {
-        case EventKind::PointerDown: input.pointerDown(e.x, e.y); break;
-        case EventKind::PointerMove: input.pointerMove(e.x, e.y); break;
-        case EventKind::PointerUp: input.pointerUp(); break;
+        case EventKind::PointerDown: input.fingerDown(e.finger, e.x, e.y); break;
+        case EventKind::PointerMove: input.fingerMove(e.finger, e.x, e.y); break;
+        case EventKind::PointerUp: input.fingerUp(e.finger); break;
         case EventKind::KeyDown: input.key(e.key, true); break;
         case EventKind::KeyUp: input.key(e.key, false); break;
         case EventKind::Axis: input.axis(e.name, e.value); break;

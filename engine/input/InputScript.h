@@ -5,6 +5,8 @@
 //
 //   down X Y | move X Y | up | tap X Y          the primary pointer; X, Y in pixels from the
 //                                               top-left corner; tap: down in FRAME, up in FRAME+1
+//   finger N down X Y | finger N move X Y       another finger (2..10) with the pointer's words;
+//     | finger N up | finger N tap X Y          finger 1 is the pointer itself
 //   key down NAME | key up NAME                 a key by name (KeyCode.h)
 //   axis NAME VALUE                             a named axis, VALUE in -1..1; it stays until fed again
 //   button down NAME | button up NAME           a named button
@@ -41,6 +43,7 @@ public:
         std::uint64_t frame = 0;
         EventKind kind = EventKind::PointerUp;
         float x = 0, y = 0;   ///< pointer events
+        int finger = 1;       ///< pointer events: 1 the pointer, 2.. the other fingers
         float value = 0;      ///< axis
         bool flag = false;    ///< focus, pause
         KeyCode key = KeyCode::None;

@@ -29,6 +29,9 @@ struct State {
     std::array<PadSlot, kMaxPads> pads;
     PointerOwner owner = PointerOwner::None;
     SDL_FingerID finger = 0;
+    // The fingers down besides the pointer's, as Input's fingers 2..: slot i is finger i + 2.
+    std::array<SDL_FingerID, Input::kMaxFingers - 1> others{};
+    std::array<bool, Input::kMaxFingers - 1> otherDown{};
     bool prepared = false;
 };
 
@@ -119,6 +122,7 @@ void SdlInput::shutdown() {
         slot = {};
     }
     s.owner = PointerOwner::None;
+    s.otherDown.fill(false);
 }
 
 void SdlInput::handle(const SDL_Event& event, Input& input, World& world) {
@@ -154,12 +158,31 @@ void SdlInput::handle(const SDL_Event& event, Input& input, World& world) {
         float w = 0, h = 0;
         windowSize(event.tfinger.windowID, world, w, h);
         float x = event.tfinger.x * w, y = event.tfinger.y * h;
-        if (event.type == SDL_FINGERDOWN) {
-            if (s.owner != PointerOwner::None) break;  // only the first finger is the pointer
+        const SDL_FingerID id = event.tfinger.fingerId;
+        std::size_t slot = 0;
+        while (slot < s.others.size() && !(s.otherDown[slot] && s.others[slot] == id)) ++slot;
+        if (slot < s.others.size()) {
+            // A finger besides the pointer's: it counts as a touch but neither aims nor clicks.
+            const int finger = static_cast<int>(slot) + 2;
+            input.fingerMove(finger, x, y);
+            if (event.type == SDL_FINGERUP) {
+                s.otherDown[slot] = false;
+                input.fingerUp(finger);
+            }
+        } else if (event.type == SDL_FINGERDOWN) {
+            if (s.owner != PointerOwner::None) {  // the first finger is the pointer; later ones are fingers 2..
+                auto free = std::find(s.otherDown.begin(), s.otherDown.end(), false);
+                if (free == s.otherDown.end()) break;  // more fingers than are kept
+                slot = static_cast<std::size_t>(free - s.otherDown.begin());
+                s.otherDown[slot] = true;
+                s.others[slot] = id;
+                input.fingerDown(static_cast<int>(slot) + 2, x, y);
+                break;
+            }
             s.owner = PointerOwner::Finger;
-            s.finger = event.tfinger.fingerId;
+            s.finger = id;
             input.pointerDown(x, y);
-        } else if (s.owner == PointerOwner::Finger && s.finger == event.tfinger.fingerId) {
+        } else if (s.owner == PointerOwner::Finger && s.finger == id) {
             input.pointerMove(x, y);
             if (event.type == SDL_FINGERUP) {
                 s.owner = PointerOwner::None;

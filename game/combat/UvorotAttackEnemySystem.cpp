@@ -85,8 +85,9 @@ void UvorotAttackEnemySystem::onDestroyed() {
 void UvorotAttackEnemySystem::OnUpdate() {
     const engine::Input* input = world().module<engine::Input>();
     if (!isUvorot || !input || pressTakenByButton(world())) return;
-    // By default any held touch dodges, the fire touch too; the challenge asks for a new touch.
-    if (onlyNewTouches ? input->pointerWentDown() : input->pointerHeld()) UvorotAttack();
+    // By default any held touch dodges, the fire touch too; the challenge asks for a new touch,
+    // which may be a second finger while the first keeps aiming.
+    if (onlyNewTouches ? input->touchWentDown() : input->pointerHeld()) UvorotAttack();
 }
 
 void UvorotAttackEnemySystem::UvorotAttack() {
