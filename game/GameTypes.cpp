@@ -20,6 +20,7 @@
 #include "game/level/LevelDATACompoent.h"
 #include "game/level/LevelSpawnSystem.h"
 #include "game/level/MenuUI.h"
+#include "game/level/ModeSwitchUI.h"
 #include "game/level/MovementCarPlayerSystem.h"
 #include "game/level/MovementEmpitySystem.h"
 #include "game/level/PauseUI.h"
@@ -40,6 +41,7 @@ void registerGameTypes() {
     FinishjUI::staticClass();
     PauseUI::staticClass();
     SettingsUI::staticClass();
+    ModeSwitchUI::staticClass();
     // Level flow.
     LevelSpawnSystem::staticClass();
     ControllLevelInfinityDistanceSystem::staticClass();
