@@ -17,6 +17,7 @@
 #include "game/level/LevelSpawnSystem.h"
 #include "game/level/MenuUI.h"
 #include "game/level/PauseUI.h"
+#include "game/settings/GameSettings.h"
 
 #include <algorithm>
 #include <any>
@@ -144,11 +145,18 @@ void Bot::release(engine::Input& input) {
     fingerTime_ = 0;
 }
 
+void Bot::releaseSecond(engine::Input& input) {
+    if (!secondDown_) return;
+    input.fingerUp(2);
+    secondDown_ = false;
+}
+
 void Bot::endFrame(engine::World& world) {
     engine::Input* input = world.module<engine::Input>();
     if (!input) return;
     const double dt = world.time().realDelta();
     fingerTime_ += dt;
+    secondTime_ += dt;
     screenSize_ = {static_cast<float>(world.screen().width()), static_cast<float>(world.screen().height())};
 
     const Screen shown = screenShown();
@@ -167,6 +175,7 @@ void Bot::endFrame(engine::World& world) {
         acted_ = false;
         promptSeen_ = false;
         if (finger_ != Finger::Up) release(*input);
+        releaseSecond(*input);
         burstLength_ = shown == Screen::Start    ? draw(tuning_.startDelayMin, tuning_.startDelayMax)
                        : shown == Screen::Result ? draw(tuning_.resultDelayMin, tuning_.resultDelayMax)
                                                  : draw(tuning_.gapMin, tuning_.gapMax);
@@ -174,6 +183,7 @@ void Bot::endFrame(engine::World& world) {
         inScreen_ += dt;
     }
     if (finger_ == Finger::Tap && fingerTime_ >= tuning_.tapSeconds) release(*input);
+    if (secondDown_ && secondTime_ >= tuning_.tapSeconds) releaseSecond(*input);
 
     switch (screen_) {
         case Screen::Start: onStart(*input, dt); break;
@@ -206,15 +216,26 @@ void Bot::onFight(engine::World& world, engine::Input& input, double dt) {
     GameUI* ui = Vantrel::UIManager::GetUIScreen<GameUI>();
     engine::Button* prompt = ui ? ui->buttonUvorotAttack.get() : nullptr;
     if (prompt && prompt->object().activeInHierarchy()) {
-        // A finger already down dodges by itself; otherwise touch once the reaction has passed.
-        if (finger_ != Finger::Up) return;
+        // A finger already down dodges by itself, unless only a new touch counts: then a second
+        // finger taps while the first keeps aiming. Otherwise touch once the reaction has passed.
+        const bool secondFinger = finger_ == Finger::Held && GameSettings::get(world, GameSwitch::Challenge);
+        if (finger_ != Finger::Up && !secondFinger) return;
         if (!promptSeen_) {
             promptSeen_ = true;
             promptWait_ = reactionDelay();
             return;
         }
         promptWait_ -= dt;
-        if (promptWait_ > 0) return;
+        if (promptWait_ > 0 || secondDown_) return;
+        if (secondFinger) {
+            const engine::Vec2 at = centreOf(*prompt);
+            input.fingerDown(2, at.x, at.y);
+            secondDown_ = true;
+            secondTime_ = 0;
+            ++dodgeTouches_;
+            promptSeen_ = false;
+            return;
+        }
         press(input, centreOf(*prompt), Finger::Tap);
         ++dodgeTouches_;
         promptSeen_ = false;

@@ -10,7 +10,9 @@
 //                  in bursts: hold, let go briefly, hold again; it never starts a burst on a
 //                  button that calls a method (the pause button), it waits for a clear shot
 //   dodge prompt   when the prompt shows while its finger is up, it touches after a reaction
-//                  delay; now and then it is slow (the delay can pass the 1.5 s window)
+//                  delay; now and then it is slow (the delay can pass the 1.5 s window). In the
+//                  challenge mode a held finger does not dodge: after the same delay it taps a
+//                  second finger on the prompt while the first keeps its aim
 //   result screen  waits, then presses and releases the restart button over its rectangle
 //   pause panel    (after a focus loss) waits a moment, then presses the resume button
 //
@@ -77,6 +79,7 @@ private:
     Vantrel::GameData* gameData(engine::World& world);
     void press(engine::Input& input, engine::Vec2 at, Finger how);
     void release(engine::Input& input);
+    void releaseSecond(engine::Input& input);
     void onStart(engine::Input& input, double dt);
     void onFight(engine::World& world, engine::Input& input, double dt);
     /// The pause panel shows (the application was away): lets go and presses Resume after a
@@ -102,6 +105,8 @@ private:
     engine::Vec2 screenSize_{0, 0};  // the world's screen in pixels, read at the start of each frame's turn
     bool promptSeen_ = false;
     double promptWait_ = 0;     // real seconds until the dodge touch
+    bool secondDown_ = false;   // the second finger's tap (challenge mode) is down
+    double secondTime_ = 0;     // real seconds since it went down
     bool acted_ = false;        // the tap or restart of this screen has been made
     int sceneLoads_ = -1;
     std::weak_ptr<Vantrel::GameData> game_;
