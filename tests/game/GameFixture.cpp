@@ -120,6 +120,24 @@ json settingsScreen() {
     return screen;
 }
 
+// The start screen's switch between the two ways to play, low on the screen (away from tap()).
+json modeButton() {
+    const std::string at = "Canvas/MenuScreen/Panel/Mode";
+    return {{"name", "Mode"},
+            {"components",
+             {{{"class", "Button"},
+               {"anchorMin", {0.2, 0.7}},
+               {"anchorMax", {0.8, 0.78}},
+               {"target", {{"ref", at}, {"component", "ModeSwitchUI"}}},
+               {"method", "Toggle"}},
+              {{"class", "ModeSwitchUI"},
+               {"label", {{"ref", at + "/Label"}, {"component", "Text"}}},
+               {"hint", {{"ref", "Canvas/MenuScreen/Panel/Hint"}, {"component", "Text"}}},
+               {"classicHint", "touch to dodge"},
+               {"challengeHint", "tap again to dodge"}}}},
+            {"children", json::array({{{"name", "Label"}, {"components", {{{"class", "Text"}}}}}})}};
+}
+
 json scene(const json& enemyLooks) {
     json looks = json::array();
     for (auto& l : enemyLooks) looks.push_back({{"template", l}});
@@ -177,7 +195,7 @@ json scene(const json& enemyLooks) {
                    {{"name", "Background"}, {"components", {{{"class", "Image"}}}}},
                    {{"name", "MenuScreen"},
                     {"components", {{{"class", "MenuUI"}, {"type", "Menu"}, {"getScreenFromChild", true}, {"levelText", {{"ref", "Canvas/MenuScreen/Panel/Label"}, {"component", "Text"}}}}}},
-                    {"children", json::array({{{"name", "Panel"}, {"active", false}, {"children", json::array({{{"name", "Label"}, {"components", {{{"class", "Text"}}}}}})}}})}},
+                    {"children", json::array({{{"name", "Panel"}, {"active", false}, {"children", json::array({{{"name", "Label"}, {"components", {{{"class", "Text"}}}}}, {{"name", "Hint"}, {"components", {{{"class", "Text"}}}}}, modeButton()})}}})}},
                    {{"name", "GameScreen"},
                     {"components",
                      {{{"class", "GameUI"},

@@ -8,12 +8,14 @@
 #include "engine/SettingsStore.h"
 #include "engine/audio/Audio.h"
 #include "engine/input/Haptics.h"
+#include "engine/input/InputScript.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "extras/VibrationEX.h"
 #include "game/combat/AttackEnemySystem.h"
 #include "game/combat/HealthEmpity.h"
 #include "game/combat/UvorotAttackEnemySystem.h"
+#include "game/level/ModeSwitchUI.h"
 #include "game/level/PauseUI.h"
 #include "game/level/SettingsUI.h"
 #include "game/settings/GameSettings.h"
@@ -327,6 +329,68 @@ TEST_F(PauseAndSettings, WithChallengeOnAHeldTouchNoLongerDodgesButATapDoes) {
     EXPECT_FALSE(dodge.windowOpen());
     step(80);
     EXPECT_FALSE(system<AttackEnemySystem>().attackStarted());
+}
+
+TEST_F(PauseAndSettings, InChallengeASecondFingersScriptedTapDodgesWhileTheFirstKeepsAiming) {
+    // The first finger holds from before the window to after it; only the second one's tap
+    // inside the window is a new touch. Without it (or in Classic, where the hold itself
+    // dodges) the outcome differs.
+    struct Case {
+        const char* name;
+        bool challenge;
+        const char* script;  // frames counted from the window's opening
+        bool dodged;
+    } cases[] = {
+        {"challenge, second finger taps", true, "0 down 270 300\n10 finger 2 tap 100 800\n60 up\n", true},
+        {"challenge, held finger alone", true, "0 down 270 300\n60 up\n", false},
+        {"challenge, second finger held from before", true, "0 down 270 300\n0 finger 2 down 100 800\n60 up\n", false},
+        {"classic, held finger alone", false, "0 down 270 300\n60 up\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startFight();
+        GameSettings::set(world(), GameSwitch::Challenge, c.challenge);
+        const engine::InputScript script = engine::InputScript::parse(c.script, "dodge.txt");
+        auto& dodge = system<UvorotAttackEnemySystem>();
+        script.apply(0, input(), world());
+        step();
+        dodge.ChangeTriggerCar(mainEnemy());
+        for (std::uint64_t f = 1; f <= 60 && dodge.windowOpen(); ++f) {
+            script.apply(f, input(), world());
+            step();
+        }
+        EXPECT_NE(dodge.windowOpen(), c.dodged);
+        step(80);
+        EXPECT_NE(system<AttackEnemySystem>().attackStarted(), c.dodged);
+        input().releaseAll();
+        step();
+    }
+}
+
+TEST_F(PauseAndSettings, TheStartScreensModeSwitchFlipsTheStoredChallengeKeyWithoutStartingTheLevel) {
+    world().settings().set("challenge", "1");  // as a later start finds it
+    start();
+    step();
+    auto& label = harness().component<engine::Text>("Canvas/MenuScreen/Panel/Mode/Label");
+    auto& hint = harness().component<engine::Text>("Canvas/MenuScreen/Panel/Hint");
+    EXPECT_EQ(label.text, "CHALLENGE");
+    EXPECT_EQ(hint.text, "tap again to dodge");
+
+    click("Canvas/MenuScreen/Panel/Mode");
+    EXPECT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Menu) << "a press on the switch does not start the level";
+    EXPECT_EQ(world().settings().get("challenge"), "0");
+    EXPECT_EQ(label.text, "CLASSIC");
+    EXPECT_EQ(hint.text, "touch to dodge");
+
+    // The settings panel's switch is the same key: the start screen shows its change.
+    settings().Open();
+    step();
+    click("Canvas/SettingsScreen/Panel/challenge");
+    settings().Close();
+    step();
+    EXPECT_EQ(label.text, "CHALLENGE");
+    EXPECT_EQ(world().settings().get("challenge"), "1");
+    EXPECT_EQ(world().settings().get("saveKey").value_or("").find("challenge"), std::string::npos);
 }
 
 } // namespace

@@ -69,6 +69,21 @@ TEST(InputScriptParse, GoodLines) {
         EXPECT_EQ(e.line, 1);
     }
     EXPECT_EQ(InputScript::parse("3 key down space", "k").events()[0].key, *keyFromName("Space"));
+
+    // `finger N` puts a pointer word on another finger; finger 1 is the pointer itself.
+    InputScript f = InputScript::parse("3 finger 2 down 4 5\n3 finger 1 move 6 7\n5 finger 10 tap 1 2\n6 up\n", "f");
+    struct Want {
+        std::uint64_t frame;
+        Kind kind;
+        int finger;
+    } want[] = {{3, Kind::PointerDown, 2}, {3, Kind::PointerMove, 1}, {5, Kind::PointerDown, 10}, {6, Kind::PointerUp, 10}, {6, Kind::PointerUp, 1}};
+    ASSERT_EQ(f.events().size(), std::size(want));
+    for (std::size_t i = 0; i < std::size(want); ++i) {
+        EXPECT_EQ(f.events()[i].frame, want[i].frame) << i;
+        EXPECT_EQ(f.events()[i].kind, want[i].kind) << i;
+        EXPECT_EQ(f.events()[i].finger, want[i].finger) << i;
+    }
+    EXPECT_EQ(f.events()[0].x, 4);
 }
 
 TEST(InputScriptParse, TapIsADownAndTheNextFramesUpAndFramesSortStably) {
@@ -101,6 +116,12 @@ TEST(InputScriptParse, MalformedLinesNameTheFileAndLine) {
         {"4 # only a comment after the frame", "bad.txt:1: missing event"},
         {"4 jump", "bad.txt:1: unknown event 'jump'"},
         {"4 Down 1 2", "bad.txt:1: unknown event 'Down'"},
+        {"4 finger 0 down 1 2", "bad.txt:1: bad finger '0' (fingers are 1 to 10)"},
+        {"4 finger 11 up", "bad.txt:1: bad finger '11'"},
+        {"4 finger two up", "bad.txt:1: bad finger 'two'"},
+        {"4 finger 2 key down A", "bad.txt:1: finger 2 needs down, move, up or tap, not 'key'"},
+        {"4 finger 2", "bad.txt:1: expected finger N down X Y"},
+        {"4 finger 2 down 1", "bad.txt:1: missing argument: expected down X Y"},
         {"4 down 1", "bad.txt:1: missing argument: expected down X Y"},
         {"4 down 1 2 3", "bad.txt:1: extra argument '3': expected down X Y"},
         {"4 up now", "bad.txt:1: extra argument 'now'"},

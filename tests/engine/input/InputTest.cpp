@@ -248,6 +248,61 @@ TEST_F(InputFrames, QuickClickAndQuickTouchFromSdlEventsReadAsPresses) {
     }
 }
 
+TEST_F(InputFrames, ASecondFingerIsATouchOfItsOwnThatLeavesThePointerAlone) {
+    world->screen().setSize(540, 960);
+    struct Touches {
+        bool touchDown, secondDown, secondHeld;
+        Vec2 secondAt;
+    };
+    std::vector<Touches> seen;
+    probe->duringFrame = [&](Input& in) { seen.push_back({in.touchWentDown(), in.fingerWentDown(2), in.fingerHeld(2), in.fingerPosition(2)}); };
+    auto finger = [](Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        return e;
+    };
+
+    SdlInput::handle(finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f), *input, *world);  // the aiming finger
+    frame();
+    EXPECT_TRUE(last().down && seen.back().touchDown && !seen.back().secondDown);
+    frame();
+    EXPECT_FALSE(seen.back().touchDown) << "a finger held still is no new touch";
+
+    // A second finger lands, moves and lifts within one gap: a touch for one frame, at where it
+    // landed; the pointer stays held where the first finger is.
+    SdlInput::handle(finger(SDL_FINGERDOWN, 9, 0.25f, 0.75f), *input, *world);
+    SdlInput::handle(finger(SDL_FINGERMOTION, 9, 0.3f, 0.8f), *input, *world);
+    SdlInput::handle(finger(SDL_FINGERUP, 9, 0.3f, 0.8f), *input, *world);
+    frame();
+    EXPECT_TRUE(seen.back().touchDown && seen.back().secondDown && seen.back().secondHeld);
+    EXPECT_EQ(seen.back().secondAt, Vec2(135, 720));
+    EXPECT_TRUE(!last().down && last().held && !last().up);
+    EXPECT_EQ(last().at, Vec2(270, 480));
+    frame();
+    EXPECT_TRUE(!seen.back().touchDown && !seen.back().secondHeld);
+    EXPECT_EQ(seen.back().secondAt, Vec2(162, 768));
+
+    // The second finger held, the first lifts: the next finger down is the pointer again.
+    SdlInput::handle(finger(SDL_FINGERDOWN, 9, 0.1f, 0.1f), *input, *world);
+    frame();
+    SdlInput::handle(finger(SDL_FINGERUP, 7, 0.5f, 0.5f), *input, *world);
+    frame();
+    EXPECT_TRUE(last().up && seen.back().secondHeld);
+    SdlInput::handle(finger(SDL_FINGERDOWN, 11, 0.9f, 0.9f), *input, *world);
+    frame();
+    EXPECT_TRUE(last().down && !seen.back().secondDown);
+    EXPECT_EQ(last().at, Vec2(486, 864));
+
+    // Letting go of everything lets go of the second finger too.
+    input->releaseAll();
+    frame();
+    EXPECT_FALSE(seen.back().secondHeld || last().held);
+    SdlInput::shutdown();  // the platform's finger table is shared by the process
+}
+
 TEST_F(InputFrames, InputFedWhileAFrameRunsShowsFromTheNextFrame) {
     probe->duringFrame = [](Input& in) {
         if (!in.pointerHeld()) in.pointerDown(5, 5);
@@ -345,8 +400,12 @@ TEST_F(InputFrames, BadFeedsAreLoggedAndIgnored) {
     input->padButton(9, PadButton::A, true);
     input->pointerDown(std::nanf(""), 1);
     input->axis("Horizontal", std::nanf(""));
+    input->fingerDown(Input::kMaxFingers + 1, 1, 1);
+    input->fingerDown(2, 1, std::nanf(""));
     frame();
     EXPECT_FALSE(last().down);
+    EXPECT_FALSE(input->fingerHeld(2) || input->fingerHeld(Input::kMaxFingers + 1));
+    EXPECT_TRUE(logSink->contains("finger 11 down ignored"));
     EXPECT_EQ(input->axis("Horizontal"), 0);
     EXPECT_TRUE(logSink->contains("no key named \"NoSuchKey\""));
     EXPECT_TRUE(logSink->contains("pad 9"));
