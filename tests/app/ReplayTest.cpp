@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,6 +109,39 @@ TEST_F(ReplayTest, ABotRunReplaysWithEveryLevelAsRecordedTwiceAlike) {
         EXPECT_TRUE(r.errors().empty()) << r.err.substr(0, 3000);
         EXPECT_NE(r.err.find("2 level ends, every state as recorded"), std::string::npos) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
     }
+}
+
+// In the challenge mode the bot dodges with a second finger while it holds its aim. The mode
+// is in the header, since a replay plays in a fresh data folder where the default holds.
+TEST_F(ReplayTest, AChallengeRunWithSecondFingerTapsReplaysAsRecorded) {
+    const fs::path data = dir / "challenge-data";
+    {
+        engine::SettingsStore store;
+        ASSERT_TRUE(store.open(data / "settings.sqlite3"));
+        ASSERT_TRUE(store.set("challenge", "1"));
+        ASSERT_TRUE(store.set("saveKey", "{\"Level\":7}"));  // a layout whose chasers reach the truck often
+    }
+    const fs::path file = dir / "challenge.replay";
+    Outcome made = run("--headless --autoplay --dt 0.02 --seed 5 --levels 2 --data-dir " + quote(data.string()) + " --record " +
+                       quote(file.string()));
+    ASSERT_EQ(made.code, 0) << made.err.substr(0, 3000);
+    const std::vector<std::string> lines = linesOf(file);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "mode challenge"), lines.end());
+    auto has = [&](const std::string& what) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; });
+    };
+    ASSERT_TRUE(has(" finger 2 down ") && has(" finger 2 up")) << "the bot never dodged with a second finger";
+
+    Outcome r = run("--headless --replay " + quote(file.string()));
+    ASSERT_EQ(r.code, 0) << r.err.substr(0, 3000);
+    EXPECT_NE(r.err.find("2 level ends, every state as recorded"), std::string::npos) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+
+    // Without the mode line the same events meet the classic dodge, and the run differs.
+    std::vector<std::string> classic;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(classic), [](const std::string& l) { return l != "mode challenge"; });
+    writeLines(dir / "classic.replay", classic);
+    Outcome c = run("--headless --replay " + quote((dir / "classic.replay").string()));
+    EXPECT_EQ(c.code, 1) << c.err.substr(0, 3000);
 }
 
 TEST_F(ReplayTest, AnEditedAssetByteIsRefusedBeforeTheRunStarts) {
@@ -252,6 +287,10 @@ TEST_F(ReplayTest, HostileRecordingsEndWithOneLineAtTheirFault) {
         {"record", {"END"}, "7: the stored record is longer than 65536 bytes", "record {\"Level\":1,\"x\":\"" + std::string(70000, 'a') + "\"}"},
         {"position", {"3 down 1e39 0", "END"}, "8: '1e39' is not a position"},
         {"axis", {"3 pad 1 axis 0 1.5", "END"}, "8: '1.5' is not an axis value from -1 to 1"},
+        {"finger_one", {"3 finger 1 down 1 2", "END"}, "8: '1' is not a finger number from 2 to 10"},
+        {"finger_word", {"3 finger 2 press 1 2", "END"}, "8: expected FRAME finger N down X Y"},
+        {"finger_position", {"3 finger 2 move 1 nan", "END"}, "8: 'nan' is not a position"},
+        {"mode", {"mode hard", "END"}, "8: 'hard' is not classic or challenge"},
         {"control_bytes", {"3 key down \"\x1b[2J\x07\"", "END"}, "8: no key named '\\x1b[2J\\x07'"},
         {"after_end", {"END", "25 up"}, "10: nothing may follow the end line"},
         {"frames_down", {"5 up", "3 up", "END"}, "9: frame 3 comes after frame 5"},
