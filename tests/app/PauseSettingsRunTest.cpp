@@ -27,6 +27,7 @@ using ironroad::apptest::slurp;
 constexpr const char* kGear = "487 917";       // start screen
 constexpr const char* kSound = "270 331";      // settings panel
 constexpr const char* kChallenge = "270 590";  // settings panel
+constexpr const char* kMode = "270 710";       // start screen, the Classic/Challenge switch
 
 class PauseSettingsRun : public ::testing::Test {
 protected:
@@ -66,6 +67,14 @@ TEST_F(PauseSettingsRun, SwitchesSurviveARestartOfTheProgram) {
     ASSERT_EQ(run(std::string("5 tap ") + kGear + "\n10 tap " + kSound + "\n", 20), 0) << slurp(dir / "err.txt");
     EXPECT_EQ(stored("sound"), "1");
     EXPECT_EQ(stored("challenge"), "1");
+}
+
+TEST_F(PauseSettingsRun, TheStartScreensModeSwitchSurvivesARestartOfTheProgram) {
+    ASSERT_EQ(run(std::string("5 tap ") + kMode + "\n", 20), 0) << slurp(dir / "err.txt");
+    EXPECT_EQ(stored("challenge"), "1");
+    // The next start shows Challenge, so the same tap goes back to Classic.
+    ASSERT_EQ(run(std::string("5 tap ") + kMode + "\n", 20), 0) << slurp(dir / "err.txt");
+    EXPECT_EQ(stored("challenge"), "0");
 }
 
 TEST_F(PauseSettingsRun, FocusLossesInAFightSendTheLifecycleRequestsAsBefore) {
