@@ -31,6 +31,21 @@ void LoopSound::onEnabled() {
     voice_ = audio->startLoop(sound, music ? AudioBus::Music : AudioBus::Effects, volume, pitch_);
 }
 
+void LoopSound::setSound(const Sound& next) {
+    const bool same = next.clip == sound.clip;
+    sound = next;
+    if (same && voice_) {
+        if (Audio* audio = world().module<Audio>()) {
+            audio->setVolume(voice_, sound.volume * (pitchFromSpeed ? idleVolume + (1 - idleVolume) * level_ : 1));
+            audio->setPitch(voice_, sound.pitch * pitch_);
+        }
+        return;
+    }
+    if (same) return;
+    stopVoice();
+    if (activeAndEnabled()) onEnabled();
+}
+
 void LoopSound::stopVoice() {
     if (Audio* audio = world().module<Audio>()) audio->stop(voice_);
     voice_ = {};

@@ -96,9 +96,9 @@ TEST_F(SoundRunTest, TheRecordListsEveryEffectOfAWinALossAndADodge) {
     };
     const Expect expected[] = {
         {bot,
-         {"sounds/music_loop.wav", "sounds/engine_loop.wav", "sounds/fire.wav", "sounds/hit.wav", "sounds/plate_break.wav",
+         {"sounds/music_dust.wav", "sounds/engine_loop.wav", "sounds/fire.wav", "sounds/hit.wav", "sounds/plate_break.wav",
           "sounds/enemy_wrecked.wav", "sounds/victory.wav", "sounds/ui_press.wav"}},
-        {lost, {"sounds/music_loop.wav", "sounds/engine_loop.wav", "sounds/slowmo_in.wav", "sounds/loss.wav", "sounds/truck_crash.wav"}},
+        {lost, {"sounds/music_dust.wav", "sounds/engine_loop.wav", "sounds/slowmo_in.wav", "sounds/loss.wav", "sounds/truck_crash.wav"}},
         {held, {"sounds/slowmo_in.wav", "sounds/dodge_whoosh.wav"}},
     };
     for (const Expect& e : expected)
