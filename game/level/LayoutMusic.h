@@ -1,7 +1,7 @@
 #pragma once
 // Names the music of a level layout's family. When the layout is placed (on the start screen),
-// the scene's music loop switches to it; a layout of the family already playing leaves the loop
-// going unbroken, and a layout without one leaves whatever plays.
+// the scene's music loop (which names no sound of its own) plays it; handed the clip it is
+// already playing, the loop goes on unbroken, and a layout without music leaves whatever plays.
 // Authored on the layout's root: {"class": "LayoutMusic", "music": {"sound": "sounds/music_dust.wav", "volume": 0.8}}
 
 #include "engine/Component.h"

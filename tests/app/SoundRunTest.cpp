@@ -113,6 +113,27 @@ TEST_F(SoundRunTest, TheRecordListsEveryEffectOfAWinALossAndADodge) {
     EXPECT_EQ(held.played.count("sounds/loss.wav"), 0u);
 }
 
+// The bot fights on through the layouts: each level's start plays its layout's family music
+// (the first layouts the open-road loop, the fourth the night one), and nothing else plays music.
+TEST_F(SoundRunTest, EachLayoutPlaysItsFamilysMusic) {
+    const GameRun bot = play("bot", "", "--autoplay --seed 1 --frames 30000");
+    ASSERT_EQ(bot.code, 0) << bot.summary();
+    std::set<int> reached;  // layouts whose level ended
+    std::istringstream lines(bot.err);
+    for (std::string line; std::getline(lines, line);)
+        if (const std::size_t at = line.find("level result: layout "); at != std::string::npos) reached.insert(std::atoi(line.c_str() + at + 21));
+    ASSERT_TRUE(reached.count(3)) << "the bot reaches the fourth layout\n" << bot.summary();
+    EXPECT_GE(bot.played.count("sounds/music_dust.wav"), 1u);
+    EXPECT_GE(bot.played.count("sounds/music_night.wav"), 1u);
+    if (reached.count(5)) {
+        EXPECT_GE(bot.played.count("sounds/music_heat.wav"), 1u);
+    }
+    for (const auto& [file, times] : bot.played) {
+        if (file.find("music") == std::string::npos) continue;
+        EXPECT_TRUE(file == "sounds/music_dust.wav" || file == "sounds/music_night.wav" || file == "sounds/music_heat.wav") << file;
+    }
+}
+
 // Float stereo samples as SDL's disk driver wrote them.
 std::vector<float> samples(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);

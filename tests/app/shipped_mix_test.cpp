@@ -1,5 +1,5 @@
 // The shipped sound data: each level layout names its family's music, a long loop, with at
-// least three families; and, mixed as the start screen plays them (the music and the truck's
+// least three families (the scene's music loop plays whichever the layout names); and, mixed as the start screen plays them (the music and the truck's
 // engine moving, at full engine volume), the music stands at least 3 dB over the engine's drone
 // for every family. Mixed here for a fixed number of frames, so the figures are exact.
 
@@ -85,11 +85,10 @@ TEST(ShippedMix, EveryLayoutNamesALongFamilyLoopAndTheMusicStandsOverTheDrone) {
         musics.push_back(soundOf((*music)["music"]));
     }
     ASSERT_FALSE(musics.empty());
-    // Before any layout is placed the start screen plays the first layout's music.
+    // The scene's music loop waits for the layout's: no tune starts only to be cut off.
     const json* loop = componentOf(*findObject(scene["objects"], "Music"), "LoopSound");
     ASSERT_TRUE(loop && loop->value("music", false));
-    EXPECT_EQ(soundOf((*loop)["sound"]).file, musics.front().file);
-    musics.push_back(soundOf((*loop)["sound"]));
+    EXPECT_TRUE((*loop)["sound"].is_null());
 
     const json truck = readJson(kAssets / "templates/truck.json");
     const json* engineLoop = componentOf(truck, "LoopSound");
