@@ -32,18 +32,17 @@ void LoopSound::onEnabled() {
 }
 
 void LoopSound::setSound(const Sound& next) {
-    const bool same = next.clip == sound.clip;
-    sound = next;
-    if (same && voice_) {
-        if (Audio* audio = world().module<Audio>()) {
-            audio->setVolume(voice_, sound.volume * (pitchFromSpeed ? idleVolume + (1 - idleVolume) * level_ : 1));
-            audio->setPitch(voice_, sound.pitch * pitch_);
-        }
+    if (next.clip != sound.clip) {
+        sound = next;
+        stopVoice();
+        if (activeAndEnabled()) onEnabled();
         return;
     }
-    if (same) return;
-    stopVoice();
-    if (activeAndEnabled()) onEnabled();
+    sound = next;
+    Audio* audio = world().module<Audio>();
+    if (!audio || !voice_) return;
+    audio->setVolume(voice_, sound.volume * (pitchFromSpeed ? idleVolume + (1 - idleVolume) * level_ : 1));
+    audio->setPitch(voice_, sound.pitch * pitch_);
 }
 
 void LoopSound::stopVoice() {
