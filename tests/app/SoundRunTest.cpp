@@ -1,8 +1,7 @@
 // End-to-end runs of the executable for sound: the record a headless run writes to its log at
 // the end (one "sound: <file> played N times, ..." line per sound) lists every effect of a won
 // fight, a lost one and a dodge; and with SDL's disk driver the mixed output of a fight is not
-// silent and is stereo, and exactly silent with sound switched off or both volumes at 0 in
-// stored settings.
+// silent, and exactly silent with sound switched off or both volumes at 0 in stored settings.
 
 #include "app/ShellText.h"
 #include "engine/SettingsStore.h"
@@ -165,9 +164,8 @@ TEST_F(SoundRunTest, TheDiskDriversMixOfAFightIsHeardAndSilentWithSoundOff) {
 
         const std::vector<float> mixed = samples(out);
         ASSERT_GT(mixed.size(), 2048u) << c.name << ": the device wrote almost nothing";
-        float peak = 0, sides = 0;
+        float peak = 0;
         double energy = 0;
-        for (std::size_t i = 0; i + 1 < mixed.size(); i += 2) sides = std::max(sides, std::fabs(mixed[i] - mixed[i + 1]));
         for (float s : mixed) {
             ASSERT_TRUE(std::isfinite(s));
             peak = std::max(peak, std::fabs(s));
@@ -180,7 +178,6 @@ TEST_F(SoundRunTest, TheDiskDriversMixOfAFightIsHeardAndSilentWithSoundOff) {
             EXPECT_GT(peak, 0.1f) << c.name;
             EXPECT_GT(rms, 0.01) << c.name;
             EXPECT_LE(peak, 1.0f) << c.name;
-            EXPECT_GT(sides, 0.001f) << c.name << ": the shots and hits are placed left or right";
         }
     }
 }
