@@ -17,6 +17,7 @@
 #include "game/level/DisabledDataGameSystem.h"
 #include "game/level/FinishjUI.h"
 #include "game/level/GameUI.h"
+#include "game/level/LayoutMusic.h"
 #include "game/level/LevelDATACompoent.h"
 #include "game/level/LevelSpawnSystem.h"
 #include "game/level/MenuUI.h"
@@ -57,6 +58,7 @@ void registerGameTypes() {
     UIResultSystem::staticClass();
     FightHudSystem::staticClass();
     LevelDATACompoent::staticClass();
+    LayoutMusic::staticClass();
     // Combat.
     BulletTriigerComponent::staticClass();
     HealthEmpity::staticClass();

@@ -4,10 +4,12 @@
 #include "engine/World.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/Sound.h"
+#include "engine/camera/Camera.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -109,7 +111,8 @@ void Audio::mix(float* out, int frames) {
 void Audio::applyGains() {
     Lock lock(device_);
     mixer_.setMasterGain(sound_ ? kMasterGain : 0.0f);
-    mixer_.setBusGain(AudioBus::Music, music_ ? 1.0f : 0.0f);
+    mixer_.setBusGain(AudioBus::Effects, volumes_[static_cast<int>(AudioBus::Effects)]);
+    mixer_.setBusGain(AudioBus::Music, music_ ? volumes_[static_cast<int>(AudioBus::Music)] : 0.0f);
 }
 
 void Audio::audible(const Sound& sound) const {
@@ -119,10 +122,10 @@ void Audio::audible(const Sound& sound) const {
     if (device_) sound.clip->decode();
 }
 
-void Audio::remember(const Sound& sound, float volume, float pitch, PlayKind kind, bool heard) {
+void Audio::remember(const Sound& sound, float volume, float pitch, float pan, PlayKind kind, bool heard) {
     const std::uint64_t frame = world_.time().frameCount();
     if (record_.size() >= kKeep) record_.erase(record_.begin(), record_.begin() + kKeep / 4);
-    record_.push_back(Played{sound.clip, frame, volume, pitch, kind, heard});
+    record_.push_back(Played{sound.clip, frame, volume, pitch, pan, kind, heard});
     for (Total& t : totals_)
         if (t.clip == sound.clip) {
             ++t.count;
@@ -132,7 +135,7 @@ void Audio::remember(const Sound& sound, float volume, float pitch, PlayKind kin
     totals_.push_back(Total{sound.clip, 1, frame, frame});
 }
 
-Audio::VoiceId Audio::play(const Sound& sound, float volume, float pitch) {
+Audio::VoiceId Audio::play(const Sound& sound, float volume, float pitch, float pan) {
     if (!sound) return {};
     float p = sound.pitch * pitch;
     if (sound.pitchVariation > 0) {
@@ -146,10 +149,23 @@ Audio::VoiceId Audio::play(const Sound& sound, float volume, float pitch) {
     if (sound_) {
         audible(sound);
         Lock lock(device_);
-        voice = mixer_.play(*sound.clip, v, p, false, AudioBus::Effects);
+        voice = mixer_.play(*sound.clip, v, p, false, AudioBus::Effects, pan);
     }
-    remember(sound, v, p, PlayKind::Effect, voice && device_ != 0);
+    remember(sound, v, p, pan, PlayKind::Effect, voice && device_ != 0);
     return voice;
+}
+
+Audio::VoiceId Audio::playAt(const Sound& sound, const Vec3& position, float volume, float pitch) {
+    return play(sound, volume, pitch, sound ? panAt(position) : 0.0f);
+}
+
+float Audio::panAt(const Vec3& position) const {
+    const Camera* camera = Camera::main(world_);
+    const float width = static_cast<float>(world_.screen().width());
+    if (!camera || width <= 0) return 0;
+    const Vec3 p = camera->worldToScreenPoint(position);
+    if (!(p.z > 0) || !std::isfinite(p.x)) return 0;
+    return kEdgePan * std::clamp(2 * p.x / width - 1, -1.0f, 1.0f);
 }
 
 Audio::VoiceId Audio::startLoop(const Sound& sound, AudioBus bus, float volume, float pitch) {
@@ -162,7 +178,7 @@ Audio::VoiceId Audio::startLoop(const Sound& sound, AudioBus bus, float volume, 
         voice = mixer_.play(*sound.clip, v, p, true, bus);
     }
     const bool on = sound_ && (bus != AudioBus::Music || music_);
-    remember(sound, v, p, bus == AudioBus::Music ? PlayKind::Music : PlayKind::Loop, voice && on && device_ != 0);
+    remember(sound, v, p, 0, bus == AudioBus::Music ? PlayKind::Music : PlayKind::Loop, voice && on && device_ != 0);
     return voice;
 }
 
@@ -204,6 +220,12 @@ void Audio::setMusicEnabled(bool on) {
     applyGains();
 }
 
+void Audio::setBusVolume(AudioBus bus, float volume) {
+    if (std::isnan(volume)) return;
+    volumes_[static_cast<int>(bus)] = std::clamp(volume, 0.0f, 1.0f);
+    applyGains();
+}
+
 void Audio::setPaused(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
@@ -228,6 +250,11 @@ std::vector<std::string> Audio::summary() const {
 Audio::VoiceId playSound(World& world, const Sound& sound, float volume, float pitch) {
     Audio* audio = world.module<Audio>();
     return audio ? audio->play(sound, volume, pitch) : Audio::VoiceId{};
+}
+
+Audio::VoiceId playSoundAt(World& world, const Sound& sound, const Vec3& position, float volume, float pitch) {
+    Audio* audio = world.module<Audio>();
+    return audio ? audio->playAt(sound, position, volume, pitch) : Audio::VoiceId{};
 }
 
 } // namespace engine

@@ -18,7 +18,12 @@
 //    switched off, so switching back on resumes them. Both are read once from stored settings
 //    (keys "sound" and "music", "0" off, anything else or missing on) when the module is
 //    made; whoever changes them writes the keys.
-//  - The record keeps the latest kKeep plays (sound, frame, volume, pitch, kind, heard) and a
+//  - Volumes: each bus (effects, music) has a volume 0..1 under the switches, 1 until set;
+//    whoever stores them (the game's settings) sets them at start-up and on every change.
+//  - Panning: playAt() places a one-shot by where its position shows on the main camera's
+//    screen (centre 0, the edges +-kEdgePan); everything else, music and loops included, plays
+//    centred.
+//  - The record keeps the latest kKeep plays (sound, frame, volume, pitch, pan, kind, heard) and a
 //    total per sound since the module was made.
 //  - Plays, loop changes and the audio callback allocate nothing once the record's sounds have
 //    all been played once. Clips are decoded only for a device: on a worker from the moment it
@@ -26,6 +31,7 @@
 //    nothing is decoded unless mix() is called.
 //  - Main thread only; the mixer is shared with the audio thread under the device's lock.
 
+#include "engine/Math.h"
 #include "engine/WorldModule.h"
 #include "engine/audio/Mixer.h"
 
@@ -50,6 +56,8 @@ public:
     static constexpr const char* kSoundKey = "sound";
     static constexpr const char* kMusicKey = "music";
     static constexpr std::size_t kKeep = 4096;
+    /// The pan at the screen's edges: short of fully one side, which sounds cut off in earphones.
+    static constexpr float kEdgePan = 0.8f;
 
     enum class PlayKind : std::uint8_t { Effect, Loop, Music };
     struct Played {
@@ -57,6 +65,7 @@ public:
         std::uint64_t frame = 0;  ///< the world's frame count when it was asked for
         float volume = 0;
         float pitch = 1;
+        float pan = 0;
         PlayKind kind = PlayKind::Effect;
         bool heard = false;       ///< went to an open device with its switch on
         const std::string& name() const;
@@ -79,7 +88,13 @@ public:
 
     /// A one-shot at the sound's volume and pitch times these factors (its pitch variation
     /// drawn here). None when the sound is empty, sound is switched off, or no voice is free.
-    VoiceId play(const Sound& sound, float volume = 1, float pitch = 1);
+    VoiceId play(const Sound& sound, float volume = 1, float pitch = 1, float pan = 0);
+    /// play(), panned by where `position` shows on the main camera's screen (centred without a
+    /// camera, or when it is behind the eye).
+    VoiceId playAt(const Sound& sound, const Vec3& position, float volume = 1, float pitch = 1);
+    /// The pan for a point of the world: -kEdgePan at the screen's left edge to kEdgePan at its
+    /// right, held there beyond them.
+    float panAt(const Vec3& position) const;
     /// A loop on a bus, at the sound's volume and pitch times these factors.
     VoiceId startLoop(const Sound& sound, AudioBus bus = AudioBus::Effects, float volume = 1, float pitch = 1);
     /// Absolute volume and pitch of a voice (the sound's own factors are not applied again).
@@ -92,6 +107,9 @@ public:
     bool soundEnabled() const { return sound_; }
     void setMusicEnabled(bool on);
     bool musicEnabled() const { return music_; }
+    /// A bus's volume, 0..1 (others are clamped; not a number keeps the current one).
+    void setBusVolume(AudioBus bus, float volume);
+    float busVolume(AudioBus bus) const { return volumes_[static_cast<int>(bus)]; }
     /// Holds every voice sounding now, silent, where it stands (a paused game); later plays
     /// sound as usual (the pause panel's presses). Released when unpaused.
     void setPaused(bool paused);
@@ -113,7 +131,7 @@ public:
 private:
     struct Lock;
     void audible(const Sound& sound) const;
-    void remember(const Sound& sound, float volume, float pitch, PlayKind kind, bool heard);
+    void remember(const Sound& sound, float volume, float pitch, float pan, PlayKind kind, bool heard);
     void applyGains();
     void openDevice();
     static void callback(void* self, std::uint8_t* stream, int bytes);
@@ -123,6 +141,7 @@ private:
     std::uint32_t device_ = 0;
     bool initedAudio_ = false;
     bool sound_ = true, music_ = true, paused_ = false;
+    float volumes_[2] = {1, 1};  // by AudioBus
     std::vector<Played> record_;
     std::vector<Total> totals_;
     std::uint64_t draw_ = 0x2545F4914F6CDD1Dull;  // pitch variation: our own generator
@@ -130,5 +149,7 @@ private:
 
 /// Plays a one-shot through the world's audio module; nothing when there is none.
 Audio::VoiceId playSound(World& world, const Sound& sound, float volume = 1, float pitch = 1);
+/// The same, panned by where `position` shows on screen (a sound of a scene object).
+Audio::VoiceId playSoundAt(World& world, const Sound& sound, const Vec3& position, float volume = 1, float pitch = 1);
 
 } // namespace engine

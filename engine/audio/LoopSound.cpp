@@ -31,6 +31,20 @@ void LoopSound::onEnabled() {
     voice_ = audio->startLoop(sound, music ? AudioBus::Music : AudioBus::Effects, volume, pitch_);
 }
 
+void LoopSound::setSound(const Sound& next) {
+    if (next.clip != sound.clip) {
+        sound = next;
+        stopVoice();
+        if (activeAndEnabled()) onEnabled();
+        return;
+    }
+    sound = next;
+    Audio* audio = world().module<Audio>();
+    if (!audio || !voice_) return;
+    audio->setVolume(voice_, sound.volume * (pitchFromSpeed ? idleVolume + (1 - idleVolume) * level_ : 1));
+    audio->setPitch(voice_, sound.pitch * pitch_);
+}
+
 void LoopSound::stopVoice() {
     if (Audio* audio = world().module<Audio>()) audio->stop(voice_);
     voice_ = {};

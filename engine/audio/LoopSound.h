@@ -8,7 +8,7 @@
 // in between (both times the sound's own pitch and volume).
 // Authored: {"class": "LoopSound", "sound": "sounds/engine_loop.wav", "pitchFromSpeed": true,
 //            "speedAtMaxPitch": 40, "minPitch": 0.8, "maxPitch": 1.5, "idleVolume": 0.6}
-//           {"class": "LoopSound", "sound": {"sound": "sounds/music_loop.wav", "volume": 0.4}, "music": true}
+//           {"class": "LoopSound", "sound": {"sound": "sounds/music_dust.wav", "volume": 1}, "music": true}
 
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -29,6 +29,10 @@ public:
     float minPitch = 0.8f;
     float maxPitch = 1.5f;
     float idleVolume = 1;         ///< volume factor at rest
+
+    /// Changes the sound: a different clip starts over from its beginning (the old one fades
+    /// out); the same clip keeps playing where it is, at the new sound's volume and pitch.
+    void setSound(const Sound& next);
 
     /// The voice while it loops (none before, after, or without an audio module).
     Audio::VoiceId voice() const { return voice_; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace engine {
 namespace {
@@ -33,7 +34,7 @@ Mixer::Voice* Mixer::find(VoiceId id) {
 
 const Mixer::Voice* Mixer::find(VoiceId id) const { return const_cast<Mixer*>(this)->find(id); }
 
-Mixer::VoiceId Mixer::play(const AudioClip& clip, float volume, float pitch, bool loop, AudioBus bus) {
+Mixer::VoiceId Mixer::play(const AudioClip& clip, float volume, float pitch, bool loop, AudioBus bus, float pan) {
     if (clip.empty()) return {};  // without decoding it: a run without a device never does
     int chosen = -1;
     for (int i = 0; i < maxVoices() && chosen < 0; ++i)
@@ -57,6 +58,14 @@ Mixer::VoiceId Mixer::play(const AudioClip& clip, float volume, float pitch, boo
     v.started = ++serial_;
     v.generation = generation;
     v.bus = bus;
+    // Constant power (left² + right² stays 2), so a sound keeps its loudness as it moves
+    // across; the centre is exactly 1 on each side, as before panning existed.
+    pan = sane(pan, -1, 1, 0);
+    if (pan != 0) {
+        const float angle = (pan + 1) * 0.25f * std::numbers::pi_v<float>;
+        v.left = std::numbers::sqrt2_v<float> * std::cos(angle);
+        v.right = std::numbers::sqrt2_v<float> * std::sin(angle);
+    }
     v.loop = loop;
     v.fresh = true;
     return idOf(chosen, generation);
@@ -122,8 +131,8 @@ void Mixer::mix(float* out, int frames) {
             if (i1 >= count) i1 = v.loop ? 0 : i0;
             const float x = samples[i0] + (samples[i1] - samples[i0]) * frac;
             const float g = from + (target - from) * static_cast<float>(i + 1) * inverseFrames;
-            out[2 * i] += x * g;
-            out[2 * i + 1] += x * g;
+            out[2 * i] += x * g * v.left;
+            out[2 * i + 1] += x * g * v.right;
             position += step;
             if (position >= length) {
                 if (!v.loop) {

@@ -11,6 +11,8 @@
 //    rate, resampled linearly, so a loop wraps seamlessly.
 //  - volume and bus gains change smoothly over one mix() block, so changes and stops do not
 //    click; a stopped voice fades out over the next block and is free after it.
+//  - pan places a voice from -1 (left) through 0 (centre) to 1 (right), constant-power and
+//    scaled so that a centred voice sounds on each channel at its full volume.
 //  - two buses, effects and music, each with a gain; the master gain scales both.
 //  - a held voice keeps its place and is silent; it fades back in when released.
 
@@ -38,9 +40,9 @@ public:
 
     explicit Mixer(int maxVoices = kDefaultVoices);
 
-    /// Starts `clip` (which must outlive the voice) at `volume` (>= 0) and `pitch` (> 0);
-    /// none when every voice holds a loop or the clip is empty.
-    VoiceId play(const AudioClip& clip, float volume, float pitch, bool loop, AudioBus bus);
+    /// Starts `clip` (which must outlive the voice) at `volume` (>= 0), `pitch` (> 0) and `pan`
+    /// (-1..1); none when every voice holds a loop or the clip is empty.
+    VoiceId play(const AudioClip& clip, float volume, float pitch, bool loop, AudioBus bus, float pan = 0);
     void setVolume(VoiceId id, float volume);
     void setPitch(VoiceId id, float pitch);
     /// Fades out over the next block; unknown or finished voices are ignored.
@@ -73,6 +75,7 @@ private:
         float pitch = 1;
         float volume = 1;
         float gain = 0;            // the gain reached at the end of the last block
+        float left = 1, right = 1; // the pan's gain on each channel
         std::uint64_t started = 0; // play order, for taking over the oldest one-shot
         std::uint32_t generation = 0;
         AudioBus bus = AudioBus::Effects;

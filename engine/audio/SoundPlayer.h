@@ -1,6 +1,8 @@
 #pragma once
 // Plays one authored sound: when its object is created (an effect template that sounds as it
 // appears) and whenever Play() is called (by code, or a button naming the method).
+// It is panned by where its object shows on screen, unless `panned` is false (a sound that
+// belongs to no place, such as a screen's own).
 // Authored: {"class": "SoundPlayer", "sound": "sounds/hit.wav", "playOnCreate": true}.
 
 #include "engine/Component.h"
@@ -15,6 +17,7 @@ public:
 
     Sound sound;
     bool playOnCreate = false;
+    bool panned = true;
 
     void Play();
 

@@ -29,10 +29,13 @@ void FlippingOverCarSystem::OnInit() {
         if (auto* levels = Bootstrap::GetSystem<LevelSpawnSystem>()) levels->AddLevelVictory();
         return;
     }
-    engine::playSound(world(), soundCrash);
+    engine::SceneObject* truck = game->CarPlayer.get();
+    if (truck)
+        engine::playSoundAt(world(), soundCrash, truck->transform().position());
+    else
+        engine::playSound(world(), soundCrash);
     if (auto* cameras = Bootstrap::GetSystem<CameraControllsSystem>())
         if (engine::VirtualCamera* current = cameras->currentCamera.get()) current->transform().setParent(nullptr, true);
-    engine::SceneObject* truck = game->CarPlayer.get();
     engine::Transform* rayShoot = truck ? truck->transform().find("ColliderRayShoot") : nullptr;
     if (!rayShoot) return;
     rayShoot->object().setActive(false);

@@ -170,7 +170,7 @@ void HealthEmpity::HealthChange() {
     if (healthEnemy > 0) return;
     if (!wreckSounded_) {
         wreckSounded_ = true;
-        engine::playSound(world(), soundWrecked);
+        engine::playSoundAt(world(), soundWrecked, transform().position());
     }
     if (auto* characters = world().findFirst<HealthCharacterSystem>()) characters->HealthChange(transform(), healthEnemy);
     bar().object().setActive(false);

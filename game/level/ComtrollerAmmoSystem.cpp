@@ -99,7 +99,7 @@ engine::Routine ComtrollerAmmoSystem::Shoot() {
             body->addForce(muzzle->forward() * kBulletForce * world().time().delta());
         if (engine::ParticleBurst* flash = effectAmmo.get()) flash->Play();
         if (auto* tally = LevelSpawnSystem::currentTally()) ++tally->shots;
-        engine::playSound(world(), soundFire);
+        engine::playSoundAt(world(), soundFire, muzzle->position());
 
         co_await engine::seconds(kShotInterval);
         co_await engine::nextFrame();

@@ -4,6 +4,7 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/World.h"
+#include "game/level/LayoutMusic.h"
 #include "framework/Bootstrap.h"
 
 #include <cmath>
@@ -43,6 +44,7 @@ void LevelSpawnSystem::OnInit() {
     game->Level = copy.ref();
     tally.hitThisFrame.reserve(16);  // a burst's bullets, so counting hits does not grow it
     world().reserveCopiesOverFrames(*layout, kRoadCopiesAhead);
+    if (const auto* music = copy.find<LayoutMusic>()) music->apply(world());
 
     if (auto* ga = world().findFirst<GAComponent>()) ga->Events(GAProgressionStatus::Start, L);
     if (screen && screen->levelText) screen->levelText->text = "Level " + std::to_string(static_cast<long long>(L) + 1);

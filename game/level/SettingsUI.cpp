@@ -5,6 +5,7 @@
 #include "engine/ui/Text.h"
 #include "game/settings/GameSettings.h"
 
+#include <cmath>
 #include <optional>
 
 namespace ironroad {
@@ -15,6 +16,12 @@ std::optional<GameSwitch> switchNamed(const std::string& key) {
         if (key == GameSettings::key(s)) return s;
     return std::nullopt;
 }
+
+std::optional<GameVolume> volumeNamed(const std::string& key) {
+    for (GameVolume v : {GameVolume::Effects, GameVolume::Music})
+        if (key == GameSettings::key(v)) return v;
+    return std::nullopt;
+}
 } // namespace
 
 void SettingsUI::bind(engine::ClassBuilder<SettingsUI>& c) {
@@ -23,11 +30,15 @@ void SettingsUI::bind(engine::ClassBuilder<SettingsUI>& c) {
     c.field("music", &SettingsUI::music);
     c.field("vibration", &SettingsUI::vibration);
     c.field("challenge", &SettingsUI::challenge);
+    c.field("effectsVolume", &SettingsUI::effectsVolume);
+    c.field("musicVolume", &SettingsUI::musicVolume);
     c.field("onColor", &SettingsUI::onColor);
     c.field("offColor", &SettingsUI::offColor);
     c.method("Open", &SettingsUI::Open);
     c.method("Close", &SettingsUI::Close);
     c.method("Toggle", &SettingsUI::Toggle);
+    c.method("VolumeDown", &SettingsUI::VolumeDown);
+    c.method("VolumeUp", &SettingsUI::VolumeUp);
 }
 
 void SettingsUI::Open() {
@@ -56,6 +67,22 @@ void SettingsUI::Toggle(std::string key) {
     Refresh();
 }
 
+void SettingsUI::VolumeDown(std::string key) { stepVolume(key, -1); }
+
+void SettingsUI::VolumeUp(std::string key) { stepVolume(key, 1); }
+
+void SettingsUI::stepVolume(const std::string& key, int steps) {
+    const std::optional<GameVolume> v = volumeNamed(key);
+    if (!v) {
+        engine::log::error("SettingsUI on '" + object().path() + "': no volume named '" + key + "'");
+        return;
+    }
+    // Whole steps from wherever it stands (a stored value between two steps lands on one).
+    const float step = std::round(GameSettings::get(world(), *v) / kVolumeStep) + static_cast<float>(steps);
+    GameSettings::set(world(), *v, step * kVolumeStep);
+    Refresh();
+}
+
 void SettingsUI::Refresh() {
     const std::pair<engine::Button*, GameSwitch> rows[] = {{sound.get(), GameSwitch::Sound},
                                                            {music.get(), GameSwitch::Music},
@@ -68,6 +95,10 @@ void SettingsUI::Refresh() {
         if (engine::Transform* state = button->transform().find("State"))
             if (auto* text = state->object().find<engine::Text>()) text->text = on ? "ON" : "OFF";
     }
+    const std::pair<engine::Slider*, GameVolume> bars[] = {{effectsVolume.get(), GameVolume::Effects},
+                                                          {musicVolume.get(), GameVolume::Music}};
+    for (auto [bar, v] : bars)
+        if (bar) bar->setValue(GameSettings::get(world(), v));
 }
 
 bool SettingsUI::onBack() {

@@ -5,6 +5,11 @@
 #include "engine/audio/Audio.h"
 #include "engine/input/Haptics.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace ironroad {
@@ -22,6 +27,27 @@ void applyOne(engine::World& world, GameSwitch s, bool on) {
     case GameSwitch::Vibration: engine::Haptics::shared().setEnabled(on); break;
     case GameSwitch::Challenge: break;  // read by the dodge when a window opens
     }
+}
+
+engine::AudioBus busOf(GameVolume v) { return v == GameVolume::Music ? engine::AudioBus::Music : engine::AudioBus::Effects; }
+
+void applyOne(engine::World& world, GameVolume v, float volume) {
+    if (engine::Audio* audio = world.module<engine::Audio>()) audio->setBusVolume(busOf(v), volume);
+}
+
+std::optional<float> parseVolume(const std::string& text) {
+    if (text.empty() || text.size() > 16) return std::nullopt;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    // strtod also takes "inf", "nan", hex and leading blanks: none is a stored volume.
+    if (end != text.c_str() + text.size() || !(v >= 0 && v <= 1) || text.find_first_not_of("0123456789.") != std::string::npos)
+        return std::nullopt;
+    return static_cast<float>(v);
+}
+
+std::string shown(const std::string& value) {
+    constexpr std::size_t kShown = 24;
+    return value.size() > kShown ? "a " + std::to_string(value.size()) + "-byte value" : "'" + engine::escapeControl(value) + "'";
 }
 } // namespace
 
@@ -49,6 +75,22 @@ void GameSettings::set(engine::World& world, GameSwitch s, bool on) {
     applyOne(world, s, on);
 }
 
+const char* GameSettings::key(GameVolume v) { return v == GameVolume::Music ? "musicVolume" : "effectsVolume"; }
+
+float GameSettings::get(engine::World& world, GameVolume v) {
+    const auto value = world.settings().get(key(v));
+    const std::optional<float> volume = value ? parseVolume(*value) : std::nullopt;
+    return volume ? *volume : kDefaultVolume;
+}
+
+void GameSettings::set(engine::World& world, GameVolume v, float volume) {
+    volume = std::isnan(volume) ? kDefaultVolume : std::clamp(volume, 0.0f, 1.0f);
+    char text[16];
+    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(volume));
+    world.settings().set(key(v), text);
+    applyOne(world, v, get(world, v));
+}
+
 void GameSettings::apply(engine::World& world) {
     for (GameSwitch s : {GameSwitch::Sound, GameSwitch::Music, GameSwitch::Vibration, GameSwitch::Challenge}) {
         // Said here, once a run: get() is asked often and reads such a value as the default.
@@ -60,6 +102,12 @@ void GameSettings::apply(engine::World& world) {
                                                     {key(s), what, defaultValue(s) ? "on" : "off"}));
         }
         applyOne(world, s, get(world, s));
+    }
+    for (GameVolume v : {GameVolume::Effects, GameVolume::Music}) {
+        if (const auto value = world.settings().get(key(v)); value && !parseVolume(*value))
+            engine::log::warning(engine::formatText("stored volume '{0}' holds {1}, not a number from 0 to 1; using the default ({2})",
+                                                    {key(v), shown(*value), "1"}));
+        applyOne(world, v, get(world, v));
     }
 }
 

@@ -1,5 +1,5 @@
-// End-to-end runs of the shipped game with scripted taps: the settings panel's switches survive
-// a restart of the program, and a fight paused by focus losses sends the analytics requests the
+// End-to-end runs of the shipped game with scripted taps: the settings panel's switches and
+// volumes survive a restart of the program, and a fight paused by focus losses sends the analytics requests the
 // lifecycle always sent (one per focus loss, none per focus gain).
 
 #include "app/ShellText.h"
@@ -25,8 +25,10 @@ using ironroad::apptest::slurp;
 
 // Centres of the shipped screens' buttons at the default 540 x 960.
 constexpr const char* kGear = "487 917";       // start screen
-constexpr const char* kSound = "270 331";      // settings panel
-constexpr const char* kChallenge = "270 590";  // settings panel
+constexpr const char* kSound = "270 235";      // settings panel
+constexpr const char* kChallenge = "270 667";  // settings panel
+constexpr const char* kMusicDown = "264 494";  // settings panel: the music volume's - and +
+constexpr const char* kMusicUp = "450 494";
 constexpr const char* kMode = "270 710";       // start screen, the Classic/Challenge switch
 
 class PauseSettingsRun : public ::testing::Test {
@@ -57,16 +59,24 @@ protected:
     fs::path dir;
 };
 
-TEST_F(PauseSettingsRun, SwitchesSurviveARestartOfTheProgram) {
-    ASSERT_EQ(run(std::string("5 tap ") + kGear + "\n10 tap " + kSound + "\n14 tap " + kChallenge + "\n", 20), 0) << slurp(dir / "err.txt");
+TEST_F(PauseSettingsRun, SwitchesAndVolumesSurviveARestartOfTheProgram) {
+    ASSERT_EQ(run(std::string("5 tap ") + kGear + "\n10 tap " + kSound + "\n14 tap " + kChallenge + "\n18 tap " + kMusicDown + "\n22 tap " +
+                      kMusicDown + "\n",
+                  30),
+              0)
+        << slurp(dir / "err.txt");
     EXPECT_EQ(stored("sound"), "0");
     EXPECT_EQ(stored("challenge"), "1");
     EXPECT_EQ(stored("music"), std::nullopt);
+    EXPECT_EQ(stored("musicVolume"), "0.800");
+    EXPECT_EQ(stored("effectsVolume"), std::nullopt);
 
-    // The next start reads them: one more tap on sound turns it back on, challenge stays.
-    ASSERT_EQ(run(std::string("5 tap ") + kGear + "\n10 tap " + kSound + "\n", 20), 0) << slurp(dir / "err.txt");
+    // The next start reads them: one more tap on sound turns it back on, challenge stays, and
+    // the music volume steps up from where it was left.
+    ASSERT_EQ(run(std::string("5 tap ") + kGear + "\n10 tap " + kSound + "\n14 tap " + kMusicUp + "\n", 20), 0) << slurp(dir / "err.txt");
     EXPECT_EQ(stored("sound"), "1");
     EXPECT_EQ(stored("challenge"), "1");
+    EXPECT_EQ(stored("musicVolume"), "0.900");
 }
 
 TEST_F(PauseSettingsRun, TheStartScreensModeSwitchSurvivesARestartOfTheProgram) {

@@ -1,7 +1,7 @@
 // End-to-end runs of the executable for sound: the record a headless run writes to its log at
 // the end (one "sound: <file> played N times, ..." line per sound) lists every effect of a won
 // fight, a lost one and a dodge; and with SDL's disk driver the mixed output of a fight is not
-// silent, and exactly silent with sound switched off in stored settings.
+// silent, and exactly silent with sound switched off or both volumes at 0 in stored settings.
 
 #include "app/ShellText.h"
 #include "engine/SettingsStore.h"
@@ -96,9 +96,9 @@ TEST_F(SoundRunTest, TheRecordListsEveryEffectOfAWinALossAndADodge) {
     };
     const Expect expected[] = {
         {bot,
-         {"sounds/music_loop.wav", "sounds/engine_loop.wav", "sounds/fire.wav", "sounds/hit.wav", "sounds/plate_break.wav",
+         {"sounds/music_dust.wav", "sounds/engine_loop.wav", "sounds/fire.wav", "sounds/hit.wav", "sounds/plate_break.wav",
           "sounds/enemy_wrecked.wav", "sounds/victory.wav", "sounds/ui_press.wav"}},
-        {lost, {"sounds/music_loop.wav", "sounds/engine_loop.wav", "sounds/slowmo_in.wav", "sounds/loss.wav", "sounds/truck_crash.wav"}},
+        {lost, {"sounds/music_dust.wav", "sounds/engine_loop.wav", "sounds/slowmo_in.wav", "sounds/loss.wav", "sounds/truck_crash.wav"}},
         {held, {"sounds/slowmo_in.wav", "sounds/dodge_whoosh.wav"}},
     };
     for (const Expect& e : expected)
@@ -110,6 +110,27 @@ TEST_F(SoundRunTest, TheRecordListsEveryEffectOfAWinALossAndADodge) {
     EXPECT_EQ(lost.played.at("sounds/loss.wav"), 1);
     EXPECT_EQ(held.played.at("sounds/dodge_whoosh.wav"), held.played.at("sounds/slowmo_in.wav")) << "every window was dodged";
     EXPECT_EQ(held.played.count("sounds/loss.wav"), 0u);
+}
+
+// The bot fights on through the layouts: each level's start plays its layout's family music
+// (the first layouts the open-road loop, the fourth the night one), and nothing else plays music.
+TEST_F(SoundRunTest, EachLayoutPlaysItsFamilysMusic) {
+    const GameRun bot = play("bot", "", "--autoplay --seed 1 --frames 30000");
+    ASSERT_EQ(bot.code, 0) << bot.summary();
+    std::set<int> reached;  // layouts whose level ended
+    std::istringstream lines(bot.err);
+    for (std::string line; std::getline(lines, line);)
+        if (const std::size_t at = line.find("level result: layout "); at != std::string::npos) reached.insert(std::atoi(line.c_str() + at + 21));
+    ASSERT_TRUE(reached.count(3)) << "the bot reaches the fourth layout\n" << bot.summary();
+    EXPECT_GE(bot.played.count("sounds/music_dust.wav"), 1u);
+    EXPECT_GE(bot.played.count("sounds/music_night.wav"), 1u);
+    if (reached.count(5)) {
+        EXPECT_GE(bot.played.count("sounds/music_heat.wav"), 1u);
+    }
+    for (const auto& [file, times] : bot.played) {
+        if (file.find("music") == std::string::npos) continue;
+        EXPECT_TRUE(file == "sounds/music_dust.wav" || file == "sounds/music_night.wav" || file == "sounds/music_heat.wav") << file;
+    }
 }
 
 // Float stereo samples as SDL's disk driver wrote them.
@@ -131,6 +152,7 @@ TEST_F(SoundRunTest, TheDiskDriversMixOfAFightIsHeardAndSilentWithSoundOff) {
         {"default", {}, false},
         {"no_music", {{"music", "0"}}, false},  // the effects alone are heard
         {"sound_off", {{"sound", "0"}}, true},
+        {"volumes_zero", {{"effectsVolume", "0"}, {"musicVolume", "0"}}, true},  // read at start-up
     };
     for (const Case& c : cases) {
         if (!c.settings.empty()) store(c.name, c.settings);

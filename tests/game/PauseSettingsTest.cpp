@@ -311,6 +311,58 @@ TEST_F(PauseAndSettings, SoundAndMusicSwitchesReachTheAudioLayerAndThePauseHolds
     EXPECT_FALSE(audio.paused());
 }
 
+// The two volumes: the panel's steps store them under their own keys, reach the audio
+// layer's buses at once, stop at 0 and 1, and a later start reads them back; what is stored
+// beyond a number from 0 to 1 reads as the default with one warning each.
+TEST_F(PauseAndSettings, VolumesStepStoreApplyAndAreReadAgainAtTheNextStart) {
+    engine::Audio& audio = engine::Audio::install(world(), false);
+    start();
+    EXPECT_EQ(GameSettings::get(world(), GameVolume::Effects), 1.0f);
+    for (int i = 0; i < 3; ++i) settings().VolumeDown("musicVolume");
+    settings().VolumeDown("effectsVolume");
+    settings().VolumeUp("effectsVolume");
+    settings().VolumeUp("effectsVolume");  // already at the top
+    EXPECT_EQ(world().settings().get("musicVolume"), "0.700");
+    EXPECT_EQ(world().settings().get("effectsVolume"), "1.000");
+    EXPECT_FLOAT_EQ(audio.busVolume(engine::AudioBus::Music), 0.7f);
+    for (int i = 0; i < 12; ++i) settings().VolumeDown("musicVolume");
+    EXPECT_EQ(world().settings().get("musicVolume"), "0.000");
+    EXPECT_EQ(audio.busVolume(engine::AudioBus::Music), 0.0f);
+    settings().VolumeUp("musicVolume");
+    EXPECT_EQ(world().settings().get("musicVolume"), "0.100");
+    harness().log().clear();
+    settings().VolumeUp("loudness");
+    EXPECT_EQ(harness().log().count("no volume named 'loudness'"), 1u);
+    const std::string saveKey = world().settings().get("saveKey").value_or("");
+    EXPECT_EQ(saveKey.find("Volume"), std::string::npos);
+
+    // A later start: its audio layer begins at full volume, and the start-up apply sets what is
+    // stored.
+    world().settings().set("effectsVolume", "0.35");
+    engine::Audio& next = audio;
+    next.setBusVolume(engine::AudioBus::Music, 1);
+    next.setBusVolume(engine::AudioBus::Effects, 1);
+    GameSettings::apply(world());
+    EXPECT_FLOAT_EQ(next.busVolume(engine::AudioBus::Music), 0.1f);
+    EXPECT_FLOAT_EQ(next.busVolume(engine::AudioBus::Effects), 0.35f);
+
+    struct Case {
+        std::string stored;
+        std::string shown;
+    };
+    for (const Case& c : {Case{"1.5", "'1.5'"}, Case{"-0.2", "'-0.2'"}, Case{"nan", "'nan'"}, Case{" 0.5", "' 0.5'"}, Case{"0x0.8", "'0x0.8'"},
+                          Case{"", "''"}, Case{std::string(40, '9'), "a 40-byte value"}}) {
+        SCOPED_TRACE(c.stored);
+        world().settings().set("musicVolume", c.stored);
+        harness().log().clear();
+        GameSettings::apply(world());
+        EXPECT_EQ(GameSettings::get(world(), GameVolume::Music), GameSettings::kDefaultVolume);
+        EXPECT_EQ(next.busVolume(engine::AudioBus::Music), GameSettings::kDefaultVolume);
+        EXPECT_EQ(harness().log().count("stored volume 'musicVolume' holds " + c.shown + ", not a number from 0 to 1; using the default"), 1u);
+        EXPECT_EQ(harness().log().entries().size(), 1u);
+    }
+}
+
 TEST_F(PauseAndSettings, WithChallengeOnAHeldTouchNoLongerDodgesButATapDoes) {
     startFight();
     GameSettings::set(world(), GameSwitch::Challenge, true);

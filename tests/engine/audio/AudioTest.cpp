@@ -342,6 +342,109 @@ TEST_F(AudioTest, TheEngineLoopsPitchFollowsItsObjectsSpeedAndStopsWithIt) {
     EXPECT_TRUE(audio.playing(loop.voice())) << "starts again when enabled again";
 }
 
+// A sound from a scene object is placed by where it shows through the main camera (upright
+// screen, 60 degrees high: at 10 ahead the edges are 10 tan 30 x 9/16 = 3.25 to each side);
+// off the edge it stays at the edge, behind the eye or without a camera it is centred, and so
+// are loops and a player told not to pan.
+TEST_F(AudioTest, SoundsOfSceneObjectsArePannedByWhereTheyShowOnScreen) {
+    Audio& audio = addAudio();
+    const float edge = 10 * std::tan(3.14159265f / 6) * 540.0f / 960.0f;
+    struct Case {
+        const char* name;
+        Vec3 at;
+        bool panned;
+        float pan;
+    };
+    const Case cases[] = {
+        {"Centre", {0, 2, 10}, true, 0},         {"Right", {edge, 0, 10}, true, Audio::kEdgePan},
+        {"Left", {-edge, 0, 10}, true, -Audio::kEdgePan}, {"HalfRight", {edge / 2, 0, 10}, true, Audio::kEdgePan / 2},
+        {"FarLeft", {-40, 0, 10}, true, -Audio::kEdgePan}, {"Behind", {-3, 0, -10}, true, 0},
+        {"Unpanned", {edge, 0, 10}, false, 0},
+    };
+    json objects = json::array({{{"name", "Eye"}, {"tag", "MainCamera"}, {"components", {{{"class", "Camera"}}}}},
+                                {{"name", "Engine"}, {"position", {edge, 0, 10}}, {"components", {{{"class", "LoopSound"}, {"sound", "sounds/loop.wav"}}}}}});
+    for (const Case& c : cases)
+        objects.push_back({{"name", c.name},
+                           {"position", {c.at.x, c.at.y, c.at.z}},
+                           {"components", {{{"class", "SoundPlayer"}, {"sound", "sounds/tone.wav"}, {"panned", c.panned}}}}});
+    t.loadInline(json{{"objects", objects}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t.component<SoundPlayer>(c.name).Play();
+        EXPECT_NEAR(audio.record().back().pan, c.pan, 1e-3f);
+    }
+    EXPECT_EQ(audio.record().front().kind, Audio::PlayKind::Loop);
+    EXPECT_EQ(audio.record().front().pan, 0.0f);
+
+    // What is heard: the right-hand one loud on the right, faint on the left.
+    audio.stop(t.component<LoopSound>("Engine").voice());
+    std::vector<float> rest(2 * 8192);
+    audio.mix(rest.data(), 8192);  // the plays above end
+    t.component<SoundPlayer>("Right").Play();
+    const auto out = mix(audio, 256);
+    EXPECT_GT(out[1], 5 * out[0]);
+
+    // Without a camera nothing is placed.
+    t.object("Eye").setActive(false);
+    EXPECT_EQ(audio.panAt({edge, 0, 10}), 0.0f);
+}
+
+// Each bus's volume scales what is heard under the switches: the music switch off keeps the
+// music silent whatever its volume, and a volume out of range is held within 0..1.
+TEST_F(AudioTest, BusVolumesScaleEffectsAndMusicUnderTheSwitches) {
+    const json scene = {{"objects",
+                         {{{"name", "Music"}, {"components", {{{"class", "LoopSound"}, {"sound", "sounds/loop.wav"}, {"music", true}}}}},
+                          {{"name", "Shot"}, {"components", {{{"class", "SoundPlayer"}, {"sound", "sounds/tone.wav"}, {"playOnCreate", true}}}}}}}};
+    struct Case {
+        float effects, music;
+        bool musicOn;
+        float expectedPeak;  // 0.7 master x (0.5 effect x effects + 0.25 music x music)
+    };
+    for (const Case c : {Case{1, 1, true, 0.525f}, Case{0.5f, 1, true, 0.35f}, Case{1, 0.2f, true, 0.385f}, Case{0, 0, true, 0},
+                         Case{1, 1, false, 0.35f}, Case{-3, 7, true, 0.175f}, Case{NAN, 0.5f, true, 0.4375f}}) {
+        TestWorld w;
+        w.writeFile("sounds/tone.wav", wav(std::vector<float>(22050, 0.5f), 22050));
+        w.writeFile("sounds/loop.wav", wav(std::vector<float>(4410, 0.25f), 22050));
+        Audio& audio = w->addModule(std::make_unique<Audio>(w.world(), AudioConfig{}));
+        audio.setBusVolume(AudioBus::Effects, c.effects);
+        audio.setBusVolume(AudioBus::Music, c.music);
+        audio.setMusicEnabled(c.musicOn);
+        w.loadInline(scene);
+        EXPECT_NEAR(peak(mix(audio)), c.expectedPeak, 0.01f) << c.effects << " " << c.music;
+    }
+}
+
+// A music loop handed another sound: the same clip goes on where it is (a layout of the family
+// already playing), another one starts over, and one not yet enabled only keeps it for later.
+TEST_F(AudioTest, ALoopHandedAnotherSoundRestartsOnlyForAnotherClip) {
+    t.writeFile("sounds/other.wav", wav(std::vector<float>(4410, 0.1f), 22050));
+    Audio& audio = addAudio();
+    t.loadInline(json{{"objects",
+                       {{{"name", "Music"}, {"components", {{{"class", "LoopSound"}, {"sound", "sounds/loop.wav"}, {"music", true}}}}},
+                        {{"name", "Later"}, {"active", false}, {"components", {{{"class", "LoopSound"}, {"sound", "sounds/loop.wav"}, {"music", true}}}}}}}});
+    LoopSound& music = t.component<LoopSound>("Music");
+    const Audio::VoiceId first = music.voice();
+    ASSERT_TRUE(first);
+    Sound same = Sound::load(t->assets(), "sounds/loop.wav");
+    same.volume = 0.5f;
+    music.setSound(same);
+    EXPECT_EQ(music.voice(), first);
+    EXPECT_NEAR(peak(mix(audio)), 0.7f * 0.25f * 0.5f, 0.01f) << "at the new volume";
+
+    music.setSound(Sound::load(t->assets(), "sounds/other.wav"));
+    EXPECT_FALSE(music.voice() == first);
+    EXPECT_TRUE(audio.playing(music.voice()));
+    EXPECT_EQ(audio.record().back().name(), "sounds/other.wav");
+    EXPECT_NEAR(peak(mix(audio)), 0.7f * 0.1f, 0.01f) << "only the new clip";
+
+    LoopSound& later = t.component<LoopSound>("Later");
+    later.setSound(Sound::load(t->assets(), "sounds/other.wav"));
+    EXPECT_FALSE(later.voice());
+    t.object("Later").setActive(true);
+    EXPECT_TRUE(later.voice());
+    EXPECT_EQ(audio.record().back().name(), "sounds/other.wav");
+}
+
 TEST_F(AudioTest, AButtonPlaysItsSoundOnEveryClick) {
     Audio& audio = addAudio();
     t.loadInline(json{{"objects", {{{"name", "B"}, {"components", {{{"class", "Button"}, {"sound", "sounds/tone.wav"}}}}}}}});

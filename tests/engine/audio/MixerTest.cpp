@@ -180,3 +180,26 @@ TEST(MixerTest, HeldVoicesFallSilentWhereTheyStandAndGoOnWhenReleased) {
 }
 
 } // namespace
+
+// Constant power: left² + right² stays 2 wherever a voice is placed, the centre is exactly
+// what it was before panning (1 on each side), and a pan out of range or not a number is held
+// at the edge or the centre.
+TEST(MixerTest, PanPlacesAVoiceAtConstantPowerWithTheCentreUnchanged) {
+    struct Case {
+        float pan;
+        float left, right;
+    };
+    const float s = std::sqrt(2.0f);
+    for (const Case c : {Case{0, 1, 1}, Case{-1, s, 0}, Case{1, 0, s}, Case{0.8f, s * std::cos(0.45f * 3.14159265f), s * std::sin(0.45f * 3.14159265f)},
+                         Case{-0.8f, s * std::sin(0.45f * 3.14159265f), s * std::cos(0.45f * 3.14159265f)}, Case{5, 0, s},
+                         Case{NAN, 1, 1}}) {
+        SCOPED_TRACE(c.pan);
+        const AudioClip clip = constant(0.5f, 1000);
+        Mixer m;
+        ASSERT_TRUE(m.play(clip, 1, 1, false, AudioBus::Effects, c.pan));
+        const auto out = run(m, 64);
+        EXPECT_NEAR(out[2 * 10], 0.5f * c.left, 1e-5f);
+        EXPECT_NEAR(out[2 * 10 + 1], 0.5f * c.right, 1e-5f);
+        EXPECT_NEAR(out[20] * out[20] + out[21] * out[21], 2 * 0.25f, 1e-5f) << "the same power anywhere";
+    }
+}
