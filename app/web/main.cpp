@@ -3,6 +3,8 @@
 
 #include "app/Application.h"
 #include "app/Options.h"
+#include "app/Replay.h"
+#include "app/StateHash.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/input/Haptics.h"
@@ -11,6 +13,9 @@
 
 #include <emscripten.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -33,6 +38,19 @@ void runFrame(void*) {
 } // namespace
 
 int main() {
+    // The console's first line names the build: a report pasted from it says what ran (the
+    // assets hash is the one a recording made here carries).
+    std::string assets = "unknown";
+    try {
+        char text[17];
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(ironroad::hashFolder("/assets")));
+        assets = text;
+    } catch (const std::exception& e) {
+        engine::log::warning(std::string("page: the assets hash is unknown: ") + e.what());
+    }
+    // Straight to the console: the game's log has no sink before the game starts.
+    engine::ConsoleLogSink().write(engine::LogLevel::Info,
+                                   std::string("Ironroad ") + ironroad::programVersion() + " in the browser, assets hash " + assets);
     const std::string query = engine::web::queryString();
     ironroad::ParsedOptions parsed = ironroad::Options::parseQuery(query, {"--data-dir", engine::web::dataDir()});
     if (!parsed.warning.empty()) engine::log::warning(parsed.warning);

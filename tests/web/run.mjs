@@ -144,9 +144,12 @@ async function pictureSpread(page) {
 
 try {
   // 1. Start screen, tap, held touch, hidden page: one fresh page on a phone-sized screen.
+  const firstLine = lines.length;
   const first = await openPage(`seed=1&analytics-url=${encodeURIComponent(collectorUrl)}`);
   const { page } = first;
   check("the page starts and draws a first frame", first.times.firstFrame !== null, `${Math.round(first.times.firstFrame)} ms`);
+  check("the console's first line names the build's version and assets hash",
+    /^\[info\] Ironroad \d+\.\d+\.\d+ in the browser, assets hash [0-9a-f]{16}$/.test(lines[firstLine]), lines[firstLine]);
   const t = first.times;
   check("the loading bar follows the wasm and the data as they arrive, then the compile, to its end",
     t.wasmLoaded !== null && t.dataLoaded !== null && t.compiled >= t.wasmLoaded && t.firstFrame >= Math.max(t.compiled, t.dataLoaded) &&
