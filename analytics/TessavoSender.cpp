@@ -24,6 +24,12 @@ std::string TessavoSender::ApiRoot() const {
 }
 
 void TessavoSender::SendEvents(std::span<const Interfaces::ITessavoEventPathGenerator* const> events) const {
+    if (!_settings || _settings->Url.empty()) {
+        // No address (the browser page's default): the events stay here, and nothing is asked of
+        // the network (an empty root would make every event path relative to the page).
+        engine::log::info("Tessavo: no analytics address; events not sent");
+        return;
+    }
     engine::log::info("Tessavo sending events");
     const std::string apiRoot = ApiRoot();
     for (const Interfaces::ITessavoEventPathGenerator* event : events) {

@@ -3,13 +3,22 @@
 
 #include "app/Application.h"
 #include "app/Options.h"
+#include "app/Replay.h"
+#include "app/StateHash.h"
 #include "engine/Log.h"
+#include "engine/World.h"
+#include "engine/input/Haptics.h"
 #include "engine/platform/web/WebPlatform.h"
+#include "game/settings/GameSettings.h"
 
 #include <emscripten.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <exception>
 #include <iostream>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -29,6 +38,19 @@ void runFrame(void*) {
 } // namespace
 
 int main() {
+    // The console's first line names the build: a report pasted from it says what ran (the
+    // assets hash is the one a recording made here carries).
+    std::string assets = "unknown";
+    try {
+        char text[17];
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(ironroad::hashFolder("/assets")));
+        assets = text;
+    } catch (const std::exception& e) {
+        engine::log::warning(std::string("page: the assets hash is unknown: ") + e.what());
+    }
+    // Straight to the console: the game's log has no sink before the game starts.
+    engine::ConsoleLogSink().write(engine::LogLevel::Info,
+                                   std::string("Ironroad ") + ironroad::programVersion() + " in the browser, assets hash " + assets);
     const std::string query = engine::web::queryString();
     ironroad::ParsedOptions parsed = ironroad::Options::parseQuery(query, {"--data-dir", engine::web::dataDir()});
     if (!parsed.warning.empty()) engine::log::warning(parsed.warning);
@@ -39,6 +61,9 @@ int main() {
         engine::web::showFault(text);
         return ironroad::Application::kBadCommandLine;
     }
+    // The page sends analytics only to an address its link names: the assets' default (a port
+    // browsers refuse) would cost a request and a console error for every event.
+    if (!parsed.options.analyticsUrl) parsed.options.analyticsUrl = std::string();
     if (parsed.options.help) {
         std::cout << ironroad::Options::helpText() << std::flush;
         engine::web::runEnded(ironroad::Application::kDone);
@@ -55,4 +80,25 @@ int main() {
     // 0 frames a second: the browser's animation frame paces the loop. Never returns.
     emscripten_set_main_loop_arg(runFrame, nullptr, 0, 1);
     return 0;
+}
+
+// For tests that drive the page, through Module.ccall: the Vibration switch set as the settings
+// panel sets it, and one haptic request as the game makes it (kind -1: the one-shot vibration).
+extern "C" EMSCRIPTEN_KEEPALIVE int ironroad_set_switch(const char* name, int on) {
+    engine::World* world = engine::World::currentOrNull();
+    if (!world || !name) return 0;
+    for (ironroad::GameSwitch s : {ironroad::GameSwitch::Sound, ironroad::GameSwitch::Music, ironroad::GameSwitch::Vibration,
+                                   ironroad::GameSwitch::Challenge}) {
+        if (std::string(name) != ironroad::GameSettings::key(s)) continue;
+        ironroad::GameSettings::set(*world, s, on != 0);
+        return 1;
+    }
+    return 0;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int ironroad_haptic(int kind) {
+    auto& haptics = engine::Haptics::shared();
+    if (kind < 0) return haptics.vibrate() ? 1 : 0;
+    if (kind > static_cast<int>(engine::HapticKind::None)) return 0;
+    return haptics.play(static_cast<engine::HapticKind>(kind)) ? 1 : 0;
 }

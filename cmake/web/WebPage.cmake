@@ -27,10 +27,12 @@ target_link_options(ironroad PRIVATE
 file(GLOB_RECURSE asset_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
 set_property(TARGET ironroad APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/app/web/pre.js"
   "${CMAKE_CURRENT_LIST_DIR}/sdl-library-funcs.json" ${asset_files})
-add_custom_command(OUTPUT "${IRONROAD_WEB_OUT}/index.html"
-  COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/app/web/index.html" "${IRONROAD_WEB_OUT}/index.html"
-  DEPENDS "${CMAKE_SOURCE_DIR}/app/web/index.html")
-add_custom_target(ironroad_page ALL DEPENDS "${IRONROAD_WEB_OUT}/index.html")
+# The page's own files and its service worker, sealed with the build's version after every link
+# (cheap: it hashes the page's few files, and rewrites only what changed).
+add_custom_target(ironroad_page ALL
+  COMMAND python3 "${CMAKE_CURRENT_LIST_DIR}/seal_page.py" "${CMAKE_SOURCE_DIR}/app/web" "${IRONROAD_WEB_OUT}"
+  COMMENT "Sealing the page in ${IRONROAD_WEB_OUT}" VERBATIM)
+add_dependencies(ironroad_page ironroad)
 
 # For the browser stage of the tests only (never in the page): the HTTP client's contracts
 # checked in the browser (tests/web/HttpCheck.cpp, run by tests/web/run.mjs).

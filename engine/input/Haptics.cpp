@@ -8,6 +8,20 @@
 #include <cmath>
 #include <string>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// clang-format off
+// The browser's vibration: SDL has no haptics there. Browsers refuse (and chromium warns in the
+// console) before the first tap on the page, so nothing is asked until then.
+EM_JS(int, ironroad_vibrate, (int ms), {
+    if (typeof navigator != "object" || typeof navigator.vibrate != "function") return 0;
+    if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return 0;
+    try { return navigator.vibrate(ms) ? 1 : 0; } catch (e) { return 0; }
+});
+// clang-format on
+#endif
+
 namespace engine {
 
 Haptics& Haptics::shared() {
@@ -36,6 +50,11 @@ void Haptics::record(const Request& r) {
 }
 
 bool Haptics::playOnMotor(float amplitude, float seconds) {
+#ifdef __EMSCRIPTEN__
+    // A phone's motor has one strength: a weak pulse is a shorter one.
+    const float ms = std::round(seconds * 1000.0f * (0.5f + 0.5f * amplitude));
+    return ironroad_vibrate(static_cast<int>(std::max(1.0f, ms))) != 0;
+#else
     if (SDL_WasInit(SDL_INIT_HAPTIC) == 0) return false;
     if (!device_) {
         int count = SDL_NumHaptics();
@@ -68,6 +87,7 @@ bool Haptics::playOnMotor(float amplitude, float seconds) {
         return false;
     }
     return true;
+#endif
 }
 
 bool Haptics::playOnPad(float amplitude, float seconds) {

@@ -1,6 +1,6 @@
 #pragma once
 // Haptics: short pulses on the device's haptic motor and the one-shot device vibration, through
-// SDL. Every request is recorded in memory (the latest 1024) with whether a device played it,
+// SDL (in the browser, through navigator.vibrate: the phone's motor). Every request is recorded in memory (the latest 1024) with whether a device played it,
 // so tests and headless runs can see what the game asked for when no device has a motor.
 // Switched off (the player's vibration setting), every request is dropped: nothing is played
 // and nothing is recorded. Main thread only.

@@ -104,8 +104,10 @@ void SdlInput::prepare() {
         log::warning(formatText("Input: SDL_SetHint({0}) failed: {1}", {SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, SDL_GetError()}));
     if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0 && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         log::error(formatText("Input: SDL game controller subsystem unavailable: {0}", {SDL_GetError()}));
+#ifndef __EMSCRIPTEN__  // the browser's haptics are navigator.vibrate (Haptics.cpp), not SDL's
     if (SDL_WasInit(SDL_INIT_HAPTIC) == 0 && SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0)
         log::warning(formatText("Input: SDL haptic subsystem unavailable: {0}", {SDL_GetError()}));
+#endif
 }
 
 int SdlInput::padOf(SDL_JoystickID instance) {

@@ -76,4 +76,17 @@ TEST_F(AnalyticsTest, MissingOrUnreadableSettingsTurnAnalyticsOff) {
     }
 }
 
+// The browser page's default: no address, so the events stay home (an empty root would make
+// every path relative to the page) and no request is started.
+TEST_F(AnalyticsTest, AnEmptyAddressSendsNothing) {
+    writeSettings("");
+    world->loadScene(0);
+    runFrames(5);
+    world->dispatchPause(true);
+    world->dispatchPause(false);
+    runFrames(5);
+    EXPECT_TRUE(log->contains("Tessavo: no analytics address; events not sent"));
+    EXPECT_FALSE(log->contains("Sending ping to "));
+}
+
 } // namespace analytics_test

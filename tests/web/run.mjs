@@ -8,6 +8,7 @@
 // Prints one line per check and "N passed, N failed"; exits 1 when a check failed. Also prints
 // the page's size and its time to the first frame (figures for bench/README.md).
 
+import { spawn } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
@@ -32,7 +33,8 @@ function check(name, ok, detail = "") {
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // --- servers --------------------------------------------------------------------------------
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream" };
+const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream",
+  ".webmanifest": "application/manifest+json", ".png": "image/png" };
 function listen(handler) {
   return new Promise((resolve) => {
     const server = http.createServer(handler);
@@ -40,6 +42,7 @@ function listen(handler) {
   });
 }
 const open = new Set();  // answers held open by /http/silent, ended at the close
+let nextBuild = false;   // true: sw.js is served as another build's worker
 const site = await listen((req, res) => {
   const url = new URL(req.url, "http://127.0.0.1");
   // The HTTP check's server: the desktop HTTP tests' cases, with the header a page needs.
@@ -59,6 +62,7 @@ const site = await listen((req, res) => {
     return;
   }
   res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-store" });
+  if (nextBuild && rel === "/sw.js") return void res.end(fs.readFileSync(file, "utf8").replace(/const VERSION = "/, '$&next-'));
   fs.createReadStream(file).pipe(res);
 });
 const collected = [];  // {path, at}
@@ -79,8 +83,15 @@ const browser = await puppeteer.launch({ executablePath: chromium, headless: tru
   protocolTimeout: 120000 });
 
 const phone = { width: 360, height: 640, deviceScaleFactor: 2, hasTouch: true, isMobile: true };
-async function openPage(query, viewport = phone, context = browser) {
+const requested = [];  // every URL any page asked for
+async function openPage(query, viewport = phone, context = browser, base = siteUrl) {
   const page = await context.newPage();
+  // The phone's motor: what the game asks of it, in window.vibrations.
+  await page.evaluateOnNewDocument(() => {
+    window.vibrations = [];
+    navigator.vibrate = (pattern) => { window.vibrations.push(pattern); return true; };
+  });
+  page.on("request", (r) => requested.push(r.url()));
   page.on("console", (m) => {
     const text = m.text();
     lines.push(text);
@@ -89,7 +100,7 @@ async function openPage(query, viewport = phone, context = browser) {
   page.on("pageerror", (e) => consoleErrors.push("page error: " + e.message));
   await page.setViewport(viewport);
   const t0 = Date.now();
-  await page.goto(siteUrl + "index.html?" + query);
+  await page.goto(base + "index.html?" + query);
   await page.waitForFunction(() => window.ironroadTimes && (window.ironroadTimes.firstFrame !== null || window.ironroadTimes.ended !== null),
     { timeout: 120000 });
   const times = await page.evaluate(() => window.ironroadTimes);
@@ -133,10 +144,17 @@ async function pictureSpread(page) {
 
 try {
   // 1. Start screen, tap, held touch, hidden page: one fresh page on a phone-sized screen.
+  const firstLine = lines.length;
   const first = await openPage(`seed=1&analytics-url=${encodeURIComponent(collectorUrl)}`);
   const { page } = first;
   check("the page starts and draws a first frame", first.times.firstFrame !== null, `${Math.round(first.times.firstFrame)} ms`);
-  check("the loading bar follows the data file to its end", first.times.dataLoaded !== null && first.times.dataLoaded <= first.times.firstFrame);
+  check("the console's first line names the build's version and assets hash",
+    /^\[info\] Ironroad \d+\.\d+\.\d+ in the browser, assets hash [0-9a-f]{16}$/.test(lines[firstLine]), lines[firstLine]);
+  const t = first.times;
+  check("the loading bar follows the wasm and the data as they arrive, then the compile, to its end",
+    t.wasmLoaded !== null && t.dataLoaded !== null && t.compiled >= t.wasmLoaded && t.firstFrame >= Math.max(t.compiled, t.dataLoaded) &&
+    t.bar.some((share) => share > 0 && share < 0.9) && t.bar[t.bar.length - 1] === 1,
+    `wasm ${Math.round(t.wasmLoaded)} ms, data ${Math.round(t.dataLoaded)} ms, compiled ${Math.round(t.compiled)} ms; bar ${t.bar.length} steps`);
   await sleep(1500);
   const spread = await pictureSpread(page);
   check("the start screen draws (the screenshot is not flat)", spread.colours > 200 && spread.deviation > 10,
@@ -147,6 +165,26 @@ try {
   const beforeTap = lines.length;
   await page.touchscreen.tap(180, 535);  // the start button, low on the screen
   check("a tap starts the level", (await waitForLine(/State changed to Game/, beforeTap, 10000)) >= 0);
+
+  // The Vibration switch, set as its panel sets it: the game's requests reach the phone's motor
+  // (the one-shot vibration at full length, a light pulse shorter) only while it is on.
+  const vibration = await page.evaluate(() => {
+    const setSwitch = (on) => Module.ccall("ironroad_set_switch", "number", ["string", "number"], ["vibration", on]);
+    const haptic = (kind) => Module.ccall("ironroad_haptic", "number", ["number"], [kind]);
+    window.vibrations.length = 0;
+    setSwitch(1);
+    const playedOn = [haptic(-1), haptic(0)];
+    const on = window.vibrations.slice();
+    setSwitch(0);
+    const playedOff = [haptic(-1), haptic(6)];
+    const off = window.vibrations.slice(on.length);
+    setSwitch(1);
+    return { playedOn, on, playedOff, off };
+  });
+  check("vibration reaches navigator.vibrate with the switch on, and nothing with it off",
+    vibration.playedOn.every((p) => p === 1) && vibration.on.length === 2 && vibration.on[0] === 400 &&
+    vibration.on[1] > 0 && vibration.on[1] < 400 && vibration.playedOff.every((p) => p === 0) && vibration.off.length === 0,
+    JSON.stringify(vibration));
 
   await sleep(500);
   const idle = await countObjects(page, "Bullet");
@@ -200,31 +238,102 @@ try {
   check("a landscape screen letterboxes the portrait canvas",
     turned.css[0] === 253 && turned.css[1] === 450 && turned.pixels[0] === 506 && turned.pixels[1] === 900 && turned.left > 250,
     JSON.stringify(turned));
+
+  // A new build on the server: its worker waits, the page says an update is ready, and a tap on
+  // the notice reloads the page into the new build.
+  await page.waitForFunction(() => !!navigator.serviceWorker.controller, { timeout: 30000 });
+  nextBuild = true;
+  await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+  const offered = await page.waitForFunction(() => document.getElementById("update").classList.contains("shown"), { timeout: 30000 })
+    .then(() => true, () => false);
+  const before = await page.evaluate(async () => (await caches.keys()).join(","));
+  const reloaded = page.waitForNavigation({ timeout: 30000 }).then(() => true, () => false);
+  await page.click("#update");
+  // Then the old build's cache is gone and the new one's serves the page.
+  const into = (await reloaded) && await page.waitForFunction(async () => navigator.serviceWorker.controller !== null &&
+    (await caches.keys()).every((k) => k.startsWith("ironroad-next-")), { timeout: 30000 }).then(() => true, () => false);
+  check("a new build's worker waits, the page says an update is ready, and its tap reloads into the new build",
+    offered && /ironroad-[0-9a-f]+(,|$)/.test(before) && into, `offered ${offered}; caches while offered ${before}; reloaded into it ${into}`);
+  nextBuild = false;
   await page.close();
 
-  // 2. The bot plays to a victory on a small screen; the stored level survives a reload.
+  // 2. The page as scripts/web --serve sends it: its types, compressed copies and worker.
+  const server = spawn("python3", [path.join(here, "..", "..", "scripts", "web_serve.py"), pageDir, "0", "127.0.0.1"],
+    { stdio: ["ignore", "pipe", "ignore"] });
+  const servedAt = await new Promise((resolve, reject) => {
+    server.stdout.on("data", (d) => { const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(String(d)); if (m) resolve(m[0]); });
+    server.on("exit", (code) => reject(new Error(`scripts/web_serve.py exited (${code})`)));
+  });
+  const fetchRaw = (file, encoding) => new Promise((resolve, reject) => {
+    http.get(servedAt + file, { headers: encoding ? { "Accept-Encoding": encoding } : {} }, (res) => {
+      const parts = [];
+      res.on("data", (d) => parts.push(d));
+      res.on("end", () => resolve({ headers: res.headers, body: Buffer.concat(parts) }));
+    }).on("error", reject);
+  });
+  const decode = { gzip: zlib.gunzipSync, br: zlib.brotliDecompressSync, undefined: (b) => b };
+  const hasCopy = (file, suffix) => fs.existsSync(path.join(pageDir, file + suffix));
+  const served = [];
+  // [file, type, worker's cache header]: each asked for with brotli and gzip, with gzip, with neither.
+  for (const [file, type] of [["index.html", /^text\/html/], ["game.wasm", /^application\/wasm$/], ["game.data", /^application\/octet-stream$/],
+    ["game.js", /^text\/javascript$/], ["manifest.webmanifest", /^application\/manifest\+json$/], ["sw.js", /^text\/javascript$/],
+    ["icons/icon-512.png", /^image\/png$/]]) {
+    const original = fs.readFileSync(path.join(pageDir, file));
+    for (const accept of ["br, gzip", "gzip", ""]) {
+      const r = await fetchRaw(file, accept);
+      const want = accept.includes("br") && hasCopy(file, ".br") ? "br" : accept && hasCopy(file, ".gz") ? "gzip" : undefined;
+      const ok = type.test(r.headers["content-type"] || "") && r.headers["content-encoding"] === want &&
+        decode[want](r.body).equals(original) && (file !== "sw.js" || r.headers["cache-control"] === "no-store");
+      if (!ok) served.push(`${file} (${accept || "identity"}): ${r.headers["content-type"]}, ${r.headers["content-encoding"]}, ${r.headers["cache-control"]}`);
+    }
+  }
+  check("scripts/web --serve sends the page's types, its compressed copies as the browser accepts them, and never a cached worker",
+    served.length === 0 && hasCopy("game.wasm", ".gz") && hasCopy("game.data", ".gz"), served.join(" | "));
+
+  // Installed from that server, the page then plays with the server gone and the network off:
+  // the bot plays to a victory on a small screen, and the stored level survives a reload.
   const small = { width: 270, height: 480, deviceScaleFactor: 1, hasTouch: true, isMobile: true };
-  const botStart = lines.length;
   // A context of its own: its storage starts empty, so the bot starts at the first level.
   const botContext = await browser.createBrowserContext();
-  const bot = await openPage(`autoplay=1&seed=1&analytics-url=${encodeURIComponent(collectorUrl)}`, small, botContext);
+  const installed = await openPage("seed=1", small, botContext, servedAt);
+  const worker = await installed.page.waitForFunction(() => !!navigator.serviceWorker.controller, { timeout: 60000 }).then(() => true, () => false);
+  const manifest = await (await installed.page.target().createCDPSession()).send("Page.getAppManifest");
+  const parsed = JSON.parse(manifest.data || "{}");
+  const icons = await installed.page.evaluate(async (list) => Promise.all(list.map(async (icon) => {
+    const bitmap = await createImageBitmap(await (await fetch(icon.src)).blob());
+    return `${bitmap.width}x${bitmap.height}` === icon.sizes ? "" : `${icon.src} is ${bitmap.width}x${bitmap.height}`;
+  })), parsed.icons || []);
+  const purposes = (parsed.icons || []).map((i) => `${i.sizes} ${i.purpose}`).sort().join(", ");
+  check("the manifest is valid with its icons, and a service worker controls the page",
+    worker && manifest.errors.length === 0 && parsed.display === "standalone" && parsed.orientation === "portrait" &&
+    purposes === "192x192 any, 192x192 maskable, 512x512 any, 512x512 maskable" && icons.every((e) => e === ""),
+    `worker ${worker}; ${JSON.stringify(manifest.errors)}; ${purposes}; ${icons.filter(Boolean).join(", ")}`);
+  server.kill();
+  await new Promise((resolve) => (server.exitCode !== null ? resolve() : server.on("exit", resolve)));
+  const bot = installed;
+  await bot.page.setOfflineMode(true);
+  const botUrl = servedAt;
+  const requestsBefore = requested.length;
+  const botErrors = consoleErrors.length;
+  const botStart = lines.length;
+  await bot.page.goto(botUrl + "index.html?autoplay=1&seed=1");
   const startLine = await waitForLine(/progression event \{"status":"start","progression":"\d+"\}/, botStart, 30000);
   const level = startLine >= 0 ? Number(/"progression":"(\d+)"/.exec(lines[startLine])[1]) : -1;
   const won = await waitForLine(new RegExp(`progression event \\{"status":"complete","progression":"${level}"\\}`), botStart, 240000);
   const next = await waitForLine(new RegExp(`progression event \\{"status":"start","progression":"${level + 1}"\\}`), botStart, 30000);
-  check("?autoplay=1 plays a level to a victory and starts the next", level >= 0 && won >= 0 && next >= 0, `level index ${level}`);
+  check("offline, a reload with ?autoplay=1 plays a level to a victory and starts the next", level >= 0 && won >= 0 && next >= 0, `level index ${level}`);
   const stored = await bot.page.evaluate(() => Module.ironroadStorage.idle());
   check("the data folder is written to IndexedDB", stored === true);
   const reloadStart = lines.length;
-  await bot.page.goto(siteUrl + `index.html?seed=1&analytics-url=${encodeURIComponent(collectorUrl)}`);
+  await bot.page.goto(botUrl + "index.html?seed=1");
   const resumed = await waitForLine(/progression event \{"status":"start","progression":"(\d+)"\}/, reloadStart, 60000);
-  check("a reload starts the next level from IndexedDB", resumed >= 0 && lines[resumed].includes(`"progression":"${level + 1}"`),
+  check("offline, a reload starts the next level from IndexedDB", resumed >= 0 && lines[resumed].includes(`"progression":"${level + 1}"`),
     resumed >= 0 ? lines[resumed] : "no start event");
 
   // The stored level as a fresh load of the page reads it (-1: no start event).
   const startsAt = async (query) => {
     const from = lines.length;
-    await bot.page.goto(siteUrl + `index.html?${query}&analytics-url=${encodeURIComponent(collectorUrl)}`);
+    await bot.page.goto(botUrl + `index.html?${query}`);
     const at = await waitForLine(/progression event \{"status":"start","progression":"(\d+)"\}/, from, 60000);
     return { level: at >= 0 ? Number(/"progression":"(\d+)"/.exec(lines[at])[1]) : -1, from };
   };
@@ -252,7 +361,7 @@ try {
   // The site's data cleared mid-game: one warning; the next save stores the whole folder again.
   const clearFrom = lines.length;
   const cdp = await bot.page.target().createCDPSession();
-  await cdp.send("Storage.clearDataForOrigin", { origin: new URL(siteUrl).origin, storageTypes: "indexeddb" });
+  await cdp.send("Storage.clearDataForOrigin", { origin: new URL(botUrl).origin, storageTypes: "indexeddb" });
   const lost = await waitForLine(/\[warning\] storage: /, clearFrom, 15000);
   // The browser deletes the database after the call returns: the save comes once it is gone.
   await bot.page.waitForFunction(async () => !(await indexedDB.databases()).some((d) => d.name === "/data"),
@@ -279,6 +388,9 @@ try {
   check("a quota error is warned about once and the next save that works stores the folder",
     refusedSaves.every((r) => r === false) && quotaWarnings === 1 && storedAgain === true && againLine >= 0 && afterQuota.level === level + 1,
     `saves ${refusedSaves} then ${storedAgain}; ${quotaWarnings} warnings; level ${afterQuota.level}`);
+  const elsewhere = requested.slice(requestsBefore).filter((u) => !u.startsWith(botUrl) && !u.startsWith("about:"));
+  check("with no analytics address in its link the page asks nothing of the network and logs no error",
+    elsewhere.length === 0 && consoleErrors.length === botErrors, [...elsewhere.slice(0, 3), ...consoleErrors.slice(botErrors, botErrors + 3)].join(" | "));
   await botContext.close();
 
   // 3. Browsers that refuse storage, as private modes do: the game plays on with a warning.
