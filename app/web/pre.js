@@ -12,7 +12,7 @@
 Module["preRun"] = [].concat(Module["preRun"] || []);
 Module["preRun"].push(function () {
   var dir = "/data";
-  var storage = { ok: false, dirty: false, syncing: false, timer: 0, waiters: [], failing: false };
+  var storage = { ok: false, dirty: false, syncing: false, timer: 0, waiters: [], failing: false, changes: 0 };
   Module["ironroadStorage"] = storage;
   // A sync that has not answered by then is taken as failed: a transaction the browser aborts
   // (storage cleared, quota) calls nothing back.
@@ -73,6 +73,7 @@ Module["preRun"].push(function () {
     }
   };
   var schedule = function () {
+    storage.changes++;  // read by tests: a save has reached the folder
     storage.dirty = true;
     if (storage.ok && !storage.syncing && !storage.timer) storage.timer = setTimeout(flush, 0);
   };

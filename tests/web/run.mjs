@@ -340,9 +340,13 @@ try {
   const warningsSince = (from, pattern) => lines.slice(from).filter((l) => /^\[warning\]/.test(l) && pattern.test(l));
   // A save: the game stores the record when its page is hidden.
   const saveByHiding = async () => {
+    const before = await bot.page.evaluate(() => Module.ironroadStorage.changes);
     const cover = await botContext.newPage();
     await cover.bringToFront();
-    await sleep(300);
+    // Shown again only once the save has reached the folder: a loaded machine may take longer
+    // than a fixed pause to run the frame that hears the page go.
+    await bot.page.waitForFunction((n) => Module.ironroadStorage.changes > n, { timeout: 15000, polling: 50 }, before)
+      .catch(() => {});
     await bot.page.bringToFront();
     await cover.close();
     // A sync that never answers fails the check instead of holding up the stage.
