@@ -70,6 +70,26 @@ CREATE TABLE IF NOT EXISTS progression (
 CREATE TABLE IF NOT EXISTS spool (id INTEGER PRIMARY KEY AUTOINCREMENT, tbl TEXT NOT NULL, row TEXT NOT NULL);
 )";
 
+// Runs `body` in one write transaction: committed whole, or rolled back with the error (naming
+// the file) when a statement fails.
+template <class Body>
+bool inTransaction(sqlite3* db, const std::filesystem::path& file, std::string& error, Body&& body) {
+    try {
+        exec(db, "BEGIN IMMEDIATE");
+        try {
+            body();
+            exec(db, "COMMIT");
+        } catch (...) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    } catch (const std::exception& e) {
+        error = file.string() + ": " + e.what();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 SqliteDb::SqliteDb(const std::filesystem::path& file) : file_(file) {
@@ -102,32 +122,21 @@ SqliteDb::~SqliteDb() {
 bool SqliteDb::write(const Batch& batch, std::size_t& ignored, std::string& error) {
     std::lock_guard lock(mutex_);
     ignored = 0;
-    try {
-        exec(db_, "BEGIN IMMEDIATE");
-        try {
-            Statement ev(db_, "INSERT OR IGNORE INTO events (app, device, t, len, level, received, skew, day) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-            for (const Event& e : batch.events) {
-                ev.bind(1, e.app).bind(2, e.device).bind(3, e.t).bind(4, e.len).bind(5, e.level).bind(6, e.received).bind(7, e.skew).bind(8, dayOf(e.when()));
-                ev.step();
-                if (sqlite3_changes(db_) == 0) ++ignored;
-                ev.reset();
-            }
-            Statement pr(db_, "INSERT OR IGNORE INTO progression (app, device, t, status, level, received, skew) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-            for (const Progression& g : batch.progressions) {
-                pr.bind(1, g.app).bind(2, g.device).bind(3, g.t).bind(4, g.status).bind(5, g.level).bind(6, g.received).bind(7, g.skew);
-                pr.step();
-                pr.reset();
-            }
-            exec(db_, "COMMIT");
-        } catch (...) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
+    return inTransaction(db_, file_, error, [&] {
+        Statement ev(db_, "INSERT OR IGNORE INTO events (app, device, t, len, level, received, skew, day) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+        for (const Event& e : batch.events) {
+            ev.bind(1, e.app).bind(2, e.device).bind(3, e.t).bind(4, e.len).bind(5, e.level).bind(6, e.received).bind(7, e.skew).bind(8, dayOf(e.when()));
+            ev.step();
+            if (sqlite3_changes(db_) == 0) ++ignored;
+            ev.reset();
         }
-    } catch (const std::exception& e) {
-        error = file_.string() + ": " + e.what();
-        return false;
-    }
-    return true;
+        Statement pr(db_, "INSERT OR IGNORE INTO progression (app, device, t, status, level, received, skew) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        for (const Progression& g : batch.progressions) {
+            pr.bind(1, g.app).bind(2, g.device).bind(3, g.t).bind(4, g.status).bind(5, g.level).bind(6, g.received).bind(7, g.skew);
+            pr.step();
+            pr.reset();
+        }
+    });
 }
 
 Facts SqliteDb::facts() {
@@ -164,25 +173,14 @@ Facts SqliteDb::facts() {
 
 bool SqliteDb::spoolPush(const std::vector<std::pair<std::string, std::string>>& rows, std::string& error) {
     std::lock_guard lock(mutex_);
-    try {
-        exec(db_, "BEGIN IMMEDIATE");
-        try {
-            Statement st(db_, "INSERT INTO spool (tbl, row) VALUES (?1, ?2)");
-            for (const auto& [table, row] : rows) {
-                st.bind(1, table).bind(2, row);
-                st.step();
-                st.reset();
-            }
-            exec(db_, "COMMIT");
-        } catch (...) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
+    return inTransaction(db_, file_, error, [&] {
+        Statement st(db_, "INSERT INTO spool (tbl, row) VALUES (?1, ?2)");
+        for (const auto& [table, row] : rows) {
+            st.bind(1, table).bind(2, row);
+            st.step();
+            st.reset();
         }
-    } catch (const std::exception& e) {
-        error = file_.string() + ": " + e.what();
-        return false;
-    }
-    return true;
+    });
 }
 
 std::vector<SqliteDb::SpoolRow> SqliteDb::spoolPeek(int limit) {

@@ -1,6 +1,8 @@
 // The shipped level layouts: enough of them that the random ones come late, each with a look
 // of its own, and the first one an easy start.
 
+#include "app/ShippedJson.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -14,26 +16,9 @@ namespace {
 using json = nlohmann::json;
 namespace fs = std::filesystem;
 
-json readJson(const fs::path& p) {
-    std::ifstream in(p);
-    return json::parse(in);
-}
-
-const json* findObject(const json& list, const std::string& name) {
-    for (const json& o : list) {
-        if (o.value("name", "") == name) return &o;
-        if (o.contains("children"))
-            if (const json* found = findObject(o["children"], name)) return found;
-    }
-    return nullptr;
-}
-
-const json* componentOf(const json& object, const std::string& cls) {
-    if (!object.contains("components")) return nullptr;
-    for (const json& c : object["components"])
-        if (c.value("class", "") == cls) return &c;
-    return nullptr;
-}
+using ironroad::apptest::componentOf;
+using ironroad::apptest::findObject;
+using ironroad::apptest::readJson;
 
 TEST(ShippedLayouts, TenOrMoreEachWithItsOwnSkyAndTheFirstWithoutShooting) {
     const fs::path assets = IRONROAD_DEFAULT_ASSETS;

@@ -6,6 +6,8 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/Mixer.h"
 
+#include "app/ShippedJson.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -25,26 +27,9 @@ namespace fs = std::filesystem;
 
 const fs::path kAssets = IRONROAD_DEFAULT_ASSETS;
 
-json readJson(const fs::path& p) {
-    std::ifstream in(p);
-    return json::parse(in);
-}
-
-const json* findObject(const json& list, const std::string& name) {
-    for (const json& o : list) {
-        if (o.value("name", "") == name) return &o;
-        if (o.contains("children"))
-            if (const json* found = findObject(o["children"], name)) return found;
-    }
-    return nullptr;
-}
-
-const json* componentOf(const json& object, const std::string& cls) {
-    if (!object.contains("components")) return nullptr;
-    for (const json& c : object["components"])
-        if (c.value("class", "") == cls) return &c;
-    return nullptr;
-}
+using ironroad::apptest::componentOf;
+using ironroad::apptest::findObject;
+using ironroad::apptest::readJson;
 
 struct Authored {
     std::string file;
