@@ -48,7 +48,11 @@ std::string asWord(std::string_view s) {
 // so a hostile file can neither garble the log nor fill it.
 std::string shown(std::string_view s) {
     constexpr std::size_t kLongest = 60;
-    return "'" + engine::escapeControl(s.substr(0, kLongest)) + (s.size() > kLongest ? "...'" : "'");
+    // Built by appending: GCC 12 at -O3 warns falsely about a literal before a temporary string.
+    std::string out = "'";
+    out += engine::escapeControl(s.substr(0, kLongest));
+    out += s.size() > kLongest ? "...'" : "'";
+    return out;
 }
 
 // The next line of `text` from `at`, without its '\n'; false at the end.

@@ -45,9 +45,19 @@ std::optional<float> parseVolume(const std::string& text) {
     return static_cast<float>(v);
 }
 
+// Built by appending: GCC 12 at -O3 warns falsely about a literal before a temporary string.
 std::string shown(const std::string& value) {
     constexpr std::size_t kShown = 24;
-    return value.size() > kShown ? "a " + std::to_string(value.size()) + "-byte value" : "'" + engine::escapeControl(value) + "'";
+    if (value.size() > kShown) {
+        std::string out = "a ";
+        out += std::to_string(value.size());
+        out += "-byte value";
+        return out;
+    }
+    std::string out = "'";
+    out += engine::escapeControl(value);
+    out += '\'';
+    return out;
 }
 } // namespace
 
@@ -95,11 +105,8 @@ void GameSettings::apply(engine::World& world) {
     for (GameSwitch s : {GameSwitch::Sound, GameSwitch::Music, GameSwitch::Vibration, GameSwitch::Challenge}) {
         // Said here, once a run: get() is asked often and reads such a value as the default.
         if (const auto value = world.settings().get(key(s)); value && *value != "1" && *value != "0") {
-            constexpr std::size_t kShown = 24;
-            const std::string what = value->size() > kShown ? "a " + std::to_string(value->size()) + "-byte value"
-                                                            : "'" + engine::escapeControl(*value) + "'";
             engine::log::warning(engine::formatText("stored switch '{0}' holds {1}, not 1 or 0; using the default ({2})",
-                                                    {key(s), what, defaultValue(s) ? "on" : "off"}));
+                                                    {key(s), shown(*value), defaultValue(s) ? "on" : "off"}));
         }
         applyOne(world, s, get(world, s));
     }

@@ -333,12 +333,15 @@ TEST_F(CollectorHttp, FiguresFollowDevicesAcrossDays) {
 
 TEST_F(CollectorHttp, LevelFunnelAndFailRate) {
     auto c = start();
-    const std::string t = std::to_string(kNow);
     for (const char* p : {"a/T/start/1", "a/T/fail/1", "a/U/start/1", "a/U/complete/1", "a/V/start/2", "b/T/start/1", "b/U/complete/1"}) {
         std::string path = p;
-        if (auto at = path.find("/T/"); at != std::string::npos) path.replace(at, 3, "/" + t + "/");
-        if (auto at = path.find("/U/"); at != std::string::npos) path.replace(at, 3, "/" + std::to_string(kNow + 5) + "/");
-        if (auto at = path.find("/V/"); at != std::string::npos) path.replace(at, 3, "/" + std::to_string(kNow + 9) + "/");
+        // The times go in by appending: GCC 12 at -O3 warns falsely about "/" + a temporary.
+        const auto put = [&path](const char* mark, std::int64_t time) {
+            if (auto at = path.find(mark); at != std::string::npos) path.replace(at, 3, std::string("/").append(std::to_string(time)).append("/"));
+        };
+        put("/T/", kNow);
+        put("/U/", kNow + 5);
+        put("/V/", kNow + 9);
         ASSERT_EQ(c->get("/tessavo/progression/ironroad/" + path), 204) << path;
     }
     auto s = c->summary();
