@@ -322,24 +322,24 @@ void Input::pointerMove(float x, float y) {
 
 void Input::pointerUp() { feed({EventKind::PointerUp}); }
 
+namespace {
+// A finger's down or move with a known finger and a usable position; otherwise one warning.
+bool positionedFingerOk(int finger, float x, float y, const char* what) {
+    if (validFinger(finger) && std::isfinite(x) && std::isfinite(y)) return true;
+    log::warning(formatText("Input: finger {0} {1} ignored (fingers are 1 to {2}, positions numbers)",
+                            {std::to_string(finger), what, std::to_string(Input::kMaxFingers)}));
+    return false;
+}
+} // namespace
+
 void Input::fingerDown(int finger, float x, float y) {
     if (finger == 1) return pointerDown(x, y);
-    if (!validFinger(finger) || !std::isfinite(x) || !std::isfinite(y)) {
-        log::warning(formatText("Input: finger {0} down ignored (fingers are 1 to {1}, positions numbers)",
-                                {std::to_string(finger), std::to_string(kMaxFingers)}));
-        return;
-    }
-    feed({EventKind::FingerDown, finger, 0, x, y, true});
+    if (positionedFingerOk(finger, x, y, "down")) feed({EventKind::FingerDown, finger, 0, x, y, true});
 }
 
 void Input::fingerMove(int finger, float x, float y) {
     if (finger == 1) return pointerMove(x, y);
-    if (!validFinger(finger) || !std::isfinite(x) || !std::isfinite(y)) {
-        log::warning(formatText("Input: finger {0} move ignored (fingers are 1 to {1}, positions numbers)",
-                                {std::to_string(finger), std::to_string(kMaxFingers)}));
-        return;
-    }
-    feed({EventKind::FingerMove, finger, 0, x, y, false});
+    if (positionedFingerOk(finger, x, y, "move")) feed({EventKind::FingerMove, finger, 0, x, y, false});
 }
 
 void Input::fingerUp(int finger) {
