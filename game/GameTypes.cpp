@@ -22,6 +22,7 @@
 #include "game/level/LevelSpawnSystem.h"
 #include "game/level/MenuUI.h"
 #include "game/level/ModeSwitchUI.h"
+#include "game/level/StarsUI.h"
 #include "game/level/MovementCarPlayerSystem.h"
 #include "game/level/MovementEmpitySystem.h"
 #include "game/level/PauseUI.h"
@@ -43,6 +44,7 @@ void registerGameTypes() {
     PauseUI::staticClass();
     SettingsUI::staticClass();
     ModeSwitchUI::staticClass();
+    StarsUI::staticClass();
     // Level flow.
     LevelSpawnSystem::staticClass();
     ControllLevelInfinityDistanceSystem::staticClass();
