@@ -126,7 +126,7 @@ json starsRow(const std::string& at) {
     for (int i = 0; i < 3; ++i) {
         const std::string name = "Star" + std::to_string(i);
         refs.push_back({{"ref", at + "/" + name}, {"component", "Image"}});
-        stars.push_back({{"name", name}, {"components", {{{"class", "Image"}}}}});
+        stars.push_back({{"name", name}, {"components", {{{"class", "Image"}, {"raycastTarget", false}}}}});
     }
     stars.push_back({{"name", "Badge"}, {"active", false}});
     return {{"name", "Stars"},
@@ -212,7 +212,7 @@ json scene(const json& enemyLooks) {
                                       {"stars", {{"ref", "Canvas/MenuScreen/Panel/Stars"}, {"component", "StarsUI"}}},
                                       {"totalText", {{"ref", "Canvas/MenuScreen/Panel/Total"}, {"component", "Text"}}}}}},
                     {"children", json::array({{{"name", "Panel"}, {"active", false}, {"children", json::array({{{"name", "Label"}, {"components", {{{"class", "Text"}}}}}, {{"name", "Hint"}, {"components", {{{"class", "Text"}}}}}, modeButton(),
-                                                                                      starsRow("Canvas/MenuScreen/Panel/Stars"), {{"name", "Total"}, {"components", {{{"class", "Text"}}}}}})}}})}},
+                                                                                      starsRow("Canvas/MenuScreen/Panel/Stars"), {{"name", "Total"}, {"components", {{{"class", "Text"}, {"raycastTarget", false}}}}}})}}})}},
                    {{"name", "GameScreen"},
                     {"components",
                      {{{"class", "GameUI"},
