@@ -31,6 +31,7 @@
 #include "game/level/TriggerLevelComponent.h"
 #include "game/level/UIResultSystem.h"
 #include "game/level/FightHudSystem.h"
+#include "game/level/FightCameraSystem.h"
 #include "game/combat/WreckFeedback.h"
 
 namespace ironroad {
@@ -57,6 +58,7 @@ void registerGameTypes() {
     CameraControllsSystem::staticClass();
     UIResultSystem::staticClass();
     FightHudSystem::staticClass();
+    FightCameraSystem::staticClass();
     LevelDATACompoent::staticClass();
     LayoutMusic::staticClass();
     // Combat.
