@@ -32,6 +32,7 @@
 #include "game/level/UIResultSystem.h"
 #include "game/level/FightHudSystem.h"
 #include "game/level/FightCameraSystem.h"
+#include "game/level/TargetMarkersSystem.h"
 #include "game/combat/WreckFeedback.h"
 
 namespace ironroad {
@@ -59,6 +60,7 @@ void registerGameTypes() {
     UIResultSystem::staticClass();
     FightHudSystem::staticClass();
     FightCameraSystem::staticClass();
+    TargetMarkersSystem::staticClass();
     LevelDATACompoent::staticClass();
     LayoutMusic::staticClass();
     // Combat.

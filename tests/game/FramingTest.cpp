@@ -15,10 +15,13 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraRig.h"
 #include "engine/input/Input.h"
+#include "engine/ui/Image.h"
 #include "engine/physics/BoxCollider.h"
 #include "framework/Bootstrap.h"
 #include "framework/GameData.h"
 #include "game/level/CameraControllsSystem.h"
+#include "game/level/CharacterSpawnSystem.h"
+#include "game/level/TargetMarkersSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -232,6 +235,74 @@ TEST(Framing, TheAttackCameraKeepsTheWreckInViewOnTallAndSquarerScreens) {
             if (::testing::Test::HasFailure()) break;
         }
     }
+}
+
+TEST(TargetMarkers, EdgeArrowsPickTheirPictureAndSitOnTheEdgeTowardTheTarget) {
+    struct Case { engine::Vec2 direction; int octant; engine::Vec2 at; };
+    // A 400 x 800 screen, 50 pixels in: the ray from (200, 400) meets x 50..350, y 50..750.
+    for (Case c : {Case{{1, 0}, 0, {350, 400}}, Case{{0, 1}, 2, {200, 750}}, Case{{-1, 0}, 4, {50, 400}},
+                   Case{{0, -1}, 6, {200, 50}}, Case{{1, 1}, 1, {350, 550}}, Case{{-1, -3}, 6, {83.3333f, 50}},
+                   Case{{-2, -1}, 5, {50, 325}}, Case{{0.2f, -1}, 6, {270, 50}}}) {
+        SCOPED_TRACE(::testing::Message() << c.direction.x << "," << c.direction.y);
+        EXPECT_EQ(TargetMarkersSystem::octant(c.direction), c.octant);
+        engine::Vec2 p = TargetMarkersSystem::edgePoint({400, 800}, c.direction, 50);
+        EXPECT_NEAR(p.x, c.at.x, 1e-3f);
+        EXPECT_NEAR(p.y, c.at.y, 1e-3f);
+    }
+    EXPECT_EQ(TargetMarkersSystem::edgePoint({400, 800}, {0, 0}, 50), engine::Vec2(200, 400));
+}
+
+/// The fight's markers in the shipped game: a hit shows on the chaser, an enemy out of view
+/// gets an arrow on the edge on its side, and the arrow goes once the enemy is in view.
+TEST(TargetMarkers, AHitShowsOnTheChaserAndAnEnemyOutOfViewIsPointedAt) {
+    ShippedGame g(360, 640, /*withBot=*/true, 7);
+    g.step();  // the systems are gathered in the first frame
+    auto* markers = Bootstrap::GetSystem<TargetMarkersSystem>();
+    ASSERT_TRUE(markers);
+    engine::Widget* marker = markers->hitMarker.get();
+    ASSERT_TRUE(marker);
+    ASSERT_EQ(markers->edgeArrows.size(), 3u);
+    int frame = 0;
+    for (; frame < 3000 && !marker->object().activeInHierarchy(); ++frame) g.step();
+    ASSERT_TRUE(marker->object().activeInHierarchy()) << "the bot never hit";
+    g.step();  // headless, widgets are laid out at the start of a frame (the bot's stream keeps it up)
+    ASSERT_TRUE(marker->object().activeInHierarchy());
+    Vantrel::GameData* game = g.game();
+    engine::SceneObject* chaser = game ? nearestChaser(*game) : nullptr;
+    ASSERT_TRUE(chaser);
+    OnScreen box = project(*engine::Camera::main(g.world()), *chaser);
+    const engine::UiRect& r = marker->screenRect();
+    const float x = r.x + r.width / 2, y = r.y + r.height / 2;
+    EXPECT_GE(x, box.minX - 4);
+    EXPECT_LE(x, box.maxX + 4);
+    EXPECT_GE(y, box.minY - 4);
+    EXPECT_LE(y, box.maxY + 4);
+    for (const auto& arrow : markers->edgeArrows) EXPECT_FALSE(arrow->object().activeSelf()) << "the framed chaser is in view";
+
+    // A second enemy well off to the side, farther than the chaser, so the camera stays on the
+    // chaser. The camera looks back down the road: the world's -x is the screen's right.
+    for (int i = 0; i < 60; ++i) g.step();  // the spawner takes a second between spawns
+    engine::SceneObject* truck = game->CarPlayer.get();
+    ASSERT_TRUE(truck);
+    engine::SceneObject& point = g.world().createObject("Aside");
+    point.transform().setPosition(truck->transform().position() + engine::Vec3(-70, 0, -100));
+    Bootstrap::GetSystem<CharacterSpawnSystem>()->SpawnEnemy(false, &point);
+    engine::SceneObject* aside = game->Enemys.back()->EnemyObject.get();
+    ASSERT_TRUE(aside && aside != chaser);
+    ASSERT_GT(glm::distance(aside->transform().position(), truck->transform().position()),
+              glm::distance(chaser->transform().position(), truck->transform().position()));
+    g.step();
+    g.step();  // headless, widgets are laid out at the start of a frame
+    engine::Image* arrow = markers->edgeArrows[0].get();
+    ASSERT_TRUE(arrow->object().activeSelf());
+    const engine::UiRect& a = arrow->screenRect();
+    EXPECT_GT(a.x + a.width / 2, 300) << "on the right edge";
+    EXPECT_EQ(arrow->picture, markers->arrowPictures[0]) << "pointing right";
+    EXPECT_FALSE(markers->edgeArrows[1]->object().activeSelf());
+
+    aside->transform().setPosition(chaser->transform().position() + engine::Vec3(0, 0, -15));  // right behind the chaser
+    g.step();
+    EXPECT_FALSE(arrow->object().activeSelf());
 }
 
 } // namespace
