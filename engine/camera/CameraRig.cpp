@@ -81,6 +81,9 @@ void CameraRig::lateFrame(World& world) {
     }
     if (const CameraNoise* noise = live->noise(); noise && noise->activeAndEnabled()) {
         CameraNoise::Shake shake = noise->sample(world.time().now());
+        // A framing camera zoomed in turns by the same share of its view as at its widest, so
+        // the shake does not grow with the zoom.
+        if (live->framing() && live->maxFieldOfView > 0 && fov > 0) shake.rotation *= std::min(1.0f, fov / live->maxFieldOfView);
         pos += rot * shake.position;
         rot = glm::normalize(rot * fromEuler(shake.rotation));
     }

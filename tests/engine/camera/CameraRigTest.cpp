@@ -249,6 +249,16 @@ TEST_F(CameraRigTest, FramingZoomsSoTheTargetSpansItsShareAtItsPlaceOnScreen) {
             EXPECT_NEAR(width / 360, c.share, 0.005f);
         }
     }
+    // Zoomed in to 12 of its 60 degrees, a shake turns the view a fifth as far.
+    target.transform().setPosition({0, 0, -200});
+    CameraNoise& noise = v.object().add<CameraNoise>();
+    noise.amplitudeGain = 3;
+    noise.positionAmplitude = {0, 0, 0};
+    frames(1);
+    ASSERT_NEAR(cam->fieldOfView, 12, 1e-3f);
+    Quat expected = v.stateRotation() * fromEuler(noise.sample(world->time().now()).rotation * 0.2f);
+    EXPECT_GT(std::abs(glm::dot(cam->transform().rotation(), expected)), 1 - 1e-6f);
+
     world->destroy(target);
     frames(2);
     EXPECT_FALSE(v.framing());
