@@ -49,7 +49,8 @@ public:
 /// The shipped game as the executable sets it up headless, on a screen of the given size.
 class ShippedGame {
 public:
-    ShippedGame(int width, int height, bool withBot, std::uint64_t seed) : sink_(std::make_shared<Quiet>()) {
+    /// `level`: the stored level index the run starts from.
+    ShippedGame(int width, int height, bool withBot, std::uint64_t seed, int level = 0) : sink_(std::make_shared<Quiet>()) {
         std::string pattern = (fs::temp_directory_path() / "ironroad-framing-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create " + pattern);
         dataDir_ = pattern;
@@ -63,6 +64,7 @@ public:
         config.dataDir = dataDir_;
         world_ = std::make_unique<engine::World>(config);
         world_->screen().setSize(width, height);
+        if (level > 0) world_->settings().set("saveKey", "{\"Level\":" + std::to_string(level) + "}");
         Options options;
         options.headless = true;
         options.autoplay = withBot;
@@ -153,13 +155,14 @@ engine::SceneObject* nearestChaser(Vantrel::GameData& game) {
 
 struct FightShare {
     int frames = 0;       ///< fight frames with a chaser, seen through the fighting camera
+    double widthSum = 0;  ///< of its share of the screen's width, for the mean
     int wideEnough = 0;   ///< ... where it spans at least 12 % of the width
     int framed = 0;       ///< ... and its centre lies on screen, in the middle third of the height
 };
 
 /// Plays the first level with the bot and measures every fight frame.
-FightShare measureFight(int width, int height, std::uint64_t seed) {
-    ShippedGame g(width, height, /*withBot=*/true, seed);
+FightShare measureFight(int width, int height, std::uint64_t seed, int level) {
+    ShippedGame g(width, height, /*withBot=*/true, seed, level);
     FightShare share;
     bool fought = false;
     for (int frame = 0; frame < 9000; ++frame) {
@@ -176,6 +179,7 @@ FightShare measureFight(int width, int height, std::uint64_t seed) {
         if (!cam || !rig || !chaser || rig->currentLive() != g.camera(CameraControllsSystem::kFightingCamera)) continue;
         OnScreen s = project(*cam, *chaser);
         ++share.frames;
+        share.widthSum += s.width() / static_cast<float>(width);
         if (!s.inFront || s.width() < 0.12f * static_cast<float>(width)) continue;
         ++share.wideEnough;
         const float h = static_cast<float>(height);
@@ -185,14 +189,15 @@ FightShare measureFight(int width, int height, std::uint64_t seed) {
 }
 
 TEST(Framing, TheChaserIsLargeAndInTheMiddleThirdForMostOfAFightOnPhoneScreens) {
-    struct Case { int width, height; };
-    for (Case c : {Case{360, 640}, Case{390, 844}}) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        FightShare s = measureFight(c.width, c.height, 7);
+    struct Case { int width, height, level; };
+    // The first layout (the main enemy alone) and the third (little buggies hatch from shells).
+    for (Case c : {Case{360, 640, 0}, Case{390, 844, 0}, Case{360, 640, 2}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " level index " + std::to_string(c.level));
+        FightShare s = measureFight(c.width, c.height, 7, c.level);
         ASSERT_GT(s.frames, 200) << "the bot's fight is too short to measure";
         const double wide = double(s.wideEnough) / s.frames, framed = double(s.framed) / s.frames;
-        std::printf("framing %dx%d: %d fight frames, %.0f %% wide enough, %.0f %% wide and in the middle third\n", c.width, c.height,
-                    s.frames, 100 * wide, 100 * framed);
+        std::printf("framing %dx%d level index %d: %d fight frames, mean width %.0f %%, %.0f %% wide enough, %.0f %% wide and in the middle third\n",
+                    c.width, c.height, c.level, s.frames, 100 * s.widthSum / s.frames, 100 * wide, 100 * framed);
         EXPECT_GT(framed, 0.5);
     }
 }
