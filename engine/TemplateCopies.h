@@ -25,10 +25,14 @@
 // Bound: a spawn builds a new copy only when its pool is empty, so a template's copies (live
 // and waiting) never outnumber its peak of live copies or its reserve, whichever is more.
 //
+// A copy of a live copy (the road copies its newest layout) takes a waiting copy of the same
+// template while the live one still has the template's shape, and gets the live values field
+// by field, as the copy built object by object would.
+//
 // The framework's PoolingSystem stands on this: its pools hold live copies that game code
-// takes and gives back by hand (deactivated, not destroyed), and
-// the copies it spawns come from here, and those it destroys (its Clear, a scene load) go back
-// here. The two never share a copy's bookkeeping.
+// takes and gives back by hand (switched off, not destroyed). The copies it spawns come from
+// here, and those it destroys (its Clear, a scene load) come back here. The two never share a
+// copy's bookkeeping.
 
 #include "engine/WorldImpl.h"
 

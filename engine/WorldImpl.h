@@ -1,5 +1,7 @@
 #pragma once
-// The world's private state and steps, shared by World.cpp, Transform.cpp and SceneBuilder.cpp.
+// The world's private state and steps, shared by the world's units (World.cpp for the frame
+// and the component steps, WorldObjects.cpp, SceneLoading.cpp, TemplateCopies.cpp,
+// RoutineScheduler.cpp) and by Transform.cpp, SceneObject.cpp and SceneBuilder.cpp.
 // Not part of the public interface: code outside the engine core uses World.h.
 
 #include "engine/RoutineScheduler.h"
