@@ -23,6 +23,7 @@
 #include "engine/platform/Display.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
+#include "game/level/PauseUI.h"
 #include "game/settings/GameSettings.h"
 
 #ifdef __EMSCRIPTEN__
@@ -274,6 +275,7 @@ bool Application::prepareReplay(std::optional<Replayer>& out) {
     options_.width = recording.width;
     options_.height = recording.height;
     options_.scene = recording.scene;
+    PauseUI::quitHidden = recording.page;  // the same UI as the recorded run's
     if (options_.dataDir.empty()) {
         std::string pattern = (std::filesystem::temp_directory_path() / "ironroad-replay-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) {
@@ -335,6 +337,7 @@ void FrameLoop::startRecording() {
     header.height = recordedHeight_ = world_.screen().height();
     header.record = world_.settings().get("saveKey");
     header.challenge = GameSettings::get(world_, GameSwitch::Challenge);
+    header.page = PauseUI::quitHidden;
     recorder_ = std::make_unique<Recorder>(o_.recordFile, header);  // names the file when it cannot
     recorder_->attach(world_, input_);
 }

@@ -328,7 +328,8 @@ bool isFileOption(const OptionInfo& option) {
 
 } // namespace
 
-ParsedOptions Options::parseQuery(const std::string& query, const std::vector<std::string>& leading) {
+ParsedOptions Options::parseQuery(const std::string& query, const std::vector<std::string>& leading,
+                                  const std::string& recordingFile) {
     std::vector<std::string> args = leading;
     auto fail = [](std::string message) {
         ParsedOptions r;
@@ -337,6 +338,7 @@ ParsedOptions Options::parseQuery(const std::string& query, const std::vector<st
     };
     const std::string text = !query.empty() && query[0] == '?' ? query.substr(1) : query;
     std::string refused;  // the file options the query named, quoted
+    bool recording = false;
     std::size_t pos = 0;
     while (pos <= text.size()) {
         std::size_t amp = text.find('&', pos);
@@ -351,6 +353,12 @@ ParsedOptions Options::parseQuery(const std::string& query, const std::vector<st
             return fail("query parameter '" + part + "' has a broken %-escape");
         const std::string name = "--" + key;
         const OptionInfo* option = findOption(name);
+        const bool flagValue = eq == std::string::npos || value.empty() || value == "1" || value == "true";
+        if (key == "record" && !recordingFile.empty() && (flagValue || value == "0" || value == "false")) {
+            // The page names the file; the link only says whether to record (its last word wins).
+            recording = flagValue;
+            continue;
+        }
         if (option && isFileOption(*option)) {
             // A link must not choose what the page reads or writes: a save could be overwritten.
             refused += (refused.empty() ? "'" : ", '") + engine::escapeControl(key) + "'";
@@ -362,10 +370,14 @@ ParsedOptions Options::parseQuery(const std::string& query, const std::vector<st
             if (eq != std::string::npos) args.push_back(value);
             continue;
         }
-        if (eq == std::string::npos || value.empty() || value == "1" || value == "true")
+        if (flagValue)
             args.push_back(name);
         else if (value != "0" && value != "false")
             return fail("option " + name + ": '" + value + "' is not 1, true, 0 or false (it is a flag)");
+    }
+    if (recording) {
+        args.push_back("--record");
+        args.push_back(recordingFile);
     }
     ParsedOptions r = parse(args);
     if (!refused.empty())

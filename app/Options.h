@@ -63,8 +63,11 @@ struct Options {
     /// flag takes no value or 1/true (0/false leaves it off); '+' and %XX are decoded. The
     /// `leading` arguments come first (a later repeat of an option wins). Options that name a
     /// file or folder (assets, data-dir, input, screenshot, screenshot-frame, log, record,
-    /// replay) are not taken from a link: they are left out, and `warning` names them.
-    static ParsedOptions parseQuery(const std::string& query, const std::vector<std::string>& leading = {});
+    /// replay) are not taken from a link: they are left out, and `warning` names them. The one
+    /// exception is `record` with no value or 1/true when `recordingFile` is given: the run is
+    /// recorded into that file (the page's own, offered as a download at the run's end).
+    static ParsedOptions parseQuery(const std::string& query, const std::vector<std::string>& leading = {},
+                                    const std::string& recordingFile = {});
     /// The text --help prints: every option and the exit codes.
     static std::string helpText();
     static std::filesystem::path defaultDataDir();

@@ -352,6 +352,10 @@ Recording Recording::parse(std::string text, const std::string& sourceName) {
             need(in, w, 2, "mode classic|challenge");
             if (w[1] != "classic" && w[1] != "challenge") in.fail(shown(w[1]) + " is not classic or challenge");
             r.challenge = w[1] == "challenge";
+        } else if (head == "page") {
+            // Only written by the browser build, whose pause panel has no Quit button.
+            need(in, w, 1, "page");
+            r.page = true;
         } else if (head == "record") {
             // The stored text as it stands: everything after "record ".
             const std::size_t start = raw.find("record") + 6;
@@ -419,7 +423,7 @@ Recorder::Recorder(const std::filesystem::path& file, const Recording& h) : file
     put(std::string(kRecordingMagic) + " " + std::to_string(kRecordingFormat) + "\n" + "version " + asWord(h.version) + "\n" + "assets " +
         hex(h.assetsHash) + "\n" + "seed " + (h.seed ? std::to_string(*h.seed) : std::string("none")) + "\n" + "scene " +
         std::to_string(h.scene) + "\n" + "size " + std::to_string(h.width) + " " + std::to_string(h.height) + "\n" + "record " +
-        (h.record ? *h.record : std::string("none")) + "\n" + (h.challenge ? "mode challenge\n" : ""));
+        (h.record ? *h.record : std::string("none")) + "\n" + (h.challenge ? "mode challenge\n" : "") + (h.page ? "page\n" : ""));
     flush();
 }
 

@@ -61,6 +61,7 @@ struct Recording {
     int width = 540, height = 960;
     std::optional<std::string> record;  ///< the stored "saveKey" text the run started from
     bool challenge = false;             ///< the run started in the challenge mode (header `mode challenge`)
+    bool page = false;                  ///< recorded in the browser (header `page`): its UI lacks the Quit button
     std::vector<Check> checks;          ///< level ends in order; the end of the run last
     std::uint64_t frames = 0;           ///< frames run, from the end line (which must be there)
     std::uint64_t events = 0;           ///< event lines (entries), counted when read

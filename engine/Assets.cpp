@@ -121,6 +121,12 @@ std::string Assets::unreadable(const std::string& normalized) const {
 }
 
 std::string Assets::leadsOutside(const std::string& normalized) const {
+#ifdef __EMSCRIPTEN__
+    // The page's assets are its own packed data, with no links; resolving each name through
+    // the browser's file system costs the start-up tens of milliseconds.
+    (void)normalized;
+    return {};
+#else
     // The name stays inside; where its links lead must too, or a link in the data would read
     // any file of the system.
     std::error_code ec;
@@ -131,6 +137,7 @@ std::string Assets::leadsOutside(const std::string& normalized) const {
     if (std::mismatch(realRoot.begin(), realRoot.end(), real.begin(), real.end()).first != realRoot.end())
         return "outside the assets folder (a link to " + real.string() + ")";
     return {};
+#endif
 }
 
 std::vector<std::string> Assets::jsonFilesUnder(const std::string& folder) const {

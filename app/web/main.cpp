@@ -9,6 +9,7 @@
 #include "engine/World.h"
 #include "engine/input/Haptics.h"
 #include "engine/platform/web/WebPlatform.h"
+#include "framework/Bootstrap.h"
 #include "game/settings/GameSettings.h"
 
 #include <emscripten.h>
@@ -22,17 +23,49 @@
 
 namespace {
 
+// Where record=1 writes the run: a file of the page's memory, never the stored data folder.
+constexpr const char* kRecordingFile = "/tmp/ironroad.replay";
+
 std::unique_ptr<ironroad::Application> gApp;
+std::string gRecordingFile;
+
+struct PlayWatch {
+    bool fighting = false;
+    bool played = false;  // a fight has been seen since the page started
+    Vantrel::EGamestate state{};
+};
+PlayWatch gWatch;
+
+// The page's comforts follow the game: the screen is kept on while a fight runs (not while
+// paused or on a result), and the start screen after a played level is where a new build may
+// take over without costing the player anything.
+void watchPlay() {
+    const engine::World* world = engine::World::currentOrNull();
+    const Vantrel::EGamestate state = Vantrel::Bootstrap::GetCurrentGamestate();
+    const bool fighting = world && !world->paused() && state == Vantrel::EGamestate::Game;
+    if (fighting != gWatch.fighting) {
+        gWatch.fighting = fighting;
+        engine::web::fightChanged(fighting);
+    }
+    if (fighting) gWatch.played = true;
+    if (state != gWatch.state) {
+        gWatch.state = state;
+        if (state == Vantrel::EGamestate::Menu && gWatch.played) engine::web::betweenLevels();
+    }
+}
 
 void runFrame(void*) {
     if (gApp->frame()) {
         engine::web::frameShown();
+        watchPlay();
         return;
     }
     emscripten_cancel_main_loop();
     engine::web::stopWatching();
     const int code = gApp->exitCode();
-    gApp.reset();
+    gApp.reset();  // closes the recording
+    if (gWatch.fighting) engine::web::fightChanged(false);
+    if (!gRecordingFile.empty()) engine::web::offerDownload(gRecordingFile, "ironroad.replay");
     engine::web::runEnded(code);
 }
 
@@ -53,7 +86,7 @@ int main() {
     engine::ConsoleLogSink().write(engine::LogLevel::Info,
                                    std::string("Ironroad ") + ironroad::programVersion() + " in the browser, assets hash " + assets);
     const std::string query = engine::web::queryString();
-    ironroad::ParsedOptions parsed = ironroad::Options::parseQuery(query, {"--data-dir", engine::web::dataDir()});
+    ironroad::ParsedOptions parsed = ironroad::Options::parseQuery(query, {"--data-dir", engine::web::dataDir()}, kRecordingFile);
     if (!parsed.warning.empty()) engine::log::warning(parsed.warning);
     if (!parsed.ok()) {
         // The query is anyone's link: its bytes are shown escaped.
@@ -70,6 +103,7 @@ int main() {
         engine::web::runEnded(ironroad::Application::kDone);
         return ironroad::Application::kDone;
     }
+    gRecordingFile = parsed.options.recordFile.string();
     gApp = std::make_unique<ironroad::Application>(std::move(parsed.options));
     if (!gApp->start()) {
         const int code = gApp->exitCode();

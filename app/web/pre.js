@@ -1,7 +1,8 @@
 // Runs inside the game's module before it starts (emcc --pre-js): the data folder kept in the
 // browser's IndexedDB, and the log routed to the console by level.
 //
-// The data folder (/data) is loaded from IndexedDB before main() runs, and written back soon
+// The data folder (/data) is loaded from IndexedDB before main() runs (the read starts as soon as
+// the module's script has run, alongside the downloads of the wasm and the data), and written back soon
 // after every change: each write, truncation, rename or delete under it schedules one sync at the end of the
 // current task (so a save's many writes make one sync), and a change during a sync schedules
 // another. A browser that refuses storage (private modes) leaves a plain in-memory folder: the
@@ -9,8 +10,8 @@
 // (a quota, the site's data cleared, a sync that never answers) is warned about once; the next
 // save stores the whole folder again.
 
-Module["preRun"] = [].concat(Module["preRun"] || []);
-Module["preRun"].push(function () {
+Module["preInit"] = [].concat(Module["preInit"] || []);
+Module["preInit"].push(function () {
   var dir = "/data";
   var storage = { ok: false, dirty: false, syncing: false, timer: 0, waiters: [], failing: false, changes: 0 };
   Module["ironroadStorage"] = storage;

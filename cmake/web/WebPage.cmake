@@ -13,7 +13,7 @@ target_compile_options(ironroad PRIVATE ${IRONROAD_WARNINGS})
 target_link_libraries(ironroad PRIVATE ironroad_app)
 set_target_properties(ironroad PROPERTIES OUTPUT_NAME game SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${IRONROAD_WEB_OUT}")
 target_link_options(ironroad PRIVATE
-  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sGL_PREINITIALIZED_CONTEXT=1
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
   -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXPORTED_RUNTIME_METHODS=ccall
   # The runtime functions SDL's audio back end calls from its JavaScript (sdl-library-funcs.json:

@@ -50,7 +50,17 @@ Audio::Audio(World& world, AudioConfig config) : world_(world), mixer_(config.ma
     sound_ = storedSwitch(world, kSoundKey);
     music_ = storedSwitch(world, kMusicKey);
     applyGains();
+#ifdef __EMSCRIPTEN__
+    // The browser makes its audio context slowly (tens of milliseconds) and plays nothing before
+    // the player's first tap anyway: the first frame is drawn without waiting for it.
+    if (config.openDevice) framesBeforeDevice_ = 2;
+#else
     if (config.openDevice) openDevice();
+#endif
+}
+
+void Audio::endFrame(World&) {
+    if (framesBeforeDevice_ > 0 && --framesBeforeDevice_ == 0) openDevice();
 }
 
 Audio::~Audio() {

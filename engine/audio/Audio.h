@@ -116,6 +116,9 @@ public:
     bool paused() const { return paused_; }
 
     bool deviceOpen() const { return device_ != 0; }
+    /// In the browser the device opens here, at the end of the second frame, so that the first
+    /// one is drawn without waiting for the browser's audio context.
+    void endFrame(World&) override;
     const std::vector<Played>& record() const { return record_; }
     const std::vector<Total>& totals() const { return totals_; }
     void clearRecord();
@@ -140,6 +143,7 @@ private:
     Mixer mixer_;
     std::uint32_t device_ = 0;
     bool initedAudio_ = false;
+    int framesBeforeDevice_ = 0;  // > 0: the device opens once that many frames have ended
     bool sound_ = true, music_ = true, paused_ = false;
     float volumes_[2] = {1, 1};  // by AudioBus
     std::vector<Played> record_;

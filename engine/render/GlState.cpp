@@ -36,6 +36,14 @@ void GlState::contextDestroyed() { gAvailable = false; }
 
 bool GlState::check(const char* what) {
     if (!gAvailable) return false;
+#ifdef __EMSCRIPTEN__
+    // In the browser each glGetError waits for the GPU process to run everything sent so far (a
+    // frame, or the start's shader compiles and uploads): past the first call (the renderer's
+    // set-up) only one call in 64 asks. GL keeps an error until it is read, so none is lost; it
+    // is only named after a later step.
+    static unsigned calls = 0;
+    if (++calls > 1 && calls % 64 != 0) return true;
+#endif
     bool ok = true;
     // A lost context can report errors forever; stop after a handful.
     for (int i = 0; i < 8; ++i) {

@@ -20,7 +20,8 @@ public:
     static void contextCreated();
     static void contextDestroyed();
 
-    /// Logs every pending glGetError with `what` and returns false when there was one.
+    /// Logs every pending glGetError with `what` and returns false when there was one. In the
+    /// browser only the first call and one in 64 after it ask (the others return true).
     static bool check(const char* what);
     /// The GLSL header for this build: "#version 330 core" or, with IRONROAD_GLES,
     /// "#version 300 es" with a high float precision.

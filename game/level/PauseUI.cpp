@@ -20,9 +20,7 @@ void PauseUI::bind(engine::ClassBuilder<PauseUI>& c) {
 }
 
 void PauseUI::onCreated() {
-#ifdef __EMSCRIPTEN__
-    if (engine::SceneObject* quit = quitButton.get()) quit->setActive(false);
-#endif
+    if (engine::SceneObject* quit = quitButton.get(); quit && quitHidden) quit->setActive(false);
 }
 
 void PauseUI::Quit() {

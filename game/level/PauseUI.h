@@ -36,6 +36,13 @@ public:
     engine::Ref<engine::SceneObject> Panel;       ///< shown while paused
     engine::Ref<SettingsUI> settings;             ///< opened by OpenSettings
     engine::Ref<engine::SceneObject> quitButton;  ///< calls Quit; hidden where nothing can quit
+    /// The Quit button is hidden: in the browser (a page ends with its tab), and in the replay
+    /// of a run recorded there.
+#ifdef __EMSCRIPTEN__
+    static inline bool quitHidden = true;
+#else
+    static inline bool quitHidden = false;
+#endif
 
 protected:
     void onFocusChanged(bool focused) override;

@@ -90,3 +90,34 @@ TEST(OptionsQuery, FileOptionsAreLeftOutOfALinkWithOneWarning) {
     // Even without a value, and whatever else the link holds.
     EXPECT_NE(Options::parseQuery("record").warning.find("'record'"), std::string::npos);
 }
+
+// The page may record a run into its own file: a link says only whether (record, record=1,
+// record=true; its last word wins), never where. Any other value is a path and stays refused.
+TEST(OptionsQuery, RecordFromALinkGoesToThePagesOwnFile) {
+    struct Case {
+        std::string query;
+        std::string recordFile;
+        bool warned;
+    };
+    const std::vector<Case> cases = {
+        {"record=1", "/tmp/run.replay", false},
+        {"record", "/tmp/run.replay", false},
+        {"seed=2&record=true", "/tmp/run.replay", false},
+        {"record=0", "", false},
+        {"record=1&record=0", "", false},
+        {"record=0&record=1", "/tmp/run.replay", false},
+        {"record=%2Fdata%2Fsettings.sqlite3", "", true},
+        {"record=1&record=%2Fdata%2Fsettings.sqlite3", "/tmp/run.replay", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        auto r = Options::parseQuery(c.query, {"--data-dir", "/data"}, "/tmp/run.replay");
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(r.options.recordFile, c.recordFile);
+        EXPECT_EQ(r.warning.find("'record'") != std::string::npos, c.warned) << r.warning;
+    }
+    // Without a file of the page's, record=1 is refused like the other file options.
+    auto r = Options::parseQuery("record=1");
+    EXPECT_TRUE(r.options.recordFile.empty());
+    EXPECT_NE(r.warning.find("'record'"), std::string::npos);
+}

@@ -144,6 +144,20 @@ TEST_F(ReplayTest, AChallengeRunWithSecondFingerTapsReplaysAsRecorded) {
     EXPECT_EQ(c.code, 1) << c.err.substr(0, 3000);
 }
 
+// A run recorded in the browser says so (`page`): its pause panel has no Quit button, and the
+// replay hides it too. The line on a desktop run makes the UI differ from the recorded one.
+TEST_F(ReplayTest, APageLineReplaysWithoutTheQuitButton) {
+    const fs::path file = recordBotRun("desk", "", 1);
+    std::vector<std::string> lines = linesOf(file);
+    const auto record = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("record ", 0) == 0; });
+    ASSERT_NE(record, lines.end());
+    lines.insert(record + 1, "page");
+    writeLines(dir / "page.replay", lines);
+    Outcome r = run("--headless --replay " + quote((dir / "page.replay").string()));
+    EXPECT_EQ(r.code, 1) << r.err.substr(0, 3000);
+    EXPECT_NE(r.err.find("'Canvas'"), std::string::npos) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+}
+
 TEST_F(ReplayTest, AnEditedAssetByteIsRefusedBeforeTheRunStarts) {
     const fs::path assets = dir / "assets";
     fs::copy(IRONROAD_DEFAULT_ASSETS, assets, fs::copy_options::recursive);

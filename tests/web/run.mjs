@@ -21,6 +21,8 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const pageDir = path.resolve(process.argv[2] || path.join(here, "..", "..", "build", "web"));
 const checksDir = path.resolve(process.argv[3] || path.join(here, "..", "..", "build", "web-build", "checks"));
 const chromium = process.env.IRONROAD_CHROMIUM || "/usr/bin/chromium";
+// The desktop build that replays a recording the page offers (none: that check is skipped).
+const nativeGame = path.resolve(process.env.IRONROAD_NATIVE || path.join(here, "..", "..", "build", "test", "ironroad"));
 const results = [];
 const consoleErrors = [];
 const lines = [];  // every console line of every page, in order
@@ -42,7 +44,7 @@ function listen(handler) {
   });
 }
 const open = new Set();  // answers held open by /http/silent, ended at the close
-let nextBuild = false;   // true: sw.js is served as another build's worker
+let nextBuild = "";      // not empty: sw.js is served as another build's worker, its version prefixed with this
 const site = await listen((req, res) => {
   const url = new URL(req.url, "http://127.0.0.1");
   // The HTTP check's server: the desktop HTTP tests' cases, with the header a page needs.
@@ -62,7 +64,7 @@ const site = await listen((req, res) => {
     return;
   }
   res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-store" });
-  if (nextBuild && rel === "/sw.js") return void res.end(fs.readFileSync(file, "utf8").replace(/const VERSION = "/, '$&next-'));
+  if (nextBuild && rel === "/sw.js") return void res.end(fs.readFileSync(file, "utf8").replace(/const VERSION = "/, `$&${nextBuild}`));
   fs.createReadStream(file).pipe(res);
 });
 const collected = [];  // {path, at}
@@ -83,14 +85,46 @@ const browser = await puppeteer.launch({ executablePath: chromium, headless: tru
   protocolTimeout: 120000 });
 
 const phone = { width: 360, height: 640, deviceScaleFactor: 2, hasTouch: true, isMobile: true };
+// What the page asks of the phone, recorded in the page: the motor (window.vibrations), full
+// screen and the orientation lock (window.screenAsks: "fullscreen <user activation>", "lock
+// portrait") and a screen wake lock (window.wakeLocks: "request" and "release"; headless
+// chromium has none that answers).
+function phoneParts() {
+  window.vibrations = [];
+  navigator.vibrate = (pattern) => { window.vibrations.push(pattern); return true; };
+  window.screenAsks = [];
+  const full = Element.prototype.requestFullscreen;
+  Element.prototype.requestFullscreen = function (options) {
+    window.screenAsks.push("fullscreen " + navigator.userActivation.isActive);
+    return full.call(this, options);
+  };
+  if (window.ScreenOrientation) {
+    ScreenOrientation.prototype.lock = function (how) { window.screenAsks.push("lock " + how); return Promise.resolve(); };
+  }
+  window.wakeLocks = [];
+  const wakeLock = { request(type) {
+    window.wakeLocks.push("request " + type);
+    const sentinel = new EventTarget();
+    sentinel.type = type;
+    sentinel.released = false;
+    sentinel.release = () => {
+      if (!sentinel.released) {
+        sentinel.released = true;
+        window.wakeLocks.push("release");
+        sentinel.dispatchEvent(new Event("release"));
+      }
+      return Promise.resolve();
+    };
+    // As a browser does: a hidden page loses its lock.
+    document.addEventListener("visibilitychange", () => { if (document.hidden) sentinel.release(); });
+    return Promise.resolve(sentinel);
+  } };
+  Object.defineProperty(Navigator.prototype, "wakeLock", { configurable: true, get: () => wakeLock });
+}
 const requested = [];  // every URL any page asked for
 async function openPage(query, viewport = phone, context = browser, base = siteUrl) {
   const page = await context.newPage();
-  // The phone's motor: what the game asks of it, in window.vibrations.
-  await page.evaluateOnNewDocument(() => {
-    window.vibrations = [];
-    navigator.vibrate = (pattern) => { window.vibrations.push(pattern); return true; };
-  });
+  await page.evaluateOnNewDocument(phoneParts);
   page.on("request", (r) => requested.push(r.url()));
   page.on("console", (m) => {
     const text = m.text();
@@ -165,6 +199,10 @@ try {
   const beforeTap = lines.length;
   await page.touchscreen.tap(180, 535);  // the start button, low on the screen
   check("a tap starts the level", (await waitForLine(/State changed to Game/, beforeTap, 10000)) >= 0);
+  const wakeAt = {};  // the wake lock's last word at each step of the level
+  const lastWake = async () => (await page.evaluate(() => window.wakeLocks)).at(-1) || "none";
+  await page.waitForFunction(() => window.wakeLocks.length > 0, { timeout: 5000 }).catch(() => {});
+  wakeAt.fight = await lastWake();
 
   // The Vibration switch, set as its panel sets it: the game's requests reach the phone's motor
   // (the one-shot vibration at full length, a light pulse shorter) only while it is on.
@@ -196,6 +234,9 @@ try {
   }
   await page.touchscreen.touchEnd();
   check("a held touch fires", idle === 0 && most > 0, `bullets before ${idle}, while held up to ${most}`);
+  const screenState = await page.evaluate(() => ({ asks: window.screenAsks, full: document.fullscreenElement === document.documentElement }));
+  check("the first tap asks for full screen during its activation, locks portrait once granted, and later touches ask no more",
+    screenState.asks.join(",") === "fullscreen true,lock portrait" && screenState.full, JSON.stringify(screenState));
 
   const sentBefore = collected.length;
   const beforeHide = lines.length;
@@ -210,12 +251,17 @@ try {
   }
   check("a hidden page pauses and sends the session to the collector", hidden === "hidden" && paused >= 0 && sent,
     `visibility ${hidden}, ${collected.length - sentBefore} request(s) after hiding`);
+  wakeAt.hidden = await lastWake();
   const beforeShow = lines.length;
   await page.bringToFront();
   check("a visible page resumes", (await waitForLine(/TessavoAnalytics -> ApplicationResumed/, beforeShow, 5000)) >= 0);
   await other.close();
   await sleep(500);
+  await sleep(300);
+  wakeAt.paused = await lastWake();
   await page.touchscreen.tap(180, 317);  // the pause panel's Resume (the game pauses itself when the page goes)
+  await sleep(500);
+  wakeAt.resumed = await lastWake();
 
   // Fire on to the end of the level (a held touch also dodges), then restart from the result.
   const beforeFight = lines.length;
@@ -225,10 +271,28 @@ try {
   const outcome = finished >= 0 ? await waitForLine(/progression event \{"status":"(complete|fail)"/, beforeFight, 2000) : -1;
   check("a touch-played level ends in a result", finished >= 0 && outcome >= 0, outcome >= 0 ? lines[outcome] : "no result");
   await sleep(1500);
+  wakeAt.result = await lastWake();
+  check("the screen is kept on in a fight and let go when hidden, paused and on the result",
+    wakeAt.fight === "request screen" && wakeAt.hidden === "release" && wakeAt.paused === "release" &&
+    wakeAt.resumed === "request screen" && wakeAt.result === "release", JSON.stringify(wakeAt));
+  // A new build arrives during the level: its worker waits, and takes over between levels, after
+  // the result, with no tap on the notice.
+  await page.waitForFunction(() => !!navigator.serviceWorker.controller, { timeout: 30000 });
+  nextBuild = "next-";
+  await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+  const waiting = await page.waitForFunction(() => document.getElementById("update").classList.contains("shown"), { timeout: 30000 })
+    .then(() => true, () => false);
+  const stillOld = await page.evaluate(async () => (await caches.keys()).join(","));
+  const betweenLevels = page.waitForNavigation({ timeout: 30000 }).then(() => true, () => false);
   const beforeRestart = lines.length;
   await page.touchscreen.tap(180, 541);  // the result's button, low on the screen
   check("a tap on the result's button starts the next round",
     (await waitForLine(/progression event \{"status":"start"/, beforeRestart, 10000)) >= 0);
+  const tookOver = (await betweenLevels) && await page.waitForFunction(async () => navigator.serviceWorker.controller !== null &&
+    (await caches.keys()).every((k) => k.startsWith("ironroad-next-")), { timeout: 30000 }).then(() => true, () => false);
+  check("a new build waiting during a level takes over between levels",
+    waiting && /ironroad-[0-9a-f]+(,|$)/.test(stillOld) && tookOver, `offered ${waiting}; caches then ${stillOld}; took over ${tookOver}`);
+  await page.waitForFunction(() => window.ironroadTimes && window.ironroadTimes.firstFrame !== null, { timeout: 60000 }).catch(() => {});
 
   // Turned to landscape: a portrait column between black bars, drawn at the pixel ratio.
   await page.setViewport({ ...phone, width: 800, height: 450 });
@@ -242,7 +306,7 @@ try {
   // A new build on the server: its worker waits, the page says an update is ready, and a tap on
   // the notice reloads the page into the new build.
   await page.waitForFunction(() => !!navigator.serviceWorker.controller, { timeout: 30000 });
-  nextBuild = true;
+  nextBuild = "next2-";
   await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
   const offered = await page.waitForFunction(() => document.getElementById("update").classList.contains("shown"), { timeout: 30000 })
     .then(() => true, () => false);
@@ -251,10 +315,10 @@ try {
   await page.click("#update");
   // Then the old build's cache is gone and the new one's serves the page.
   const into = (await reloaded) && await page.waitForFunction(async () => navigator.serviceWorker.controller !== null &&
-    (await caches.keys()).every((k) => k.startsWith("ironroad-next-")), { timeout: 30000 }).then(() => true, () => false);
+    (await caches.keys()).every((k) => k.startsWith("ironroad-next2-")), { timeout: 30000 }).then(() => true, () => false);
   check("a new build's worker waits, the page says an update is ready, and its tap reloads into the new build",
-    offered && /ironroad-[0-9a-f]+(,|$)/.test(before) && into, `offered ${offered}; caches while offered ${before}; reloaded into it ${into}`);
-  nextBuild = false;
+    offered && /ironroad-next-[0-9a-f]+(,|$)/.test(before) && into, `offered ${offered}; caches while offered ${before}; reloaded into it ${into}`);
+  nextBuild = "";
   await page.close();
 
   // 2. The page as scripts/web --serve sends it: its types, compressed copies and worker.
@@ -405,7 +469,8 @@ try {
     "there is no IndexedDB": () => { Object.defineProperty(window, "indexedDB", { get() { return undefined; } }); },
   };
   for (const [what, refuse] of Object.entries(refusals)) {
-    const refused = await browser.newPage();
+    const refusedContext = await browser.createBrowserContext();
+    const refused = await refusedContext.newPage();
     refused.on("console", (m) => { lines.push(m.text()); if (m.type() === "error") consoleErrors.push(m.text()); });
     refused.on("pageerror", (e) => consoleErrors.push("page error: " + e.message));
     await refused.evaluateOnNewDocument(refuse);
@@ -416,11 +481,12 @@ try {
       .then(() => true, () => false);
     const warned = await waitForLine(/\[warning\] storage:/, refusedStart, 1000);
     check(`when ${what} the game plays on with a warning`, drawn && warned >= 0, warned >= 0 ? lines[warned] : "");
-    await refused.close();
+    await refusedContext.close();
   }
 
   // A browser without WebGL 2 gets a message instead of the game.
-  const plain = await browser.newPage();
+  const plainContext = await browser.createBrowserContext();
+  const plain = await plainContext.newPage();
   await plain.evaluateOnNewDocument(() => {
     const get = HTMLCanvasElement.prototype.getContext;
     HTMLCanvasElement.prototype.getContext = function (kind, ...rest) { return kind === "webgl2" ? null : get.call(this, kind, ...rest); };
@@ -430,9 +496,13 @@ try {
   const said = await plain.evaluate(() => ({ text: document.getElementById("message").textContent,
     shown: getComputedStyle(document.getElementById("message")).display !== "none", game: typeof Module }));
   check("without WebGL 2 the page says so and loads no game", said.shown && /WebGL 2/.test(said.text) && said.game === "undefined", said.text);
-  await plain.close();
+  await plainContext.close();
 
-  check("the console shows no error", consoleErrors.length === 0, consoleErrors.slice(0, 5).join(" | "));
+  // Chromium's own notice for a touch it has made uncancelable (it does so around the first tap's
+  // switch to full screen): the touch still reaches the game, and the page (touch-action: none)
+  // has nothing to scroll.
+  const pageErrors = consoleErrors.filter((e) => !/^Ignored attempt to cancel a touch\w+ event with cancelable=false/.test(e));
+  check("the console shows no error", pageErrors.length === 0, pageErrors.slice(0, 5).join(" | "));
 
   // 4. The HTTP client over fetch: the desktop HTTP tests' cases (this page's console errors,
   //    refused connections, are the browser's own and expected).
@@ -466,13 +536,96 @@ try {
     `cancelled called: ${report.cancelledCalled}, waiting ${report.waiting}, pending ${report.pending}`);
   await checker.close();
 
+  // 5. record=1: the run's recording is offered as a download at its end, and the desktop build
+  //    replays it to the same states.
+  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "ironroad-downloads-"));
+  const recordContext = await browser.createBrowserContext({ downloadBehavior: { policy: "allow", downloadPath: downloads } });
+  const recorder = await openPage("record=1&autoplay=1&seed=3&frames=900", phone, recordContext);
+  await recorder.page.waitForFunction(() => window.ironroadTimes.ended !== null, { timeout: 240000 }).catch(() => {});
+  const recordEnd = await recorder.page.evaluate(() => ({ code: window.ironroadTimes.exitCode,
+    link: (document.querySelector("#message a") || {}).download || "" }));
+  let recordingFile = "";
+  for (let i = 0; i < 100 && !recordingFile; ++i) {
+    recordingFile = fs.readdirSync(downloads).includes("ironroad.replay") ? path.join(downloads, "ironroad.replay") : "";
+    if (!recordingFile) await sleep(100);
+  }
+  const header = recordingFile ? fs.readFileSync(recordingFile, "utf8").split("\n", 1)[0] : "";
+  check("record=1 offers the run's recording as a download at its end",
+    recordEnd.code === 0 && recordEnd.link === "ironroad.replay" && header === "ironroad-replay 1", `${JSON.stringify(recordEnd)}; first line '${header}'`);
+  await recordContext.close();
+  if (fs.existsSync(nativeGame) && recordingFile) {
+    // The page's assets: the folder and the font the build packs beside it.
+    const assets = fs.mkdtempSync(path.join(os.tmpdir(), "ironroad-assets-"));
+    fs.cpSync(path.join(here, "..", "..", "assets"), assets, { recursive: true });
+    fs.mkdirSync(path.join(assets, "fonts"), { recursive: true });
+    fs.copyFileSync("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", path.join(assets, "fonts", "DejaVuSans.ttf"));
+    const replay = await new Promise((resolve) => {
+      const run = spawn(nativeGame, ["--headless", "--assets", assets, "--replay", recordingFile], { stdio: ["ignore", "pipe", "pipe"] });
+      let out = "";
+      run.stdout.on("data", (d) => (out += d));
+      run.stderr.on("data", (d) => (out += d));
+      run.on("exit", (code) => resolve({ code, out }));
+    });
+    const said = replay.out.split("\n").filter((l) => /replay /.test(l)).at(-1) || replay.out.slice(-300);
+    check("the desktop build replays the page's recording to the same states", replay.code === 0 && /every state as recorded/.test(said), said);
+    fs.rmSync(assets, { recursive: true, force: true });
+  } else {
+    console.log(`the desktop replay of the page's recording skipped: ${fs.existsSync(nativeGame) ? "no recording" : nativeGame + " is not built"}`);
+  }
+  fs.rmSync(downloads, { recursive: true, force: true });
+
+  // 6. A phone drawing at ratio 3: the canvas is drawn at ratio 2; its frame rate in a fight.
+  const tall = { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+  const fightContext = await browser.createBrowserContext();
+  const fightFrom = lines.length;
+  const fighter = await openPage("autoplay=1&seed=1", tall, fightContext);
+  const fighting = (await waitForLine(/State changed to Game/, fightFrom, 30000)) >= 0;
+  const backing = await fighter.page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+  check("on a ratio-3 phone the canvas is drawn at ratio 2", backing[0] === 780 && backing[1] === 1688, backing.join("x"));
+  await sleep(1000);
+  const fps = fighting ? await fighter.page.evaluate(() => new Promise((resolve) => {
+    let frames = 0;
+    const start = performance.now();
+    const count = (now) => (++frames, now - start < 5000 ? requestAnimationFrame(count) : resolve(frames * 1000 / (now - start)));
+    requestAnimationFrame(count);
+  })) : 0;
+  await fightContext.close();
+
+  // 7. The first frame of fresh loads (no cache, no worker) from the page's own server, on
+  //    loopback and on an emulated 9 Mbps link with 60 ms of latency.
+  const firstServer = spawn("python3", [path.join(here, "..", "..", "scripts", "web_serve.py"), pageDir, "0", "127.0.0.1"],
+    { stdio: ["ignore", "pipe", "ignore"] });
+  const firstUrl = await new Promise((resolve) => {
+    firstServer.stdout.on("data", (d) => { const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(String(d)); if (m) resolve(m[0]); });
+  });
+  const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  const firstFrames = async (network) => {
+    const all = [];
+    for (let i = 0; i < 5; ++i) {
+      const context = await browser.createBrowserContext();
+      const fresh = await context.newPage();
+      if (network) await fresh.emulateNetworkConditions(network);
+      await fresh.setViewport(phone);
+      await fresh.goto(firstUrl + "index.html?seed=1");
+      await fresh.waitForFunction(() => window.ironroadTimes && window.ironroadTimes.firstFrame !== null, { timeout: 120000 });
+      all.push(await fresh.evaluate(() => window.ironroadTimes.firstFrame));
+      await context.close();
+    }
+    return all.map(Math.round);
+  };
+  const loopback = await firstFrames(null);
+  const slow = await firstFrames({ download: 9e6 / 8, upload: 9e6 / 8, latency: 60 });
+  firstServer.kill();
+
   // Figures for bench/README.md.
   const size = (f) => fs.statSync(path.join(pageDir, f)).size;
   const gz = (f) => zlib.gzipSync(fs.readFileSync(path.join(pageDir, f)), { level: 9 }).length;
   const kb = (n) => (n / 1024).toFixed(0) + " KiB";
   for (const f of ["game.wasm", "game.data", "game.js", "index.html"])
     console.log(`size ${f}: ${kb(size(f))} raw, ${kb(gz(f))} gzip`);
-  console.log(`first frame: ${Math.round(first.times.firstFrame)} ms after the navigation began (data file in ${Math.round(first.times.dataLoaded)} ms)`);
+  console.log(`first frame on loopback: median ${median(loopback)} ms of 5 fresh loads (goal 500 ms): ${loopback.join(", ")}`);
+  console.log(`first frame on 9 Mbps / 60 ms: median ${median(slow)} ms of 5 fresh loads (goal 3000 ms): ${slow.join(", ")}`);
+  console.log(`frame rate in a fight at 390x844, ratio 3 (drawn at ${backing.join("x")}): ${fps.toFixed(1)} fps (goal 60)`);
 } catch (e) {
   check("the browser stage ran to its end", false, String(e && e.stack || e));
 } finally {

@@ -20,6 +20,19 @@ EM_JS(char*, ironroad_query_string, (), {
 EM_JS(void, ironroad_page_notify, (const char* what, int code, const char* text), {
     if (typeof Module.ironroadPage == "function") Module.ironroadPage(UTF8ToString(what), code, UTF8ToString(text));
 });
+
+// The file's bytes go to the page as a Blob; false when the file cannot be read.
+EM_JS(int, ironroad_offer_download, (const char* path, const char* name), {
+    var bytes;
+    try {
+        bytes = FS.readFile(UTF8ToString(path));
+    } catch (e) {
+        return 0;
+    }
+    if (typeof Module.ironroadPage == "function")
+        Module.ironroadPage("download", 0, UTF8ToString(name), new Blob([bytes], { type: "text/plain" }));
+    return 1;
+});
 // clang-format on
 
 namespace engine::web {
@@ -152,6 +165,15 @@ void frameShown() {
 void runEnded(int exitCode) { ironroad_page_notify("ended", exitCode, ""); }
 
 void showFault(const std::string& text) { ironroad_page_notify("fault", 1, text.c_str()); }
+
+void fightChanged(bool fighting) { ironroad_page_notify("fight", fighting ? 1 : 0, ""); }
+
+void betweenLevels() { ironroad_page_notify("between-levels", 0, ""); }
+
+void offerDownload(const std::string& path, const std::string& name) {
+    if (!ironroad_offer_download(path.c_str(), name.c_str()))
+        log::warning("page: " + path + " cannot be read; there is nothing to download");
+}
 
 } // namespace engine::web
 

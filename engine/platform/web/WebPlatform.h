@@ -41,5 +41,13 @@ void frameShown();
 void runEnded(int exitCode);
 /// Shows a fault that stops the game before it starts, over the canvas (it is in the log too).
 void showFault(const std::string& text);
+/// Tells the page that a fight has begun (true) or stopped: paused, won, lost or ended. The
+/// page keeps the screen on in between.
+void fightChanged(bool fighting);
+/// Tells the page that the game is between levels, where reloading the page loses nothing.
+void betweenLevels();
+/// Offers the file at `path` (of the page's file system) to the player as a download named
+/// `name`; a missing file is warned about.
+void offerDownload(const std::string& path, const std::string& name);
 
 } // namespace engine::web
