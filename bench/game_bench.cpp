@@ -219,7 +219,11 @@ void BM_GameFrameBusyFight(benchmark::State& st) {
     Game game(true);
     if (!startFight(st, game)) return;
     sceneCounters(st, game);
-    timeFightFrames(st, game);
+    auto* physics = game.world().module<engine::PhysicsModule>();
+    double pairs = 0;
+    timeFightFrames(st, game, [&] { pairs += physics ? double(physics->contactPairCount()) : 0; });
+    // Trigger and solid pairs together (the floor counts them apart).
+    st.counters["contact_pairs"] = st.iterations() ? pairs / double(st.iterations()) : 0;
 }
 
 // --- the floor: the same fight on bare Bullet ---------------------------------------------------
@@ -470,6 +474,13 @@ public:
         return n;
     }
     std::size_t liveObjects() const { return live_.size(); }
+    /// Pairs of solids in contact after the step, and the trigger overlaps found.
+    std::size_t contactPairs() const {
+        std::size_t n = 0;
+        for (int i = 0; i < dispatcher_.getNumManifolds(); ++i) n += dispatcher_.getManifoldByIndexInternal(i)->getNumContacts() > 0;
+        return n;
+    }
+    int triggerOverlaps() const { return touching_; }
 
 private:
     struct Step {
@@ -673,7 +684,7 @@ void BM_BareFloorSameWork(benchmark::State& st) {
     int f = 0;
     for (; f < kFloorWarmFrames; ++f) floor.frame(f, float(kDt));
     std::uint64_t allocations = 0, frames = 0;
-    double live = 0;
+    double live = 0, pairs = 0, overlaps = 0;
     for (auto _ : st) {
         const std::uint64_t a0 = mallocCalls();
         const auto t0 = Clock::now();
@@ -683,9 +694,13 @@ void BM_BareFloorSameWork(benchmark::State& st) {
         ++frames;
         ++f;
         live += double(floor.liveObjects());
+        pairs += double(floor.contactPairs());
+        overlaps += floor.triggerOverlaps();
         st.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     st.counters["live_objects"] = frames ? live / double(frames) : 0;
+    st.counters["solid_pairs"] = frames ? pairs / double(frames) : 0;
+    st.counters["trigger_overlaps"] = frames ? overlaps / double(frames) : 0;
     st.counters["allocs_per_frame"] = IRONROAD_GAME_BENCH_COUNTS && frames ? double(allocations) / double(frames) : -1;
 }
 
