@@ -165,7 +165,8 @@ private:
 
 /// Times fight frames only: frames outside the fight run untimed until the next fight frame.
 /// Heap allocations of the timed frames go to allocs_per_frame.
-void timeFightFrames(benchmark::State& st, Game& game, const std::function<void()>& beforeFrame = {}) {
+// Out of line, so that an instruction count (callgrind --toggle-collect) can find it.
+__attribute__((noinline)) void timeFightFrames(benchmark::State& st, Game& game, const std::function<void()>& beforeFrame = {}) {
     std::uint64_t allocations = 0, frames = 0, allocatingFrames = 0;
     for (auto _ : st) {
         for (int guard = 0;; ++guard) {
@@ -415,8 +416,8 @@ public:
         while (!live_.empty()) leave(live_.back());
     }
 
-    /// Replays recorded frame `f` (0 to frames - 1).
-    void frame(int f, float dt) {
+    /// Replays recorded frame `f` (0 to frames - 1). Out of line for an instruction count.
+    __attribute__((noinline)) void frame(int f, float dt) {
         const auto fi = std::size_t(f);
         for (std::size_t i : leaves_[fi]) leave(i);
         for (std::size_t i : enters_[fi]) enter(i);
