@@ -15,7 +15,8 @@
 //                                grows with the projectiles
 //   BM_GameFrameBulletsHitting/N N bullets streaming into an enemy that cannot die (hits,
 //                                hit effects and removals every frame)
-//   BM_GameFrameWithEnemies/N    N more enemies standing beside the road
+//   BM_GameFrameWithEnemies/N    N more enemies on the ground beside the road (and held
+//                                kinematic: BM_GameFrameWithKinematicEnemies/N)
 //   BM_GameFrameWithEffects/N    N hit effects alive at once
 //   BM_SceneReloadOnRestart      Bootstrap::GameRestart(0) to the end of the new scene's first frame
 //   BM_ColdStartToFirstFrame     a new `ironroad --headless --frames 1` process on a fresh data
@@ -24,6 +25,7 @@
 //                                (its share: the settings store's creation on a first start)
 //   BM_ColdStartEmptyLinkedProgram  the floor: starting and reaping an empty program linked to
 //                                the game's shared libraries (bench/empty)
+//   BM_ColdStartEmptyLinkedWithCurl  the same with libcurl linked too (the game opens it later)
 //   BM_ColdStartEmptyProgram     a second, lower line: /bin/true (libc alone)
 //
 // Counters: allocs_per_frame (heap allocations in the timed frames, target 0; -1 under
@@ -43,6 +45,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsModule.h"
+#include "engine/physics/PhysicsSpace.h"
 #include "engine/physics/RigidBody.h"
 #include "extras/AutoDestroy.h"
 #include "framework/Bootstrap.h"
@@ -221,10 +224,21 @@ void BM_GameFrameBusyFight(benchmark::State& st) {
     if (!startFight(st, game)) return;
     sceneCounters(st, game);
     auto* physics = game.world().module<engine::PhysicsModule>();
-    double pairs = 0;
-    timeFightFrames(st, game, [&] { pairs += physics ? double(physics->contactPairCount()) : 0; });
-    // Trigger and solid pairs together (the floor counts them apart).
-    st.counters["contact_pairs"] = st.iterations() ? pairs / double(st.iterations()) : 0;
+    double pairs = 0, manifolds = 0, objects = 0;
+    timeFightFrames(st, game, [&] {
+        if (!physics) return;
+        pairs += double(physics->contactPairCount());
+        btDiscreteDynamicsWorld& w = physics->space().world();
+        objects += w.getNumCollisionObjects();
+        for (int i = 0; i < w.getDispatcher()->getNumManifolds(); ++i)
+            manifolds += w.getDispatcher()->getManifoldByIndexInternal(i)->getNumContacts() > 0;
+    });
+    // Trigger and solid pairs together (the floor counts them apart), and Bullet's own view: its
+    // objects and the manifolds with contacts (the floor's solid_pairs and live_objects).
+    const double n = st.iterations() ? double(st.iterations()) : 1;
+    st.counters["contact_pairs"] = pairs / n;
+    st.counters["bullet_manifolds"] = manifolds / n;
+    st.counters["bullet_objects"] = objects / n;
 }
 
 // --- the floor: the same fight on bare Bullet ---------------------------------------------------
@@ -804,9 +818,9 @@ void BM_GameFrameBulletsHitting(benchmark::State& st) {
     st.counters["replaced_per_frame"] = st.iterations() ? double(respawns) / double(st.iterations()) : 0;
 }
 
-// N more enemies of one kind, standing asleep in rows beside the road (their systems, health
-// bars and animators run; they do not fight): how the frame grows with the scene.
-void BM_GameFrameWithEnemies(benchmark::State& st) {
+// N more enemies of one kind in rows beside the road, 5 m apart (their systems, health bars and
+// animators run): dynamic on the ground as the game spawns them, or held kinematic.
+void enemiesFrame(benchmark::State& st, bool kinematic) {
     const int extra = static_cast<int>(st.range(0));
     Game game(true);
     if (!startFight(st, game)) return;
@@ -816,14 +830,20 @@ void BM_GameFrameWithEnemies(benchmark::State& st) {
     const engine::Vec3 at = player ? player->transform().position() : engine::Vec3(0, 0, 0);
     for (int i = 0; i < extra; ++i) {
         const engine::Vec3 p(at.x + 40 + 5.0f * float(i % 20), at.y, at.z + 6.0f * float(i / 20));
-        engine::SceneObject& e = game.world().spawn(*enemy, p, engine::Quat(1, 0, 0, 0));
-        if (auto* body = e.find<engine::RigidBody>()) body->isKinematic = true;
+        if (kinematic) {
+            engine::SceneObject& e = game.world().spawn(*enemy, p, engine::Quat(1, 0, 0, 0));
+            if (auto* body = e.find<engine::RigidBody>()) body->isKinematic = true;
+        } else {
+            game.world().spawn(*enemy, p, engine::Quat(1, 0, 0, 0));
+        }
     }
     for (int i = 0; i < 10; ++i) game.world().runFrame(kDt);
     sceneCounters(st, game);
     st.counters["enemies"] = extra;
     timeFightFrames(st, game);
 }
+void BM_GameFrameWithEnemies(benchmark::State& st) { enemiesFrame(st, false); }
+void BM_GameFrameWithKinematicEnemies(benchmark::State& st) { enemiesFrame(st, true); }
 
 // N hit effects (particle burst and sound) alive at once beside the truck, each replaced when
 // it ends.
@@ -958,6 +978,17 @@ void BM_ColdStartEmptyLinkedProgram(benchmark::State& st) {
     timeEmptyStarts(st, binary.string());
 }
 
+/// The same program with libcurl (and what it pulls in) linked as well: linking it normally would
+/// add the difference to every start.
+void BM_ColdStartEmptyLinkedWithCurl(benchmark::State& st) {
+    const fs::path binary = gameBinary().parent_path() / "ironroad_empty_curl";
+    if (!fs::exists(binary)) {
+        st.SkipWithError(("no empty program at " + binary.string()).c_str());
+        return;
+    }
+    timeEmptyStarts(st, binary.string());
+}
+
 /// A second, lower line: /bin/true, which loads libc alone.
 void BM_ColdStartEmptyProgram(benchmark::State& st) { timeEmptyStarts(st, "/bin/true"); }
 
@@ -968,9 +999,11 @@ BENCHMARK(BM_BareFloorSameWork)->UseManualTime()->Unit(benchmark::kMicrosecond)-
 BENCHMARK(BM_GameFrameWithBullets)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
 BENCHMARK(BM_GameFrameBulletsHitting)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
 BENCHMARK(BM_GameFrameWithEnemies)->Arg(30)->Arg(100)->Arg(300)->Arg(600)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_GameFrameWithKinematicEnemies)->Arg(100)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_GameFrameWithEffects)->Arg(10)->Arg(30)->Arg(100)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
 BENCHMARK(BM_SceneReloadOnRestart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_ColdStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ColdStartExistingDataFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ColdStartEmptyLinkedProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_ColdStartEmptyLinkedWithCurl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_ColdStartEmptyProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);

@@ -20,12 +20,18 @@ PAIRS = [
      "cold start, existing data folder / empty program linked to the same libraries", None),
     ("BM_ColdStartToFirstFrame", "BM_ColdStartEmptyProgram", "cold start, fresh data folder / /bin/true (libc alone)", None),
 ]
+# figure, base, what their difference is
+DIFFERENCES = [
+    ("BM_ColdStartEmptyLinkedWithCurl", "BM_ColdStartEmptyLinkedProgram",
+     "libcurl linked normally: what it adds to every start (the empty program with it / without)"),
+]
 COUNTERS = ["allocs_per_frame", "allocating_frames", "allocs_per_step", "allocs_per_pass", "allocs/frame"]
 # prefix, what one item is, the counter naming the count
 SCALING = [
     ("BM_GameFrameWithBullets/", "free bullet (flying beside the truck, touching nothing)"),
     ("BM_GameFrameBulletsHitting/", "bullet streaming into an enemy (hits, hit effects, removals)"),
-    ("BM_GameFrameWithEnemies/", "standing enemy"),
+    ("BM_GameFrameWithEnemies/", "enemy on the ground beside the road"),
+    ("BM_GameFrameWithKinematicEnemies/", "enemy held kinematic beside the road"),
     ("BM_GameFrameWithEffects/", "live hit effect"),
 ]
 BASE = "BM_GameFrameBusyFight"
@@ -87,6 +93,12 @@ class Summary:
         for figure, floor, what, goal, a, b, rm, rn in self.pairs():
             out.append(f"{figure:44} {fmt(statistics.median(a)):>11} {fmt(min(a)):>11} | {floor:44} "
                        f"{fmt(statistics.median(b)):>11} {fmt(min(b)):>11} | {rm:.2f} / {rn:.2f}   ({what})")
+        for figure, base, what in DIFFERENCES:
+            a, b = self.times(figure), self.times(base)
+            if a and b:
+                out.append(f"{figure:44} {fmt(statistics.median(a)):>11} {fmt(min(a)):>11} | {base:44} "
+                           f"{fmt(statistics.median(b)):>11} {fmt(min(b)):>11} | difference "
+                           f"{fmt(statistics.median(a) - statistics.median(b))}   ({what})")
         for prefix, what in SCALING:
             for n, t, per, per_min in self.scaling(prefix):
                 out.append(f"{prefix + str(n):44} {fmt(statistics.median(t)):>11} {fmt(min(t)):>11} | "
@@ -112,6 +124,11 @@ class Summary:
             iters = f"{'/'.join(map(str, self.iterations(figure)))} / {'/'.join(map(str, self.iterations(floor)))}"
             md.append(f"| {what.split(' / ')[0]} (`{figure}`) | {fmt(statistics.median(a))} ({fmt(min(a))}) | "
                       f"`{floor}` | {fmt(statistics.median(b))} ({fmt(min(b))}) | **{rm:.2f}** ({rn:.2f}) | {verdict} | {iters} |")
+        for figure, base, what in DIFFERENCES:
+            a, b = self.times(figure), self.times(base)
+            if a and b:
+                md.append(f"| {what} | {fmt(statistics.median(a))} ({fmt(min(a))}) | `{base}` | {fmt(statistics.median(b))} "
+                          f"({fmt(min(b))}) | difference **{fmt(statistics.median(a) - statistics.median(b))}** | | |")
         md += ["", "## Scaling: the fight frame with more of each", "",
                "Each row is a fight frame with N more; the cost of one is (frame - fight frame) / N.", ""]
         for prefix, what in SCALING:

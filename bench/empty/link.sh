@@ -1,7 +1,9 @@
 #!/bin/sh
 # Links the empty program to exactly the shared libraries the game names (its NEEDED entries),
-# keeping every one: link.sh CXX GAME SOURCE OUTPUT
+# keeping every one, and to any more given: link.sh CXX GAME SOURCE OUTPUT [MORE_LIBS...]
 set -eu
-libs=$(readelf -d "$2" | sed -n 's/.*Shared library: \[\(.*\)\]/-l:\1/p')
+cxx=$1 game=$2 source=$3 output=$4
+shift 4
+libs=$(readelf -d "$game" | sed -n 's/.*Shared library: \[\(.*\)\]/-l:\1/p')
 # shellcheck disable=SC2086
-exec "$1" -O2 -o "$4" "$3" -Wl,--no-as-needed $libs
+exec "$cxx" -O2 -o "$output" "$source" -Wl,--no-as-needed $libs "$@"
