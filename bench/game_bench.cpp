@@ -224,12 +224,16 @@ void BM_GameFrameBusyFight(benchmark::State& st) {
     if (!startFight(st, game)) return;
     sceneCounters(st, game);
     auto* physics = game.world().module<engine::PhysicsModule>();
-    double pairs = 0, manifolds = 0, objects = 0;
+    double pairs = 0, manifolds = 0, objects = 0, awake = 0;
     timeFightFrames(st, game, [&] {
         if (!physics) return;
         pairs += double(physics->contactPairCount());
         btDiscreteDynamicsWorld& w = physics->space().world();
         objects += w.getNumCollisionObjects();
+        for (int i = 0; i < w.getNumCollisionObjects(); ++i) {
+            const btCollisionObject* o = w.getCollisionObjectArray()[i];
+            awake += !o->isStaticOrKinematicObject() && o->isActive();
+        }
         for (int i = 0; i < w.getDispatcher()->getNumManifolds(); ++i)
             manifolds += w.getDispatcher()->getManifoldByIndexInternal(i)->getNumContacts() > 0;
     });
@@ -239,6 +243,7 @@ void BM_GameFrameBusyFight(benchmark::State& st) {
     st.counters["contact_pairs"] = pairs / n;
     st.counters["bullet_manifolds"] = manifolds / n;
     st.counters["bullet_objects"] = objects / n;
+    st.counters["awake_bodies"] = awake / n;
 }
 
 // --- the floor: the same fight on bare Bullet ---------------------------------------------------
@@ -447,10 +452,14 @@ public:
                 b->setInterpolationWorldTransform(t);
                 continue;
             }
-            const auto& s = e.states[f > e.enter ? fi - std::size_t(e.enter) - 1 : 0];
+            const std::size_t k = f > e.enter ? fi - std::size_t(e.enter) - 1 : 0;
+            const auto& s = e.states[k];
             b->setWorldTransform(s.pose);
             b->setLinearVelocity(s.velocity);
             b->setAngularVelocity(s.spin);
+            // A body the game moved is woken, as Bullet needs of a body moved by hand; one the game
+            // left at rest may sleep.
+            if (k > 0 && moved(e.states[k - 1], s)) b->activate(true);
         }
         // The aim ray, when the fight cast it.
         if (record_.rays[fi]) {
@@ -496,6 +505,13 @@ public:
         return n;
     }
     int triggerOverlaps() const { return touching_; }
+    /// Dynamic bodies Bullet simulates (not asleep).
+    std::size_t awakeBodies() const {
+        std::size_t n = 0;
+        for (std::size_t i : live_)
+            if (const btRigidBody* b = objects_[i].body; b && !b->isStaticOrKinematicObject() && b->isActive()) ++n;
+        return n;
+    }
 
 private:
     struct Step {
@@ -512,6 +528,11 @@ private:
         case 2: return std::make_unique<StepN<2>>();
         default: return std::make_unique<StepN<3>>();
         }
+    }
+
+    static bool moved(const FightRecording::State& a, const FightRecording::State& b) {
+        return (a.pose.getOrigin() - b.pose.getOrigin()).length2() > 1e-8f || a.pose.getRotation().dot(b.pose.getRotation()) < 0.9999999f ||
+               b.velocity.length2() > 1e-6f || b.spin.length2() > 1e-6f;
     }
 
     struct Filter final : ironroad::bench::BareTriggerFilter {
@@ -699,7 +720,7 @@ void BM_BareFloorSameWork(benchmark::State& st) {
     int f = 0;
     for (; f < kFloorWarmFrames; ++f) floor.frame(f, float(kDt));
     std::uint64_t allocations = 0, frames = 0;
-    double live = 0, pairs = 0, overlaps = 0;
+    double live = 0, pairs = 0, overlaps = 0, awake = 0;
     for (auto _ : st) {
         const std::uint64_t a0 = mallocCalls();
         const auto t0 = Clock::now();
@@ -711,11 +732,13 @@ void BM_BareFloorSameWork(benchmark::State& st) {
         live += double(floor.liveObjects());
         pairs += double(floor.contactPairs());
         overlaps += floor.triggerOverlaps();
+        awake += double(floor.awakeBodies());
         st.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     st.counters["live_objects"] = frames ? live / double(frames) : 0;
     st.counters["solid_pairs"] = frames ? pairs / double(frames) : 0;
     st.counters["trigger_overlaps"] = frames ? overlaps / double(frames) : 0;
+    st.counters["awake_bodies"] = frames ? awake / double(frames) : 0;
     st.counters["allocs_per_frame"] = IRONROAD_GAME_BENCH_COUNTS && frames ? double(allocations) / double(frames) : -1;
 }
 
