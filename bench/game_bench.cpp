@@ -3,21 +3,30 @@
 //
 //   BM_GameFrameBusyFight        one frame of scene 0 while the bot fights (Game state, bullets
 //                                live): input, physics, every system, routines, camera rig, UI
-//   BM_BareFloorSameWork         the floor: that fight rebuilt on bare Bullet by a careful
-//                                Bullet programmer (see BareFloor): scaled and oriented shapes,
-//                                compound bodies, triggers out of the pair cache with one exact
-//                                test each, static objects asleep, bullets moving and spawned /
-//                                removed at the recorded fight's rate, the aim ray at its rate,
-//                                one virtual call per component step
+//   BM_BareFloorSameWork         the floor: that fight recorded once per process and replayed
+//                                on bare Bullet by a careful Bullet programmer (see BareFloor):
+//                                scaled and oriented shapes, compound bodies, triggers out of
+//                                the pair cache with one exact query each, static objects
+//                                asleep, every body, bullet and static object entering, moving
+//                                and leaving as recorded, the aim ray when it was cast, one
+//                                virtual call per component step
 //   BM_GameFrameWithBullets/N    a fight frame with N more live bullets of templates/bullet.json
-//                                (10, 100, 1000), flying beside the truck: how the frame grows
-//                                with the projectiles
+//                                (10 to 3,000), flying free beside the truck: how the frame
+//                                grows with the projectiles
+//   BM_GameFrameBulletsHitting/N N bullets streaming into an enemy that cannot die (hits,
+//                                hit effects and removals every frame)
+//   BM_GameFrameWithEnemies/N    N more enemies on the ground beside the road (and held
+//                                kinematic: BM_GameFrameWithKinematicEnemies/N)
+//   BM_GameFrameWithEffects/N    N hit effects alive at once
 //   BM_SceneReloadOnRestart      Bootstrap::GameRestart(0) to the end of the new scene's first frame
 //   BM_ColdStartToFirstFrame     a new `ironroad --headless --frames 1` process on a fresh data
 //                                folder, start to exit
 //   BM_ColdStartExistingDataFolder  the same on a data folder a first start has already made
 //                                (its share: the settings store's creation on a first start)
-//   BM_ColdStartEmptyProgram     the floor: starting and reaping /bin/true
+//   BM_ColdStartEmptyLinkedProgram  the floor: starting and reaping an empty program linked to
+//                                the game's shared libraries (bench/empty)
+//   BM_ColdStartEmptyLinkedWithCurl  the same with libcurl linked too (the game opens it later)
+//   BM_ColdStartEmptyProgram     a second, lower line: /bin/true (libc alone)
 //
 // Counters: allocs_per_frame (heap allocations in the timed frames, target 0; -1 under
 // AddressSanitizer, which replaces the allocator), allocating_frames (the share of timed
@@ -36,10 +45,13 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsModule.h"
+#include "engine/physics/PhysicsSpace.h"
 #include "engine/physics/RigidBody.h"
 #include "extras/AutoDestroy.h"
 #include "framework/Bootstrap.h"
 #include "game/combat/BulletTriigerComponent.h"
+#include "game/combat/HealthEmpity.h"
+#include "bench/BareTriggers.h"
 
 #include <benchmark/benchmark.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
@@ -59,6 +71,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -155,7 +168,8 @@ private:
 
 /// Times fight frames only: frames outside the fight run untimed until the next fight frame.
 /// Heap allocations of the timed frames go to allocs_per_frame.
-void timeFightFrames(benchmark::State& st, Game& game, const std::function<void()>& beforeFrame = {}) {
+// Out of line, so that an instruction count (callgrind --toggle-collect) can find it.
+__attribute__((noinline)) void timeFightFrames(benchmark::State& st, Game& game, const std::function<void()>& beforeFrame = {}) {
     std::uint64_t allocations = 0, frames = 0, allocatingFrames = 0;
     for (auto _ : st) {
         for (int guard = 0;; ++guard) {
@@ -209,66 +223,149 @@ void BM_GameFrameBusyFight(benchmark::State& st) {
     Game game(true);
     if (!startFight(st, game)) return;
     sceneCounters(st, game);
-    timeFightFrames(st, game);
+    auto* physics = game.world().module<engine::PhysicsModule>();
+    double pairs = 0, manifolds = 0, objects = 0, awake = 0;
+    timeFightFrames(st, game, [&] {
+        if (!physics) return;
+        pairs += double(physics->contactPairCount());
+        btDiscreteDynamicsWorld& w = physics->space().world();
+        objects += w.getNumCollisionObjects();
+        for (int i = 0; i < w.getNumCollisionObjects(); ++i) {
+            const btCollisionObject* o = w.getCollisionObjectArray()[i];
+            awake += !o->isStaticOrKinematicObject() && o->isActive();
+        }
+        for (int i = 0; i < w.getDispatcher()->getNumManifolds(); ++i)
+            manifolds += w.getDispatcher()->getManifoldByIndexInternal(i)->getNumContacts() > 0;
+    });
+    // Trigger and solid pairs together (the floor counts them apart), and Bullet's own view: its
+    // objects and the manifolds with contacts (the floor's solid_pairs and live_objects).
+    const double n = st.iterations() ? double(st.iterations()) : 1;
+    st.counters["contact_pairs"] = pairs / n;
+    st.counters["bullet_manifolds"] = manifolds / n;
+    st.counters["bullet_objects"] = objects / n;
+    st.counters["awake_bodies"] = awake / n;
 }
 
 // --- the floor: the same fight on bare Bullet ---------------------------------------------------
 
-/// What the fight does over a stretch of frames, recorded from the real game: how often bullets
-/// are spawned and how long they live, how they leave the muzzle, how often the aim ray is cast.
-struct FightRecord {
-    double spawnsPerFrame = 0;
-    int lifeFrames = 1;
-    double raysPerFrame = 0;
-    engine::Vec3 muzzleOffset{0, 0, 0};  // first position of a new bullet, from the player
-    engine::Vec3 velocity{0, 0, 20};     // a bullet's velocity one frame after its spawn
-    engine::Quat rotation{1, 0, 0, 0};
-    engine::Collider::ShapeDesc shape;   // the bullet's trigger capsule, scaled
-    engine::Vec3 shapeScale{1, 1, 1};
-    float mass = 2;
-    int layer = 0;
-    std::size_t frameSteps = 0;    // components with a per-frame step
-    std::size_t physicsSteps = 0;  // components with a physics step
+/// The fight recorded frame by frame from the real game, once per process, so that every repeat
+/// of the floor replays the same world: each body and static collider with its shapes and the
+/// frames it lives, every body's pose and velocities at the end of each frame, whether the aim
+/// ray was cast and from where.
+struct FightRecording {
+    struct Part {
+        engine::Collider::ShapeDesc desc;
+        engine::Vec3 scale{1, 1, 1};
+        btTransform local = btTransform::getIdentity();  // from the body (a static: the world)
+        bool trigger = false;
+        int samples = -1;  // a heightfield's copied samples
+    };
+    struct State {
+        btTransform pose;
+        btVector3 velocity, spin;
+    };
+    enum class Kind { Dynamic, Kinematic, Static };
+    struct Entry {
+        Kind kind = Kind::Static;
+        int enter = 0, leave = 0;  // frames [enter, leave)
+        int layer = 0;
+        float mass = 1;
+        bool gravity = true, freezeRotation = false;
+        std::vector<Part> parts;
+        std::vector<State> states;  // one per frame from `enter`; a static: its pose alone
+    };
+    std::vector<Entry> entries;
+    std::vector<std::vector<float>> samples;
+    std::vector<std::uint8_t> rays;  // per frame: the aim ray was cast
+    std::vector<engine::Vec3> player;
+    std::size_t frameSteps = 0, physicsSteps = 0;
+    int frames = 0;
+    std::uint32_t rows[32] = {};  // the layer matrix: the layers each layer meets
 };
 
-FightRecord recordFight(Game& game, int frames) {
-    FightRecord r;
-    std::vector<engine::SceneObject*> previous;
-    std::size_t spawns = 0, liveFrames = 0, rays = 0;
-    bool sampled = false;
-    engine::SceneObject* fresh = nullptr;
+btTransform poseOf(const engine::Transform& t) {
+    const engine::Vec3 p = t.position();
+    const engine::Quat q = t.rotation();
+    return btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(p.x, p.y, p.z));
+}
+
+btVector3 toBt(const engine::Vec3& v) { return btVector3(v.x, v.y, v.z); }
+
+FightRecording::Part recordPart(FightRecording& r, const engine::Collider& c, const btTransform& parentInverse) {
+    FightRecording::Part p;
+    p.desc = c.shapeDesc();
+    p.scale = c.transform().lossyScale();
+    p.local = parentInverse * poseOf(c.transform());
+    p.trigger = c.isTrigger;
+    if (p.desc.kind == engine::Collider::ShapeKind::Heightfield && p.desc.data) {
+        auto* hf = static_cast<const float*>(p.desc.data);
+        r.samples.emplace_back(hf, hf + p.desc.dataSize);
+        p.samples = int(r.samples.size()) - 1;
+    }
+    p.desc.data = nullptr;
+    return p;
+}
+
+/// Records `frames` frames of the running fight. Bodies and colliders are told apart by identity
+/// from one frame to the next: one missing for a frame has left, and a pooled copy coming back
+/// is a new entry.
+FightRecording recordFight(Game& game, int frames) {
+    FightRecording r;
+    r.frames = frames;
+    auto* physics = game.world().module<engine::PhysicsModule>();
+    for (int a = 0; a < 32; ++a)
+        for (int b = 0; b < 32; ++b)
+            if (!physics || physics->layersCollide(a, b)) r.rows[a] |= 1u << b;
+    std::unordered_map<const void*, std::size_t> live, seen;
+    auto track = [&](const void* key, int f, const std::function<FightRecording::Entry()>& make) -> FightRecording::Entry& {
+        auto it = live.find(key);
+        if (it == live.end()) {
+            r.entries.push_back(make());
+            r.entries.back().enter = f;
+            it = live.emplace(key, r.entries.size() - 1).first;
+        }
+        seen.emplace(key, it->second);
+        r.entries[it->second].leave = f + 1;
+        return r.entries[it->second];
+    };
     for (int f = 0; f < frames; ++f) {
         game.world().runFrame(kDt);
+        seen.clear();
         const auto* input = game.world().module<engine::Input>();
-        if (input && input->pointerHeld()) ++rays;
-        std::vector<engine::SceneObject*> now;
-        for (auto* b : game.world().findAll<ironroad::BulletTriigerComponent>()) now.push_back(&b->object());
-        liveFrames += now.size();
-        if (fresh && !sampled && std::find(now.begin(), now.end(), fresh) != now.end()) {
-            if (auto* body = fresh->find<engine::RigidBody>()) r.velocity = body->velocity();
-            sampled = true;
+        r.rays.push_back(input && input->pointerHeld());
+        engine::SceneObject* player = game.world().findObjectWithTag("Player");
+        r.player.push_back(player ? player->transform().position() : engine::Vec3(0, 0, 0));
+        for (engine::RigidBody* rb : game.world().findAll<engine::RigidBody>()) {
+            if (!rb->enabled() || !rb->object().activeInHierarchy()) continue;
+            FightRecording::Entry& e = track(rb, f, [&] {
+                FightRecording::Entry n;
+                n.kind = rb->kinematic() ? FightRecording::Kind::Kinematic : FightRecording::Kind::Dynamic;
+                n.layer = rb->object().layer();
+                n.mass = rb->mass;
+                n.gravity = rb->useGravity;
+                n.freezeRotation = rb->freezeRotation;
+                const btTransform inverse = poseOf(rb->transform()).inverse();
+                std::vector<engine::Collider*> colliders;
+                rb->object().findAllInChildren(colliders);
+                for (engine::Collider* c : colliders)
+                    if (c->enabled() && c->object().activeInHierarchy() && c->attachedRigidBody() == rb)
+                        n.parts.push_back(recordPart(r, *c, inverse));
+                return n;
+            });
+            e.states.push_back({poseOf(rb->transform()), toBt(rb->velocity()), toBt(rb->angularVelocity())});
         }
-        for (engine::SceneObject* o : now) {
-            if (std::find(previous.begin(), previous.end(), o) != previous.end()) continue;
-            ++spawns;
-            if (!fresh) {
-                fresh = o;
-                engine::SceneObject* player = game.world().findObjectWithTag("Player");
-                r.muzzleOffset = o->transform().position() - (player ? player->transform().position() : engine::Vec3(0));
-                r.rotation = o->transform().rotation();
-                if (auto* c = o->find<engine::Collider>()) {
-                    r.shape = c->shapeDesc();
-                    r.shapeScale = o->transform().lossyScale();
-                }
-                if (auto* body = o->find<engine::RigidBody>()) r.mass = body->mass;
-                r.layer = o->layer();
-            }
+        for (engine::Collider* c : game.world().findAll<engine::Collider>()) {
+            if (!c->enabled() || !c->object().activeInHierarchy() || c->attachedRigidBody()) continue;
+            track(c, f, [&] {
+                FightRecording::Entry n;
+                n.layer = c->object().layer();
+                n.parts.push_back(recordPart(r, *c, btTransform::getIdentity()));
+                n.states.push_back({btTransform::getIdentity(), btVector3(0, 0, 0), btVector3(0, 0, 0)});
+                return n;
+            });
         }
-        previous = std::move(now);
+        live.swap(seen);
     }
-    r.spawnsPerFrame = double(spawns) / frames;
-    r.lifeFrames = spawns ? std::max(1, int(std::lround(double(liveFrames) / double(spawns)))) : 1;
-    r.raysPerFrame = double(rays) / frames;
     for (engine::Component* c : game.world().findAll<engine::Component>()) {
         if (!c->activeAndEnabled()) continue;
         r.frameSteps += c->classInfo().hasStep(engine::ClassInfo::kFrameStep);
@@ -279,7 +376,7 @@ FightRecord recordFight(Game& game, int frames) {
 
 /// A shape as the layer builds it: scaled boxes, spheres and capsules along their axis, real
 /// heightfields.
-btCollisionShape* bareShape(const engine::Collider::ShapeDesc& d, const engine::Vec3& s, std::vector<std::vector<float>>& samples,
+btCollisionShape* bareShape(const engine::Collider::ShapeDesc& d, const engine::Vec3& s, const std::vector<float>* samples,
                             btVector3& center) {
     center = btVector3(d.center.x * s.x, d.center.y * s.y, d.center.z * s.z);
     switch (d.kind) {
@@ -295,10 +392,9 @@ btCollisionShape* bareShape(const engine::Collider::ShapeDesc& d, const engine::
         return new btCapsuleShapeZ(r, cylinder);
     }
     case engine::Collider::ShapeKind::Heightfield: {
-        auto* hf = static_cast<const float*>(d.data);
-        samples.emplace_back(hf, hf + d.dataSize);
-        const auto [lo, hi] = std::minmax_element(samples.back().begin(), samples.back().end());
-        auto* shape = new btHeightfieldTerrainShape(d.columns, d.rows, samples.back().data(), *lo, *hi, 1, false);
+        if (!samples || samples->empty()) break;
+        const auto [lo, hi] = std::minmax_element(samples->begin(), samples->end());
+        auto* shape = new btHeightfieldTerrainShape(d.columns, d.rows, samples->data(), *lo, *hi, 1, false);
         shape->setLocalScaling(btVector3(d.size.x * s.x / float(d.columns - 1), d.size.y * s.y, d.size.z * s.z / float(d.rows - 1)));
         center = btVector3(d.size.x * 0.5f, (*lo + *hi) * 0.5f * d.size.y, d.size.z * 0.5f);
         return shape;
@@ -307,199 +403,115 @@ btCollisionShape* bareShape(const engine::Collider::ShapeDesc& d, const engine::
     return new btSphereShape(0.5f);
 }
 
-btTransform poseOf(const engine::Transform& t) {
-    const engine::Vec3 p = t.position();
-    const engine::Quat q = t.rotation();
-    return btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(p.x, p.y, p.z));
-}
-
-/// The live fight rebuilt on Bullet alone, the way a careful Bullet programmer would write it:
-/// every collider with its shape, orientation and scale; a body with several colliders as one
-/// compound; static objects asleep and never re-boxed; triggers kept out of the pair cache and
-/// tested once per step each (skipping pairs that cannot change: a static trigger against
-/// a static object or a sleeping body); bullets moving, spawned from
-/// a pool and removed at the recorded fight's rate; the aim ray cast at its rate; one virtual
-/// call per component step. Wheels, joints and the game's own systems are not rebuilt.
+/// The recorded fight rebuilt on Bullet alone, the way a careful Bullet programmer would write
+/// it: every collider with its shape, orientation and scale; a body with several colliders as
+/// one compound; static objects asleep and never re-boxed; triggers kept out of the pair cache,
+/// each given one broadphase query with its pairs decided exactly (BareTriggers.h), skipping
+/// pairs that cannot change (a static trigger against a static object or a sleeping body);
+/// bodies, bullets and static objects entering and leaving at their recorded frames; each body
+/// set to its recorded state before the step (as the game's systems drive it), kinematic ones to
+/// their recorded pose; the aim ray cast when the fight cast it; one virtual call per component
+/// step. Wheels, joints and the game's own systems are not rebuilt.
 class BareFloor {
 public:
-    BareFloor(engine::World& world, const FightRecord& record)
-        : record_(record), dispatcher_(&config_), dynamics_(&dispatcher_, &broadphase_, &solver_, &config_) {
+    explicit BareFloor(const FightRecording& record)
+        : record_(record), rows_(record.rows), dispatcher_(&config_), dynamics_(&dispatcher_, &broadphase_, &solver_, &config_) {
         dynamics_.setGravity(btVector3(0, -9.81f, 0));
         dynamics_.setForceUpdateAllAabbs(false);
-        auto* physics = world.module<engine::PhysicsModule>();
-        for (int a = 0; a < 32; ++a) {
-            rows_[a] = 0;
-            for (int b = 0; b < 32; ++b)
-                if (!physics || physics->layersCollide(a, b)) rows_[a] |= 1u << b;
+        enters_.resize(std::size_t(record.frames) + 1);
+        leaves_.resize(std::size_t(record.frames) + 1);
+        objects_.resize(record.entries.size());
+        for (std::size_t i = 0; i < record.entries.size(); ++i) {
+            build(i);
+            enters_[std::size_t(record.entries[i].enter)].push_back(i);
+            leaves_[std::size_t(record.entries[i].leave)].push_back(i);
         }
-        if (engine::SceneObject* player = world.findObjectWithTag("Player")) player_ = player->transform().position();
-
-        // Bodies: their solid colliders as one shape (a compound when several or offset).
-        for (engine::RigidBody* rb : world.findAll<engine::RigidBody>()) {
-            if (!rb->enabled() || !rb->object().activeInHierarchy()) continue;
-            if (rb->find<ironroad::BulletTriigerComponent>()) continue;  // bullets are spawned below
-            const btTransform bodyPose = poseOf(rb->transform());
-            std::vector<std::pair<btCollisionShape*, btTransform>> parts;
-            std::vector<std::pair<btCollisionShape*, btTransform>> triggerParts;
-            std::vector<engine::Collider*> colliders;
-            rb->object().findAllInChildren(colliders);
-            for (engine::Collider* c : colliders) {
-                if (!c->enabled() || !c->object().activeInHierarchy() || c->attachedRigidBody() != rb) continue;
-                btVector3 center;
-                btCollisionShape* shape = bareShape(c->shapeDesc(), c->transform().lossyScale(), samples_, center);
-                shapes_.emplace_back(shape);
-                btTransform local = bodyPose.inverse() * poseOf(c->transform()) * btTransform(btQuaternion::getIdentity(), center);
-                (c->isTrigger ? triggerParts : parts).emplace_back(shape, local);
-            }
-            const int layer = rb->object().layer();
-            if (!parts.empty()) {
-                btCollisionShape* shape = parts.front().first;
-                btTransform offset = parts.front().second;
-                const bool placed = offset.getOrigin().fuzzyZero() && std::abs(offset.getRotation().getW()) > 0.99999f;
-                if (parts.size() > 1 || !placed) {
-                    auto* compound = new btCompoundShape(true, int(parts.size()));
-                    for (auto& [part, local] : parts) compound->addChildShape(local, part);
-                    shapes_.emplace_back(compound);
-                    shape = compound;
-                }
-                const bool dynamic = !rb->kinematic();
-                btVector3 inertia(0, 0, 0);
-                if (dynamic) shape->calculateLocalInertia(rb->mass, inertia);
-                btRigidBody::btRigidBodyConstructionInfo info(dynamic ? rb->mass : 0, nullptr, shape, inertia);
-                info.m_startWorldTransform = bodyPose;
-                auto body = std::make_unique<btRigidBody>(info);
-                const engine::Vec3 v = rb->velocity();
-                if (dynamic) {
-                    body->setLinearVelocity(btVector3(v.x, v.y, v.z));
-                    if (rb->freezeRotation) body->setAngularFactor(0);
-                } else {
-                    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
-                    body->setActivationState(DISABLE_DEACTIVATION);
-                    kinematic_.push_back({body.get(), btVector3(v.x, v.y, v.z)});
-                }
-                dynamics_.addRigidBody(body.get(), int(1u << layer), int(rows_[layer]));
-                if (dynamic && !rb->useGravity) body->setGravity(btVector3(0, 0, 0));
-                for (auto& [part, local] : triggerParts) addTrigger(part, bodyPose * local, layer, body.get(), local);
-                if (dynamic) moving_.push_back(body.get());
-                bodies_.push_back(std::move(body));
-            }
-        }
-        // Static colliders: asleep, never re-boxed.
-        for (engine::Collider* c : world.findAll<engine::Collider>()) {
-            if (!c->enabled() || !c->object().activeInHierarchy() || c->attachedRigidBody()) continue;
-            btVector3 center;
-            btCollisionShape* shape = bareShape(c->shapeDesc(), c->transform().lossyScale(), samples_, center);
-            shapes_.emplace_back(shape);
-            const btTransform pose = poseOf(c->transform()) * btTransform(btQuaternion::getIdentity(), center);
-            const int layer = c->object().layer();
-            if (c->isTrigger) {
-                addTrigger(shape, pose, layer, nullptr, btTransform::getIdentity());
-                continue;
-            }
-            auto o = std::make_unique<btCollisionObject>();
-            o->setCollisionShape(shape);
-            o->setWorldTransform(pose);
-            dynamics_.addCollisionObject(o.get(), int(1u << layer), int(rows_[layer]));
-            o->forceActivationState(ISLAND_SLEEPING);
-            statics_.push_back(std::move(o));
-        }
-        // The bullet pool: as many as the fight keeps alive at once, and some spare.
-        btVector3 center;
-        bulletShape_.reset(bareShape(record.shape, record.shapeScale, samples_, center));
-        btVector3 inertia(0, 0, 0);
-        bulletShape_->calculateLocalInertia(record.mass, inertia);
-        const int poolSize = int(std::ceil(record.spawnsPerFrame * record.lifeFrames)) + 4;
-        for (int i = 0; i < poolSize; ++i) {
-            auto b = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(record.mass, nullptr, bulletShape_.get(), inertia));
-            b->setCollisionFlags(b->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-            b->setAngularFactor(0);
-            b->setActivationState(DISABLE_DEACTIVATION);
-            freeBullets_.push_back(b.get());
-            bulletStore_.push_back(std::move(b));
-        }
-        live_.reserve(bulletStore_.size());
         steps_.resize(record.frameSteps + record.physicsSteps);
         for (std::size_t i = 0; i < steps_.size(); ++i) steps_[i] = makeStep(i);
+        live_.reserve(record.entries.size());
+        triggers_.reserve(record.entries.size() * 2);
     }
     ~BareFloor() {
-        for (auto& l : live_) dynamics_.removeRigidBody(l.body);
-        for (auto& t : triggers_) dynamics_.removeCollisionObject(t.object.get());
-        for (auto& o : statics_) dynamics_.removeCollisionObject(o.get());
-        for (auto& b : bodies_) dynamics_.removeRigidBody(b.get());
+        while (!live_.empty()) leave(live_.back());
     }
 
-    void frame(float dt) {
-        // Spawns and removals at the fight's rate, from the pool.
-        spawnCredit_ += record_.spawnsPerFrame;
-        for (std::size_t i = 0; i < live_.size();) {
-            if (--live_[i].framesLeft > 0) {
-                ++i;
+    /// Replays recorded frame `f` (0 to frames - 1). Out of line for an instruction count.
+    __attribute__((noinline)) void frame(int f, float dt) {
+        const auto fi = std::size_t(f);
+        for (std::size_t i : leaves_[fi]) leave(i);
+        for (std::size_t i : enters_[fi]) enter(i);
+        // Every body as the game left it at the end of the previous frame (entering ones where
+        // they first stood); kinematic ones to where the game moves them this frame.
+        for (std::size_t i : live_) {
+            const FightRecording::Entry& e = record_.entries[i];
+            btRigidBody* b = objects_[i].body;
+            if (!b) continue;
+            if (e.kind == FightRecording::Kind::Kinematic) {
+                const btTransform& t = e.states[fi - std::size_t(e.enter)].pose;
+                b->setWorldTransform(t);
+                b->setInterpolationWorldTransform(t);
                 continue;
             }
-            dynamics_.removeRigidBody(live_[i].body);
-            freeBullets_.push_back(live_[i].body);
-            live_[i] = live_.back();
-            live_.pop_back();
+            const std::size_t k = f > e.enter ? fi - std::size_t(e.enter) - 1 : 0;
+            const auto& s = e.states[k];
+            b->setWorldTransform(s.pose);
+            b->setLinearVelocity(s.velocity);
+            b->setAngularVelocity(s.spin);
+            // A body the game moved is woken, as Bullet needs of a body moved by hand; one the game
+            // left at rest may sleep.
+            if (k > 0 && moved(e.states[k - 1], s)) b->activate(true);
         }
-        while (spawnCredit_ >= 1 && !freeBullets_.empty()) {
-            spawnCredit_ -= 1;
-            btRigidBody* b = freeBullets_.back();
-            freeBullets_.pop_back();
-            const engine::Vec3 at = player_ + record_.muzzleOffset;
-            const engine::Quat& q = record_.rotation;
-            b->setWorldTransform(btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(at.x, at.y, at.z)));
-            b->setLinearVelocity(btVector3(record_.velocity.x, record_.velocity.y, record_.velocity.z));
-            b->setAngularVelocity(btVector3(0, 0, 0));
-            dynamics_.addRigidBody(b, int(1u << record_.layer), 0);  // a trigger: no pairs, tested below
-            b->setGravity(btVector3(0, 0, 0));
-            live_.push_back({b, record_.lifeFrames});
-        }
-        // The aim ray, as often as the fight casts it.
-        rayCredit_ += record_.raysPerFrame;
-        while (rayCredit_ >= 1) {
-            rayCredit_ -= 1;
-            const btVector3 from(player_.x, player_.y + 12, player_.z - 12);
+        // The aim ray, when the fight cast it.
+        if (record_.rays[fi]) {
+            const engine::Vec3& p = record_.player[fi];
+            const btVector3 from(p.x, p.y + 12, p.z - 12);
             const btVector3 to = from + btVector3(0, -0.6f, 0.8f) * 100;
             btCollisionWorld::ClosestRayResultCallback ray(from, to);
             dynamics_.rayTest(from, to, ray);
             hits_ += ray.hasHit();
         }
-        // One physics step, kinematic bodies moved first, the steps of the components with one.
-        for (auto& k : kinematic_) {
-            btTransform t = k.body->getWorldTransform();
-            t.setOrigin(t.getOrigin() + k.velocity * dt);
-            k.body->setWorldTransform(t);
-            k.body->setInterpolationWorldTransform(t);
-        }
         for (std::size_t i = record_.frameSteps; i < steps_.size(); ++i) steps_[i]->run(ticks_);
         dynamics_.stepSimulation(dt, 0);
-        // Triggers follow their bodies; each trigger and bullet gets one exact contact test.
-        for (auto& t : triggers_) {
-            if (!t.owner) continue;
+        // Triggers follow their bodies; each gets one query.
+        for (Trigger& t : triggers_) {
+            if (!t.owner || t.object == t.owner) continue;
             t.object->setWorldTransform(t.owner->getWorldTransform() * t.local);
-            dynamics_.updateSingleAabb(t.object.get());
+            dynamics_.updateSingleAabb(t.object);
         }
         touching_ = 0;
-        for (auto& t : triggers_) {
-            counter_.self = t.object.get();
-            counter_.selfLayer = t.layer;
-            counter_.selfStatic = !t.owner;
-            dynamics_.contactTest(t.object.get(), counter_);
+        for (Trigger& t : triggers_) {
+            filter_.owner = t.owner;
+            filter_.selfLayer = t.layer;
+            filter_.selfStatic = !t.owner;
+            filter_.found = 0;
+            touching_ += ironroad::bench::BareTriggerQuery(dynamics_, *t.object, filter_).run();
         }
-        for (auto& l : live_) {
-            counter_.self = l.body;
-            counter_.selfLayer = record_.layer;
-            counter_.selfStatic = false;
-            dynamics_.contactTest(l.body, counter_);
-        }
-        for (std::size_t i = 0; i < moving_.size(); ++i) poses_[i % poses_.size()] = moving_[i]->getWorldTransform();
-        for (std::size_t i = 0; i < live_.size(); ++i) poses_[i % poses_.size()] = live_[i].body->getWorldTransform();
+        for (std::size_t i : live_)
+            if (btRigidBody* b = objects_[i].body; b && !b->isStaticOrKinematicObject()) poses_[i % poses_.size()] = b->getWorldTransform();
         for (std::size_t i = 0; i < record_.frameSteps; ++i) steps_[i]->run(ticks_);
         benchmark::DoNotOptimize(ticks_);
         benchmark::DoNotOptimize(touching_);
     }
-    std::size_t bodies() const { return bodies_.size(); }
-    std::size_t liveBullets() const { return live_.size(); }
+    std::size_t bodies() const {
+        std::size_t n = 0;
+        for (const auto& e : record_.entries) n += e.kind != FightRecording::Kind::Static;
+        return n;
+    }
+    std::size_t liveObjects() const { return live_.size(); }
+    /// Pairs of solids in contact after the step, and the trigger overlaps found.
+    std::size_t contactPairs() const {
+        std::size_t n = 0;
+        for (int i = 0; i < dispatcher_.getNumManifolds(); ++i) n += dispatcher_.getManifoldByIndexInternal(i)->getNumContacts() > 0;
+        return n;
+    }
+    int triggerOverlaps() const { return touching_; }
+    /// Dynamic bodies Bullet simulates (not asleep).
+    std::size_t awakeBodies() const {
+        std::size_t n = 0;
+        for (std::size_t i : live_)
+            if (const btRigidBody* b = objects_[i].body; b && !b->isStaticOrKinematicObject() && b->isActive()) ++n;
+        return n;
+    }
 
 private:
     struct Step {
@@ -518,108 +530,215 @@ private:
         }
     }
 
-    struct Counter : btCollisionWorld::ContactResultCallback {
+    static bool moved(const FightRecording::State& a, const FightRecording::State& b) {
+        return (a.pose.getOrigin() - b.pose.getOrigin()).length2() > 1e-8f || a.pose.getRotation().dot(b.pose.getRotation()) < 0.9999999f ||
+               b.velocity.length2() > 1e-6f || b.spin.length2() > 1e-6f;
+    }
+
+    struct Filter final : ironroad::bench::BareTriggerFilter {
         const std::uint32_t* rows = nullptr;
-        const btCollisionObject* self = nullptr;
+        const btCollisionObject* owner = nullptr;
         int selfLayer = 0;
         bool selfStatic = false;
-        int* touching = nullptr;
-        bool needsCollision(btBroadphaseProxy* proxy) const override {
-            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (o == self) return false;
-            if (selfStatic && (o->isStaticObject() || !o->isActive())) return false;  // cannot change
-            return (rows[selfLayer] & std::uint32_t(proxy->m_collisionFilterGroup)) != 0;
-        }
-        btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper*, int, int) override {
-            if (p.getDistance() < 0) ++*touching;
-            return 0;
+        bool wanted(const btCollisionObject& o) const override {
+            if (&o == owner) return false;  // its own body
+            if (selfStatic && (o.isStaticObject() || !o.isActive())) return false;  // cannot change
+            return (rows[selfLayer] & std::uint32_t(o.getBroadphaseHandle()->m_collisionFilterGroup)) != 0;
         }
     };
     struct Trigger {
-        std::unique_ptr<btCollisionObject> object;
-        btRigidBody* owner = nullptr;
+        btCollisionObject* object = nullptr;
+        btRigidBody* owner = nullptr;  // null: static; == object: a body that is all trigger
         btTransform local;
         int layer = 0;
+        std::size_t entry = 0;
     };
-    struct Live {
-        btRigidBody* body;
-        int framesLeft;
+    /// The Bullet objects of one entry, built ahead and added while it lives.
+    struct Objects {
+        btRigidBody* body = nullptr;
+        btCollisionObject* solid = nullptr;  // a static collider
+        std::vector<std::pair<btCollisionObject*, btTransform>> triggers;  // with their offsets
     };
 
-    void addTrigger(btCollisionShape* shape, const btTransform& pose, int layer, btRigidBody* owner, const btTransform& local) {
-        Trigger t;
-        t.object = std::make_unique<btCollisionObject>();
-        t.object->setCollisionShape(shape);
-        t.object->setWorldTransform(pose);
-        t.object->setCollisionFlags(t.object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-        t.owner = owner;
-        t.local = local;
-        t.layer = layer;
-        dynamics_.addCollisionObject(t.object.get(), int(1u << layer), 0);  // out of the pair cache
-        if (!owner) t.object->forceActivationState(ISLAND_SLEEPING);
-        triggers_.push_back(std::move(t));
+    btCollisionShape* shapeOf(const FightRecording::Part& p, btTransform& local) {
+        btVector3 center;
+        btCollisionShape* s = bareShape(p.desc, p.scale, p.samples >= 0 ? &record_.samples[std::size_t(p.samples)] : nullptr, center);
+        shapes_.emplace_back(s);
+        local = p.local * btTransform(btQuaternion::getIdentity(), center);
+        return s;
     }
 
-    FightRecord record_;
-    std::uint32_t rows_[32] = {};
-    engine::Vec3 player_{0, 0, 0};
+    btCollisionObject* newTrigger(btCollisionShape* shape) {
+        auto& o = store_.emplace_back(std::make_unique<btCollisionObject>());
+        o->setCollisionShape(shape);
+        o->setCollisionFlags(o->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        return o.get();
+    }
+
+    void build(std::size_t i) {
+        const FightRecording::Entry& e = record_.entries[i];
+        Objects& out = objects_[i];
+        if (e.kind == FightRecording::Kind::Static) {
+            btTransform local;
+            btCollisionShape* shape = shapeOf(e.parts.front(), local);
+            if (e.parts.front().trigger) {
+                btCollisionObject* t = newTrigger(shape);
+                t->setWorldTransform(local);
+                out.triggers.emplace_back(t, local);
+            } else {
+                auto& o = store_.emplace_back(std::make_unique<btCollisionObject>());
+                o->setCollisionShape(shape);
+                o->setWorldTransform(local);
+                out.solid = o.get();
+            }
+            return;
+        }
+        std::vector<std::pair<btCollisionShape*, btTransform>> solids, triggers;
+        for (const auto& p : e.parts) {
+            btTransform local;
+            btCollisionShape* s = shapeOf(p, local);
+            (p.trigger ? triggers : solids).emplace_back(s, local);
+        }
+        // A body that is all trigger (a bullet) is itself the trigger: a no-response body.
+        const bool allTrigger = solids.empty();
+        auto& parts = allTrigger ? triggers : solids;
+        if (parts.empty()) return;
+        btCollisionShape* shape = parts.front().first;
+        const btTransform& offset = parts.front().second;
+        const bool placed = offset.getOrigin().fuzzyZero() && std::abs(offset.getRotation().getW()) > 0.99999f;
+        if (parts.size() > 1 || !placed) {
+            auto* compound = new btCompoundShape(true, int(parts.size()));
+            for (auto& [part, local] : parts) compound->addChildShape(local, part);
+            shapes_.emplace_back(compound);
+            shape = compound;
+        }
+        const bool dynamic = e.kind == FightRecording::Kind::Dynamic;
+        btVector3 inertia(0, 0, 0);
+        if (dynamic) shape->calculateLocalInertia(e.mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(dynamic ? e.mass : 0, nullptr, shape, inertia);
+        info.m_startWorldTransform = e.states.front().pose;
+        auto& body = bodyStore_.emplace_back(std::make_unique<btRigidBody>(info));
+        if (dynamic) {
+            if (e.freezeRotation) body->setAngularFactor(0);
+        } else {
+            body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+            body->setActivationState(DISABLE_DEACTIVATION);
+        }
+        if (allTrigger) {
+            body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            body->setActivationState(DISABLE_DEACTIVATION);
+        } else {
+            for (auto& [part, local] : triggers) out.triggers.emplace_back(newTrigger(part), local);
+        }
+        out.body = body.get();
+    }
+
+    void enter(std::size_t i) {
+        const FightRecording::Entry& e = record_.entries[i];
+        Objects& o = objects_[i];
+        const int group = int(1u << e.layer);
+        if (o.solid) {
+            dynamics_.addCollisionObject(o.solid, group, int(rows_[e.layer]));
+            o.solid->forceActivationState(ISLAND_SLEEPING);
+        }
+        const bool bodyIsTrigger = o.body && o.body->hasContactResponse() == false;
+        if (o.body) {
+            o.body->setWorldTransform(e.states.front().pose);
+            dynamics_.addRigidBody(o.body, group, bodyIsTrigger ? 0 : int(rows_[e.layer]));  // a trigger: no pairs
+            if (!e.gravity && e.kind == FightRecording::Kind::Dynamic) o.body->setGravity(btVector3(0, 0, 0));
+            if (bodyIsTrigger) triggers_.push_back({o.body, o.body, btTransform::getIdentity(), e.layer, i});
+        }
+        for (auto& [t, local] : o.triggers) {
+            if (o.body) t->setWorldTransform(o.body->getWorldTransform() * local);
+            dynamics_.addCollisionObject(t, group, 0);  // out of the pair cache
+            if (!o.body) t->forceActivationState(ISLAND_SLEEPING);
+            triggers_.push_back({t, o.body, local, e.layer, i});
+        }
+        live_.push_back(i);
+    }
+
+    void leave(std::size_t i) {
+        auto it = std::find(live_.begin(), live_.end(), i);
+        if (it == live_.end()) return;
+        *it = live_.back();
+        live_.pop_back();
+        Objects& o = objects_[i];
+        for (std::size_t k = 0; k < triggers_.size();) {
+            if (triggers_[k].entry != i) {
+                ++k;
+                continue;
+            }
+            triggers_[k] = triggers_.back();
+            triggers_.pop_back();
+        }
+        for (auto& [t, local] : o.triggers) dynamics_.removeCollisionObject(t);
+        if (o.body) dynamics_.removeRigidBody(o.body);
+        if (o.solid) dynamics_.removeCollisionObject(o.solid);
+    }
+
+    const FightRecording& record_;
+    const std::uint32_t* rows_;
     btDefaultCollisionConfiguration config_;
     btCollisionDispatcher dispatcher_;
     btDbvtBroadphase broadphase_;
     btSequentialImpulseConstraintSolver solver_;
     btDiscreteDynamicsWorld dynamics_;
-    std::vector<std::vector<float>> samples_;
     std::vector<std::unique_ptr<btCollisionShape>> shapes_;
-    std::unique_ptr<btCollisionShape> bulletShape_;
-    std::vector<std::unique_ptr<btRigidBody>> bodies_;
-    std::vector<std::unique_ptr<btCollisionObject>> statics_;
+    std::vector<std::unique_ptr<btRigidBody>> bodyStore_;
+    std::vector<std::unique_ptr<btCollisionObject>> store_;
+    std::vector<Objects> objects_;
+    std::vector<std::vector<std::size_t>> enters_, leaves_;
+    std::vector<std::size_t> live_;
     std::vector<Trigger> triggers_;
-    std::vector<btRigidBody*> moving_;
-    struct Kinematic {
-        btRigidBody* body;
-        btVector3 velocity;
-    };
-    std::vector<Kinematic> kinematic_;
-    std::vector<std::unique_ptr<btRigidBody>> bulletStore_;
-    std::vector<btRigidBody*> freeBullets_;
-    std::vector<Live> live_;
     std::vector<btTransform> poses_ = std::vector<btTransform>(64);
     std::vector<std::unique_ptr<Step>> steps_;
-    double spawnCredit_ = 0, rayCredit_ = 0;
     std::uint64_t ticks_ = 0;
     int hits_ = 0;
     int touching_ = 0;
-    Counter counter_ = [this] {
-        Counter c;
-        c.rows = rows_;
-        c.touching = &touching_;
-        return c;
+    Filter filter_ = [this] {
+        Filter f;
+        f.rows = rows_;
+        return f;
     }();
 };
 
+constexpr int kFightFrames = 2000;  // the fight frame's iterations
+constexpr int kFloorWarmFrames = 100;
+
 void BM_BareFloorSameWork(benchmark::State& st) {
-    std::unique_ptr<BareFloor> floor;
-    {
+    // One recording per process: every repeat replays the same frames of the same world.
+    static std::unique_ptr<FightRecording> record;
+    if (!record) {
         Game game(true);
         if (!startFight(st, game)) return;
-        const FightRecord record = recordFight(game, 500);
-        floor = std::make_unique<BareFloor>(game.world(), record);
-        st.counters["bodies"] = double(floor->bodies());
-        st.counters["spawns_per_s"] = record.spawnsPerFrame / kDt;
-        st.counters["component_steps"] = double(record.frameSteps + record.physicsSteps);
+        record = std::make_unique<FightRecording>(recordFight(game, kFloorWarmFrames + kFightFrames));
     }
-    for (int i = 0; i < 100; ++i) floor->frame(float(kDt));
+    BareFloor floor(*record);
+    st.counters["bodies"] = double(floor.bodies());
+    st.counters["entries"] = double(record->entries.size());
+    st.counters["component_steps"] = double(record->frameSteps + record->physicsSteps);
+    int f = 0;
+    for (; f < kFloorWarmFrames; ++f) floor.frame(f, float(kDt));
     std::uint64_t allocations = 0, frames = 0;
+    double live = 0, pairs = 0, overlaps = 0, awake = 0;
     for (auto _ : st) {
         const std::uint64_t a0 = mallocCalls();
         const auto t0 = Clock::now();
-        floor->frame(float(kDt));
+        floor.frame(f, float(kDt));
         const auto t1 = Clock::now();
         allocations += mallocCalls() - a0;
         ++frames;
+        ++f;
+        live += double(floor.liveObjects());
+        pairs += double(floor.contactPairs());
+        overlaps += floor.triggerOverlaps();
+        awake += double(floor.awakeBodies());
         st.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
-    st.counters["bullets"] = double(floor->liveBullets());
+    st.counters["live_objects"] = frames ? live / double(frames) : 0;
+    st.counters["solid_pairs"] = frames ? pairs / double(frames) : 0;
+    st.counters["trigger_overlaps"] = frames ? overlaps / double(frames) : 0;
+    st.counters["awake_bodies"] = frames ? awake / double(frames) : 0;
     st.counters["allocs_per_frame"] = IRONROAD_GAME_BENCH_COUNTS && frames ? double(allocations) / double(frames) : -1;
 }
 
@@ -662,6 +781,115 @@ void BM_GameFrameWithBullets(benchmark::State& st) {
     sceneCounters(st, game);
     st.counters["bullets"] = extra;
     // Topping up happens outside the timed frame; it spawns, so it is not counted either.
+    timeFightFrames(st, game, topUp);
+}
+
+/// A template of the shipped data, or the benchmark skipped.
+std::shared_ptr<const engine::Template> loadTemplate(benchmark::State& st, Game& game, const char* path) {
+    try {
+        return game.world().assets().loadTemplate(path);
+    } catch (const std::exception& e) {
+        st.SkipWithError(e.what());
+        return nullptr;
+    }
+}
+
+// N bullets streaming into an enemy that cannot die, 30 m beside the truck: every bullet meets
+// its box, so each frame has hits, hit effects and removals (the spawns that replace the
+// removed bullets happen between the timed frames).
+void BM_GameFrameBulletsHitting(benchmark::State& st) {
+    const int extra = static_cast<int>(st.range(0));
+    Game game(true);
+    if (!startFight(st, game)) return;
+    auto bullet = loadTemplate(st, game, "templates/bullet.json");
+    auto enemy = loadTemplate(st, game, "templates/enemy_buggy.json");
+    if (!bullet || !enemy) return;
+    engine::SceneObject* player = game.world().findObjectWithTag("Player");
+    const engine::Vec3 at = player ? player->transform().position() : engine::Vec3(0, 0, 0);
+    const engine::Vec3 target(at.x + 30, at.y, at.z + 25);
+    engine::SceneObject& foe = game.world().spawn(*enemy, target, engine::Quat(1, 0, 0, 0));
+    if (auto* body = foe.find<engine::RigidBody>()) body->isKinematic = true;
+    auto* health = foe.find<ironroad::HealthEmpity>();
+    constexpr float kLength = 20, kSpeed = 20;  // the stream: 1 s of bullets
+    std::vector<engine::Ref<engine::SceneObject>> live(static_cast<std::size_t>(extra));
+    std::uint64_t respawns = 0;
+    auto topUp = [&] {
+        foe.transform().setPosition(target);
+        if (health) health->healthEnemy = 1e9f;
+        for (int i = 0; i < extra; ++i) {
+            auto& slot = live[static_cast<std::size_t>(i)];
+            if (slot.get()) continue;
+            ++respawns;
+            // Spread over the box's face and along the stream, so that hits come every frame.
+            const float behind = kLength * float((i * 7919) % extra + 1) / float(extra);
+            const engine::Vec3 p(target.x - 0.6f + 0.3f * float(i % 5), target.y + 0.6f + 0.3f * float((i / 5) % 5), target.z - behind);
+            engine::SceneObject& b = game.world().spawn(*bullet, p, engine::Quat(1, 0, 0, 0));
+            if (auto* body = b.find<engine::RigidBody>()) body->setVelocity({0, 0, kSpeed});
+            if (auto* timer = b.find<ironroad::AutoDestroy>()) timer->Timer = (behind + 4) / kSpeed;
+            slot = b.ref();
+        }
+    };
+    topUp();
+    for (int i = 0; i < 60; ++i) {
+        topUp();
+        game.world().runFrame(kDt);
+    }
+    sceneCounters(st, game);
+    st.counters["bullets"] = extra;
+    respawns = 0;
+    timeFightFrames(st, game, topUp);
+    st.counters["replaced_per_frame"] = st.iterations() ? double(respawns) / double(st.iterations()) : 0;
+}
+
+// N more enemies of one kind in rows beside the road, 5 m apart (their systems, health bars and
+// animators run): dynamic on the ground as the game spawns them, or held kinematic.
+void enemiesFrame(benchmark::State& st, bool kinematic) {
+    const int extra = static_cast<int>(st.range(0));
+    Game game(true);
+    if (!startFight(st, game)) return;
+    auto enemy = loadTemplate(st, game, "templates/enemy_buggy.json");
+    if (!enemy) return;
+    engine::SceneObject* player = game.world().findObjectWithTag("Player");
+    const engine::Vec3 at = player ? player->transform().position() : engine::Vec3(0, 0, 0);
+    for (int i = 0; i < extra; ++i) {
+        const engine::Vec3 p(at.x + 40 + 5.0f * float(i % 20), at.y, at.z + 6.0f * float(i / 20));
+        if (kinematic) {
+            engine::SceneObject& e = game.world().spawn(*enemy, p, engine::Quat(1, 0, 0, 0));
+            if (auto* body = e.find<engine::RigidBody>()) body->isKinematic = true;
+        } else {
+            game.world().spawn(*enemy, p, engine::Quat(1, 0, 0, 0));
+        }
+    }
+    for (int i = 0; i < 10; ++i) game.world().runFrame(kDt);
+    sceneCounters(st, game);
+    st.counters["enemies"] = extra;
+    timeFightFrames(st, game);
+}
+void BM_GameFrameWithEnemies(benchmark::State& st) { enemiesFrame(st, false); }
+void BM_GameFrameWithKinematicEnemies(benchmark::State& st) { enemiesFrame(st, true); }
+
+// N hit effects (particle burst and sound) alive at once beside the truck, each replaced when
+// it ends.
+void BM_GameFrameWithEffects(benchmark::State& st) {
+    const int extra = static_cast<int>(st.range(0));
+    Game game(true);
+    if (!startFight(st, game)) return;
+    auto effect = loadTemplate(st, game, "templates/effect_hit.json");
+    if (!effect) return;
+    std::vector<engine::Ref<engine::SceneObject>> live(static_cast<std::size_t>(extra));
+    auto topUp = [&] {
+        engine::SceneObject* player = game.world().findObjectWithTag("Player");
+        const engine::Vec3 at = player ? player->transform().position() : engine::Vec3(0, 0, 0);
+        for (int i = 0; i < extra; ++i) {
+            auto& slot = live[static_cast<std::size_t>(i)];
+            if (slot.get()) continue;
+            slot = game.world().spawn(*effect, {at.x + 10 + float(i % 10), at.y + 2, at.z + float(i / 10)}, engine::Quat(1, 0, 0, 0)).ref();
+        }
+    };
+    topUp();
+    for (int i = 0; i < 10; ++i) game.world().runFrame(kDt);
+    sceneCounters(st, game);
+    st.counters["effects"] = extra;
     timeFightFrames(st, game, topUp);
 }
 
@@ -747,9 +975,8 @@ void BM_ColdStartExistingDataFolder(benchmark::State& st) {
     fs::remove_all(data, ec);
 }
 
-/// The floor of a cold start: starting and reaping a program that does nothing.
-void BM_ColdStartEmptyProgram(benchmark::State& st) {
-    std::string binary = "/bin/true";
+/// Starting and reaping `binary`, which does nothing.
+void timeEmptyStarts(benchmark::State& st, std::string binary) {
     char* argv[] = {binary.data(), nullptr};
     for (auto _ : st) {
         const auto t0 = Clock::now();
@@ -764,12 +991,42 @@ void BM_ColdStartEmptyProgram(benchmark::State& st) {
     }
 }
 
+/// The floor of a cold start: an empty program linked to the game's shared libraries.
+void BM_ColdStartEmptyLinkedProgram(benchmark::State& st) {
+    const fs::path binary = gameBinary().parent_path() / "ironroad_empty";
+    if (!fs::exists(binary)) {
+        st.SkipWithError(("no empty program at " + binary.string()).c_str());
+        return;
+    }
+    timeEmptyStarts(st, binary.string());
+}
+
+/// The same program with libcurl (and what it pulls in) linked as well: linking it normally would
+/// add the difference to every start.
+void BM_ColdStartEmptyLinkedWithCurl(benchmark::State& st) {
+    const fs::path binary = gameBinary().parent_path() / "ironroad_empty_curl";
+    if (!fs::exists(binary)) {
+        st.SkipWithError(("no empty program at " + binary.string()).c_str());
+        return;
+    }
+    timeEmptyStarts(st, binary.string());
+}
+
+/// A second, lower line: /bin/true, which loads libc alone.
+void BM_ColdStartEmptyProgram(benchmark::State& st) { timeEmptyStarts(st, "/bin/true"); }
+
 } // namespace
 
-BENCHMARK(BM_GameFrameBusyFight)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
-BENCHMARK(BM_BareFloorSameWork)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GameFrameWithBullets)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
+BENCHMARK(BM_GameFrameBusyFight)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(kFightFrames);
+BENCHMARK(BM_BareFloorSameWork)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(kFightFrames);
+BENCHMARK(BM_GameFrameWithBullets)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
+BENCHMARK(BM_GameFrameBulletsHitting)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
+BENCHMARK(BM_GameFrameWithEnemies)->Arg(30)->Arg(100)->Arg(300)->Arg(600)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_GameFrameWithKinematicEnemies)->Arg(100)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_GameFrameWithEffects)->Arg(10)->Arg(30)->Arg(100)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
 BENCHMARK(BM_SceneReloadOnRestart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_ColdStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ColdStartExistingDataFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ColdStartEmptyLinkedProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_ColdStartEmptyLinkedWithCurl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_ColdStartEmptyProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);

@@ -8,14 +8,16 @@
 //                             careful Bullet programmer would: triggers kept out of the pair
 //                             cache (collision mask 0, so the step computes no contacts for
 //                             them), static objects asleep and only moving objects re-boxed,
-//                             one contact test per trigger per step that skips pairs which
-//                             cannot change (a static trigger against a static object or a
-//                             sleeping body), and the 1,000 poses read out.
+//                             each trigger's broadphase box query with its pairs decided exactly
+//                             (BareTriggers.h), skipping pairs which cannot change (a static
+//                             trigger against a static object or a sleeping body), and the
+//                             1,000 poses read out.
 //   BM_BareBulletStepNoTriggers  Bullet's step alone, without the triggers.
 //
 // Allocations: every heap allocation of the process (the C allocator's counter in
 // framework_bench.cpp), made by 200 warm steps outside the timed loop.
 
+#include "bench/BareTriggers.h"
 #include "engine/EngineTypes.h"
 #include "engine/World.h"
 #include "engine/physics/BoxCollider.h"
@@ -132,20 +134,10 @@ struct BareScene {
     std::vector<btTransform> poses;
     bool testTriggers;
 
-    struct Overlaps : btCollisionWorld::ContactResultCallback {
-        const btCollisionObject* self = nullptr;
-        int found = 0;
-        // A static trigger's pair with a static object or a sleeping body cannot change: only
-        // moving bodies are tested against it.
-        bool needsCollision(btBroadphaseProxy* proxy) const override {
-            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            return o != self && !o->isStaticObject() && o->isActive();
-        }
-        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
-                                 const btCollisionObjectWrapper*, int, int) override {
-            if (cp.getDistance() < 0) ++found;
-            return 0;
-        }
+    // A static trigger's pair with a static object or a sleeping body cannot change: only
+    // moving bodies are tested against it.
+    struct Overlaps final : ironroad::bench::BareTriggerFilter {
+        bool wanted(const btCollisionObject& o) const override { return !o.isStaticObject() && o.isActive(); }
     };
 
     explicit BareScene(bool withTriggers) : testTriggers(withTriggers) {
@@ -208,9 +200,7 @@ struct BareScene {
         if (testTriggers) {
             for (btCollisionObject* t : triggers) {
                 Overlaps cb;
-                cb.self = t;
-                world->contactTest(t, cb);
-                found += cb.found;
+                found += ironroad::bench::BareTriggerQuery(*world, *t, cb).run();
             }
         }
         return found;
@@ -252,6 +242,7 @@ void BM_BareBulletStep(benchmark::State& st) {
     }
     benchmark::DoNotOptimize(found);
     st.counters["bodies"] = static_cast<double>(scene.bodies.size());
+    st.counters["trigger_overlaps"] = st.iterations() ? static_cast<double>(found) / static_cast<double>(st.iterations()) : 0;
     reportAllocations(st, [&] { scene.step(); });
 }
 

@@ -71,8 +71,27 @@ def source(stack):
             return f"{fn}  [{p.split('/')[-1]}]"
     return "(unknown)"
 
+RUNTIME = ("libc.so", "libstdc++.so", "libgcc_s.so", "count-allocs-shim.so", "ld-linux")
+
+
+def library(stack):
+    """Whose allocation: the first frame above the allocator and the C/C++ runtimes. The
+    executable's own code is "ours"; a library's (the GL driver's, SDL's) is that library's."""
+    for a in stack:
+        path, _ = locate(a)
+        if not path or any(r in path for r in RUNTIME):
+            continue
+        return "ours (the executable)" if path == exe or path.endswith("/ironroad") else path.split("/")[-1]
+    return "(unknown)"
+
+
 counts = collections.Counter(source(s) for s in stacks)
 print(f"{len(stacks)} allocations over {frames} frames: {len(stacks) / frames:.3f} per frame")
+libraries = collections.Counter(library(s) for s in stacks)
+print("by whose code allocates:")
+for name, n in libraries.most_common():
+    print(f"{n / frames:8.3f}/frame {n:8d}  {name}")
+print("by source:")
 for name, n in counts.most_common():
     print(f"{n / frames:8.3f}/frame {n:8d}  {name}")
 

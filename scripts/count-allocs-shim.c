@@ -8,7 +8,11 @@
  * program that holds TEXT (a log line written when its frame loop ends), and tracing stops
  * there: what the program's teardown allocates is left out.
  * The file gets two numbers: the whole process's count, then the main thread's alone (the
- * others' depend on timing, as a network thread's do). */
+ * others' depend on timing, as a network thread's do).
+ * With COUNT_ALLOCS_CALLERS=FILE and COUNT_ALLOCS_FRAMES=A-B, the allocations made between the
+ * A-th and the B-th buffer swap (SDL_GL_SwapWindow: frames of a windowed run) are also counted by
+ * whose code makes them, the first caller above the allocator and the C/C++ runtimes (the
+ * executable, the GL driver, SDL...), and written to FILE at exit, one "count library" a line. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <execinfo.h>
@@ -36,6 +40,46 @@ static __thread int inTrace;
 static const char* mark;
 static int marked;
 static unsigned long long markedCalls, markedMainCalls;
+static unsigned long long swaps, fromSwap = ~0ull, toSwap;
+static const char* callersOut;
+#define MAX_CALLERS 64
+static struct {
+    const void* base;
+    char name[128]; /* copied: a library the program closes takes its name with it */
+    unsigned long long n;
+} callers[MAX_CALLERS];
+static int callerCount;
+static int callersLock;
+
+static int runtime(const char* name) {
+    return !name || strstr(name, "libc.so") || strstr(name, "libstdc++") || strstr(name, "libgcc_s") ||
+           strstr(name, "count-allocs-shim") || strstr(name, "ld-linux");
+}
+
+static void countCaller(void) {
+    void* frames[16];
+    int depth = backtrace(frames, 16);
+    Dl_info info = {0};
+    const void* base = NULL;
+    const char* name = "(unknown)";
+    for (int i = 1; i < depth; ++i) {
+        if (!dladdr(frames[i], &info) || runtime(info.dli_fname)) continue;
+        base = info.dli_fbase;
+        name = info.dli_fname;
+        break;
+    }
+    while (__atomic_exchange_n(&callersLock, 1, __ATOMIC_ACQUIRE)) {
+    }
+    int k = 0;
+    while (k < callerCount && callers[k].base != base) ++k;
+    if (k == callerCount && callerCount < MAX_CALLERS) {
+        callers[k].base = base;
+        strncpy(callers[k].name, name, sizeof callers[k].name - 1);
+        ++callerCount;
+    }
+    if (k < callerCount) ++callers[k].n;
+    __atomic_store_n(&callersLock, 0, __ATOMIC_RELEASE);
+}
 
 static void putText(int fd, const char* s, size_t n) {
     while (n > 0) {
@@ -61,6 +105,14 @@ static void count(void) {
     if (inTrace) return; /* the tracer's own */
     unsigned long long n = __atomic_add_fetch(&calls, 1, __ATOMIC_RELAXED);
     if (mainThread == 0 || gettid() == mainThread) __atomic_add_fetch(&mainCalls, 1, __ATOMIC_RELAXED);
+    if (callersOut) {
+        const unsigned long long frame = __atomic_load_n(&swaps, __ATOMIC_RELAXED);
+        if (frame >= fromSwap && frame < toSwap) {
+            inTrace = 1;
+            countCaller();
+            inTrace = 0;
+        }
+    }
     if (traceFd < 0 || n <= traceAfter || marked) return;
     inTrace = 1;
     void* frames[24];
@@ -81,6 +133,16 @@ __attribute__((constructor)) static void start(void) {
     const char* after = getenv("COUNT_ALLOCS_TRACE_AFTER");
     mark = getenv("COUNT_ALLOCS_MARK");
     if (mark && !*mark) mark = NULL;
+    const char* framesSpan = getenv("COUNT_ALLOCS_FRAMES");
+    callersOut = getenv("COUNT_ALLOCS_CALLERS");
+    if (callersOut && *callersOut && framesSpan && sscanf(framesSpan, "%llu-%llu", &fromSwap, &toSwap) == 2) {
+        inTrace = 1;
+        void* warm[2];
+        backtrace(warm, 2);
+        inTrace = 0;
+    } else {
+        callersOut = NULL;
+    }
     if (trace && *trace) {
         inTrace = 1;
         void* warm[2];
@@ -103,6 +165,15 @@ __attribute__((destructor)) static void finish(void) {
         putNumber(fd, n, ' ');
         putNumber(fd, m, '\n');
         if (fd != 2) close(fd);
+    }
+    if (callersOut) {
+        int c = open(callersOut, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        for (int k = 0; c >= 0 && k < callerCount; ++k) {
+            putNumber(c, callers[k].n, ' ');
+            putText(c, callers[k].name, strlen(callers[k].name));
+            putText(c, "\n", 1);
+        }
+        if (c >= 0) close(c);
     }
     if (traceFd >= 0) {
         putText(traceFd, "maps\n", 5);
@@ -162,4 +233,12 @@ size_t fwrite(const void* data, size_t size, size_t n, FILE* stream) {
         marked = 1;
     }
     return real(data, size, n, stream);
+}
+
+/* Frames of a windowed run: one buffer swap each. */
+void SDL_GL_SwapWindow(void* window) {
+    static void (*real)(void*);
+    if (!real) real = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
+    real(window);
+    __atomic_add_fetch(&swaps, 1, __ATOMIC_RELAXED);
 }
