@@ -37,40 +37,40 @@ namespace ironroad {
 
 void registerGameTypes() {
     // Screens.
-    MenuUI::staticClass();
-    GameUI::staticClass();
-    FinishjUI::staticClass();
-    PauseUI::staticClass();
-    SettingsUI::staticClass();
-    ModeSwitchUI::staticClass();
+    engine::registerClass<MenuUI>();
+    engine::registerClass<GameUI>();
+    engine::registerClass<FinishjUI>();
+    engine::registerClass<PauseUI>();
+    engine::registerClass<SettingsUI>();
+    engine::registerClass<ModeSwitchUI>();
     // Level flow.
-    LevelSpawnSystem::staticClass();
-    ControllLevelInfinityDistanceSystem::staticClass();
-    TriggerLevelComponent::staticClass();
-    SpawnPointComponent::staticClass();
-    CharacterSpawnSystem::staticClass();
-    RandomSkinEnemySystem::staticClass();
-    DisabledDataGameSystem::staticClass();
-    MovementCarPlayerSystem::staticClass();
-    MovementEmpitySystem::staticClass();
-    ComtrollerAmmoSystem::staticClass();
-    CameraControllsSystem::staticClass();
-    UIResultSystem::staticClass();
-    FightHudSystem::staticClass();
-    LevelDATACompoent::staticClass();
-    LayoutMusic::staticClass();
+    engine::registerClass<LevelSpawnSystem>();
+    engine::registerClass<ControllLevelInfinityDistanceSystem>();
+    engine::registerClass<TriggerLevelComponent>();
+    engine::registerClass<SpawnPointComponent>();
+    engine::registerClass<CharacterSpawnSystem>();
+    engine::registerClass<RandomSkinEnemySystem>();
+    engine::registerClass<DisabledDataGameSystem>();
+    engine::registerClass<MovementCarPlayerSystem>();
+    engine::registerClass<MovementEmpitySystem>();
+    engine::registerClass<ComtrollerAmmoSystem>();
+    engine::registerClass<CameraControllsSystem>();
+    engine::registerClass<UIResultSystem>();
+    engine::registerClass<FightHudSystem>();
+    engine::registerClass<LevelDATACompoent>();
+    engine::registerClass<LayoutMusic>();
     // Combat.
-    BulletTriigerComponent::staticClass();
-    HealthEmpity::staticClass();
-    DataBronyaComponent::staticClass();
-    HealthBronyaComponent::staticClass();
-    HealthCharacterSystem::staticClass();
-    ShootEmpitySystem::staticClass();
-    AttackEnemySystem::staticClass();
-    TriggerCarComponent::staticClass();
-    UvorotAttackEnemySystem::staticClass();
-    FlippingOverCarSystem::staticClass();
-    WreckFeedback::staticClass();
+    engine::registerClass<BulletTriigerComponent>();
+    engine::registerClass<HealthEmpity>();
+    engine::registerClass<DataBronyaComponent>();
+    engine::registerClass<HealthBronyaComponent>();
+    engine::registerClass<HealthCharacterSystem>();
+    engine::registerClass<ShootEmpitySystem>();
+    engine::registerClass<AttackEnemySystem>();
+    engine::registerClass<TriggerCarComponent>();
+    engine::registerClass<UvorotAttackEnemySystem>();
+    engine::registerClass<FlippingOverCarSystem>();
+    engine::registerClass<WreckFeedback>();
 }
 
 } // namespace ironroad
