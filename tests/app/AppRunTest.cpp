@@ -83,6 +83,22 @@ TEST_F(AppRunTest, VersionAndShortHelpPrintAndExit0) {
     EXPECT_EQ(help.out.rfind("Usage: ironroad [options]", 0), 0u) << help.out;
 }
 
+// An installed tree (bin/ironroad beside share/ironroad/assets), wherever it is put, plays its
+// own data rather than the data the executable was built with.
+TEST_F(AppRunTest, AnInstalledGameFindsItsDataBesideItsFolder) {
+    const fs::path tree = dir / "somewhere/else";
+    fs::create_directories(tree / "bin");
+    fs::copy_file(IRONROAD_BINARY, tree / "bin/ironroad");
+    fs::copy(assets, tree / "share/ironroad/assets", fs::copy_options::recursive);
+    std::ofstream(tree / "share/ironroad/assets/scenes.json") << R"({"scenes": ["scenes/installed_only.json"]})";
+    ironroad::testing::GameCommand c;
+    c.binary = tree / "bin/ironroad";
+    c.args = {"--validate", "--data-dir", (dir / "data").string()};
+    const Outcome r = ironroad::testing::runGame(c);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("scenes/installed_only.json"), std::string::npos) << r.err;
+}
+
 TEST_F(AppRunTest, BadCommandLinesExitWithCode2AndSayWhatIsWrong) {
     struct Case {
         std::vector<std::string> args;

@@ -51,6 +51,7 @@ struct GameCommand {
     std::string env;                ///< "NAME=value ..." put before the executable
     std::string wrapper;            ///< a command the executable runs inside ("xvfb-run -a "), else off-screen
     std::filesystem::path cwd;      ///< where it runs; empty: the test's folder
+    std::filesystem::path binary;   ///< another copy of the executable; empty: the built one
 };
 
 struct GameOutcome {
@@ -81,7 +82,7 @@ inline GameOutcome runGame(const GameCommand& c) {
     if (usesGl) cmd += "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ";
     cmd += "XDG_RUNTIME_DIR=/tmp ";
     if (!c.env.empty()) cmd += c.env + " ";
-    cmd += c.wrapper + quote(IRONROAD_BINARY);
+    cmd += c.wrapper + quote(c.binary.empty() ? std::string(IRONROAD_BINARY) : c.binary.string());
     for (const std::string& a : c.args) cmd += " " + quote(a);
     if (!c.shellArgs.empty()) cmd += " " + c.shellArgs;
     cmd += " >" + quote(outFile.string()) + " 2>" + quote(errFile.string());
