@@ -88,6 +88,7 @@ TEST_F(AppRunTest, VersionAndShortHelpPrintAndExit0) {
 TEST_F(AppRunTest, AnInstalledGameFindsItsDataBesideItsFolder) {
     const fs::path tree = dir / "somewhere/else";
     fs::create_directories(tree / "bin");
+    fs::create_directories(tree / "share/ironroad");
     fs::copy_file(IRONROAD_BINARY, tree / "bin/ironroad");
     fs::copy(assets, tree / "share/ironroad/assets", fs::copy_options::recursive);
     std::ofstream(tree / "share/ironroad/assets/scenes.json") << R"({"scenes": ["scenes/installed_only.json"]})";
