@@ -110,6 +110,10 @@ int Application::main(int argc, const char* const* argv) {
         std::cout << Options::helpText();
         return kDone;
     }
+    if (parsed.options.version) {
+        std::cout << "ironroad " << programVersion() << "\n";
+        return kDone;
+    }
     return Application(std::move(parsed.options)).run();
 }
 
@@ -243,10 +247,15 @@ int Application::validate(engine::World& world) const {
         faults.emplace_back(e.what());
     }
     for (std::string& f : validateAll(world)) faults.push_back(std::move(f));
-    for (const std::string& f : faults) std::cout << f << "\n";
-    if (faults.empty()) std::cout << "no faults\n";
-    std::cout.flush();
-    return faults.empty() ? kDone : kFault;
+    faults = onceEach(std::move(faults));
+    if (faults.empty()) {
+        std::cout << "no faults\n" << std::flush;
+        return kDone;
+    }
+    // Faults are diagnostics, "file: object 'path': field 'name': expected ...", as a compiler's.
+    for (const std::string& f : faults) std::cerr << f << "\n";
+    std::cerr << "--validate: " << faults.size() << (faults.size() == 1 ? " fault" : " faults") << "\n" << std::flush;
+    return kFault;
 }
 
 bool Application::prepareReplay(std::optional<Replayer>& out) {
@@ -491,6 +500,7 @@ int FrameLoop::finish() {
         return Application::kFault;
     }
     if (o_.reportMemory) logMemory("run ended after", levelsEnded_);
+    if (o_.printState) std::cout << "state after " << frame_ << " frames: " << stateText(hashGameState(world_)) << "\n" << std::flush;
     if (o_.bench) reportFrameTimes(frameMs_, frame_);
     // What was played, one line per sound, for tests and checks of headless or logged runs.
     if (auto* audio = world_.module<engine::Audio>(); audio && (o_.headless || !o_.logFile.empty()))

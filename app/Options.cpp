@@ -10,7 +10,9 @@
 #include <functional>
 #include <limits>
 #include <sstream>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace ironroad {
 namespace {
@@ -83,7 +85,8 @@ const OptionInfo kOptions[] = {
     {"--frames", "N", "stop after N frames (exit 0)"},
     {"--dt", "SECONDS", "every frame lasts exactly this long (deterministic runs); default: measured"},
     {"--seed", "N", "seed of the shared random generator"},
-    {"--assets", "DIR", "the game data folder (default: the one built with the game)"},
+    {"--assets", "DIR", "the game data folder (default: ../share/ironroad/assets from the executable's folder\n"
+                        "                            when installed, else the one built with the game)"},
     {"--scene", "N", "the scene index to start with (default 0)"},
     {"--data-dir", "DIR", "stored settings, device identifier and local event files\n"
                           "                            (default $XDG_DATA_HOME/ironroad, else ~/.local/share/ironroad)"},
@@ -102,16 +105,78 @@ const OptionInfo kOptions[] = {
     {"--report-memory", nullptr, "log the resident memory after every restart and at the end"},
     {"--record", "FILE", "write everything that decides the run (a replay file, form in the README)"},
     {"--replay", "FILE", "play a recording back and compare the state at every level's end"},
-    {"--help", nullptr, "this list"},
+    {"--print-state", nullptr, "print the game's state hashes when the run ends (determinism checks)"},
+    {"--version", nullptr, "print the program's version"},
+    {"--help", nullptr, "this list (also -h)"},
 };
 
 const OptionInfo* findOption(const std::string& name) {
+    if (name == "-h") return findOption("--help");
     for (const OptionInfo& s : kOptions)
         if (name == s.name) return &s;
     return nullptr;
 }
 
+// Edits between two names: a letter put in, left out, changed, or two neighbours swapped.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// The option a misspelled or undashed word most likely meant, or null: the closest name within
+// two edits (one for short words, so that "--x" suggests nothing), else the one option the word
+// begins. Compared without the dashes, so "-seed" and "seed" find --seed.
+const OptionInfo* nearestOption(const std::string& word) {
+    const std::string_view bare = std::string_view(word).substr(std::min(word.find_first_not_of('-'), word.size()));
+    if (bare.empty()) return nullptr;
+    const std::size_t allowed = bare.size() <= 3 ? 1 : 2;
+    const OptionInfo* best = nullptr;
+    std::size_t bestDistance = allowed + 1;
+    const OptionInfo* begun = nullptr;
+    int begunCount = 0;
+    for (const OptionInfo& option : kOptions) {
+        const std::string_view name = std::string_view(option.name).substr(2);
+        if (const std::size_t d = editDistance(bare, name); d < bestDistance) best = &option, bestDistance = d;
+        if (bare.size() >= 3 && name.substr(0, bare.size()) == bare) begun = &option, ++begunCount;
+    }
+    if (best) return best;
+    return begunCount == 1 ? begun : nullptr;
+}
+
+std::string unknownWord(const std::string& word) {
+    std::string text = word.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '";
+    text += word;
+    text += "'";
+    if (const OptionInfo* near = nearestOption(word)) {
+        text += " (did you mean ";
+        text += near->name;
+        text += "?)";
+    }
+    return text;
+}
+
 } // namespace
+
+std::filesystem::path Options::defaultAssetsDir() {
+#if !defined(__EMSCRIPTEN__)
+    // An installed game (bin/ironroad beside share/ironroad/assets) finds its data wherever the
+    // tree was put; a build tree has no such folder and uses the source's.
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path installed = exe.parent_path().parent_path() / "share" / "ironroad" / "assets";
+        if (std::filesystem::is_directory(installed, ec)) return installed;
+    }
+#endif
+    return IRONROAD_DEFAULT_ASSETS;
+}
 
 std::filesystem::path Options::defaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "ironroad";
@@ -205,7 +270,11 @@ std::string applyOption(const std::string& name, const std::string& v, ParseStat
         return path(o.recordFile, "a file");
     } else if (name == "--replay") {
         return path(o.replayFile, "a file");
-    } else if (name == "--help") {
+    } else if (name == "--print-state") {
+        o.printState = true;
+    } else if (name == "--version") {
+        o.version = true;
+    } else if (name == "--help" || name == "-h") {
         o.help = true;
     }
     return {};
@@ -226,7 +295,7 @@ std::string finishOptions(ParseState& st) {
             if (std::find(st.given.begin(), st.given.end(), other) != st.given.end())
                 return std::string("option ") + other + " cannot be used with --replay (the recording decides it)";
     }
-    if (o.assetsDir.empty()) o.assetsDir = IRONROAD_DEFAULT_ASSETS;
+    if (o.assetsDir.empty()) o.assetsDir = Options::defaultAssetsDir();
     if (o.dataDir.empty() && o.replayFile.empty()) o.dataDir = Options::defaultDataDir();
     // Nothing the run writes may land on the player's saves.
     if (!o.dataDir.empty()) {
@@ -260,10 +329,7 @@ ParsedOptions Options::parse(const std::vector<std::string>& args) {
             name = name.substr(0, eq);
         }
         const OptionInfo* option = findOption(name);
-        if (!option) {
-            if (name.rfind("-", 0) == 0) return fail("unknown option '" + name + "'");
-            return fail("unexpected argument '" + name + "'");
-        }
+        if (!option) return fail(unknownWord(name));
         if (!option->value && value) return fail("option " + name + " takes no value");
         if (option->value && !value) {
             if (i + 1 >= args.size()) return fail("option " + name + " needs a value (" + option->value + ")");

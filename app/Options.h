@@ -51,6 +51,10 @@ struct Options {
     std::filesystem::path recordFile;  ///< --record: empty, none
     std::filesystem::path replayFile;  ///< --replay: empty, none
     bool help = false;
+    bool version = false;
+    /// --print-state: "state after N frames: transforms H health H record H random H" on the
+    /// standard output when the run ends, the hashes a recording's end line holds.
+    bool printState = false;  ///< --version: print "ironroad <version>" and exit
 
     bool wantsScreenshot() const { return !screenshotFile.empty(); }
 
@@ -70,6 +74,9 @@ struct Options {
                                     const std::string& recordingFile = {});
     /// The text --help prints: every option and the exit codes.
     static std::string helpText();
+    /// The installed data, ../share/ironroad/assets from the executable's folder, when it is
+    /// there; else the folder the game was built with.
+    static std::filesystem::path defaultAssetsDir();
     static std::filesystem::path defaultDataDir();
 };
 

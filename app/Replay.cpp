@@ -84,9 +84,7 @@ std::string hex(std::uint64_t v) {
     return buf;
 }
 
-std::string hashText(const StateHash& h) {
-    return "transforms " + hex(h.transforms) + " health " + hex(h.health) + " record " + hex(h.record) + " random " + hex(h.random);
-}
+std::string hashText(const StateHash& h) { return stateText(h); }
 
 std::string objectsText(const StateHash& h) {
     std::string s = "objects";

@@ -37,12 +37,16 @@ std::string hex(std::uint64_t v) {
 
 } // namespace
 
-void Fnv1a::bytes(const void* data, std::size_t size) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i) {
-        h_ ^= p[i];
-        h_ *= 0x100000001b3ull;
-    }
+std::string stateText(const StateHash& h) {
+    std::string text("transforms ");
+    text += hex(h.transforms);
+    text += " health ";
+    text += hex(h.health);
+    text += " record ";
+    text += hex(h.record);
+    text += " random ";
+    text += hex(h.random);
+    return text;
 }
 
 StateHash hashGameState(engine::World& world) {

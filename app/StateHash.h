@@ -1,7 +1,8 @@
 #pragma once
 // Fingerprints that a replay compares: the game's state at a level's end, by part, and the
-// assets folder a run played with. FNV-1a (64 bits): fast, and enough to tell two runs apart;
-// it is no defence against a forged file.
+// assets folder a run played with, as engine::Fnv1a fingerprints.
+
+#include "engine/Hash.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -15,17 +16,7 @@ class World;
 
 namespace ironroad {
 
-/// 64-bit FNV-1a, fed piece by piece.
-class Fnv1a {
-public:
-    void bytes(const void* data, std::size_t size);
-    void text(std::string_view s) { bytes(s.data(), s.size()), bytes("", 1); }
-    template <class T> void value(const T& v) { bytes(&v, sizeof v); }
-    std::uint64_t digest() const { return h_; }
-
-private:
-    std::uint64_t h_ = 0xcbf29ce484222325ull;
-};
+using engine::Fnv1a;
 
 struct StateHash {
     /// Every object's name, activity and local position, rotation and scale, depth first.
@@ -46,6 +37,9 @@ struct StateHash {
 };
 
 StateHash hashGameState(engine::World& world);
+
+/// "transforms H health H record H random H", each H 16 hex digits.
+std::string stateText(const StateHash& h);
 
 /// Every regular file under `folder`: relative path (with '/') and bytes, in path order.
 /// std::runtime_error naming the file that cannot be read.

@@ -14,16 +14,12 @@ public:
     Statement(sqlite3* db, const char* sql) : db_(db) {
         if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
     }
-    ~Statement() { sqlite3_finalize(st_); }
+    ~Statement() { (void)sqlite3_finalize(st_); }  // repeats the last step's code, which step() checked
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
-    Statement& bind(int i, std::int64_t v) {
-        sqlite3_bind_int64(st_, i, v);
-        return *this;
-    }
+    Statement& bind(int i, std::int64_t v) { return check(sqlite3_bind_int64(st_, i, v)); }
     Statement& bind(int i, const std::string& v) {
-        sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        return *this;
+        return check(sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
     }
     /// True while a row is there; throws on an error.
     bool step() {
@@ -32,9 +28,10 @@ public:
         if (rc == SQLITE_DONE) return false;
         throw std::runtime_error(sqlite3_errmsg(db_));
     }
+    /// Ready for the next row; only called after a step that worked, so a failure is the statement's own.
     void reset() {
-        sqlite3_reset(st_);
-        sqlite3_clear_bindings(st_);
+        check(sqlite3_reset(st_));
+        check(sqlite3_clear_bindings(st_));
     }
     std::int64_t integer(int col) const { return sqlite3_column_int64(st_, col); }
     std::string text(int col) const {
@@ -43,6 +40,11 @@ public:
     }
 
 private:
+    Statement& check(int rc) {
+        if (rc != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db_));
+        return *this;
+    }
+
     sqlite3* db_;
     sqlite3_stmt* st_ = nullptr;
 };
@@ -79,8 +81,10 @@ bool inTransaction(sqlite3* db, const std::filesystem::path& file, std::string& 
         try {
             body();
             exec(db, "COMMIT");
-        } catch (...) {
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        } catch (const std::exception& e) {
+            // A failed rollback leaves the transaction open, and the next BEGIN says so.
+            if (sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+                throw std::runtime_error(std::string(e.what()) + " (and the rollback failed: " + sqlite3_errmsg(db) + ")");
             throw;
         }
     } catch (const std::exception& e) {
@@ -98,8 +102,8 @@ SqliteDb::SqliteDb(const std::filesystem::path& file) : file_(file) {
         sqlite3_close(db_);
         throw std::runtime_error(file.string() + ": cannot open: " + msg);
     }
-    sqlite3_busy_timeout(db_, 5000);
     try {
+        if (sqlite3_busy_timeout(db_, 5000) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db_));
         exec(db_, kSchema);
     } catch (const std::exception& e) {
         sqlite3_close(db_);
@@ -111,7 +115,12 @@ SqliteDb::SqliteDb(const std::filesystem::path& file) : file_(file) {
         sqlite3_close(db_);
         throw std::runtime_error(file.string() + ": cannot open for reading: " + msg);
     }
-    sqlite3_busy_timeout(reader_, 5000);
+    if (sqlite3_busy_timeout(reader_, 5000) != SQLITE_OK) {
+        std::string msg = sqlite3_errmsg(reader_);
+        sqlite3_close(reader_);
+        sqlite3_close(db_);
+        throw std::runtime_error(file.string() + ": " + msg);
+    }
 }
 
 SqliteDb::~SqliteDb() {
@@ -146,7 +155,11 @@ Facts SqliteDb::facts() {
     exec(reader_, "BEGIN");
     struct End {
         sqlite3* db;
-        ~End() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+        // A read-only snapshot has nothing to lose; a COMMIT that fails there would leave it open,
+        // so it is rolled back instead and the next BEGIN starts clean.
+        ~End() {
+            if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) (void)sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
     } end{reader_};
     {
         Statement st(reader_, "SELECT device, day, COUNT(*) FROM events GROUP BY device, day ORDER BY device, day");

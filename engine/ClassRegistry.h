@@ -21,6 +21,14 @@
 //       engine::Ref<engine::SceneObject> target;
 //   };
 //
+// Each layer registers its classes in its types function, one way:
+//
+//   engine::registerClass<Spinner>();
+//
+// (bases first, once; a later call returns the same record). Spinner::staticClass() is that
+// record, for lookups and isA() checks; it registers on first use too, but is not how a layer
+// lists its classes.
+//
 // A duplicate field or method name within one class is rejected when the class is registered
 // (std::logic_error), never when a scene is loaded. A field whose C++ type has no FieldCodec
 // fails to compile.

@@ -7,10 +7,10 @@
 namespace engine {
 
 void registerCoreTypes() {
-    Object::staticClass();
-    SceneObject::staticClass();
-    Component::staticClass();
-    Resource::staticClass();
+    engine::registerClass<Object>();
+    engine::registerClass<SceneObject>();
+    engine::registerClass<Component>();
+    engine::registerClass<Resource>();
 }
 
 } // namespace engine

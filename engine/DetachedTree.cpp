@@ -8,11 +8,13 @@
 
 namespace engine {
 
-DetachedTree DetachedTree::fromScene(World& world, const nlohmann::json& scene, const std::string& file) {
+DetachedTree DetachedTree::fromScene(World& world, const nlohmann::json& scene, const std::string& file,
+                                     const std::unordered_set<std::string>* checkedAlone) {
     DetachedTree tree;
     tree.file_ = file;
-    // A set of its own: every template a field names is built once here, as the first load does.
-    std::unordered_set<std::string> validated;
+    // A set of its own: every template a field names is built once here, as the first load does
+    // (those checked alone count as built already).
+    std::unordered_set<std::string> validated = checkedAlone ? *checkedAlone : std::unordered_set<std::string>{};
     SceneBuilder builder(world, &validated);
     builder.recordOrigins(&tree.origins_);
     builder.buildScene(scene, file);
@@ -20,8 +22,8 @@ DetachedTree DetachedTree::fromScene(World& world, const nlohmann::json& scene, 
     return tree;
 }
 
-DetachedTree DetachedTree::fromScene(World& world, const std::string& file) {
-    return fromScene(world, world.assets().json(file), file);
+DetachedTree DetachedTree::fromScene(World& world, const std::string& file, const std::unordered_set<std::string>* checkedAlone) {
+    return fromScene(world, world.assets().json(file), file, checkedAlone);
 }
 
 DetachedTree DetachedTree::fromTemplate(World& world, const Template& tmpl) {

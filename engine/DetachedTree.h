@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace engine {
@@ -28,10 +29,13 @@ struct ObjectOrigin {
 class DetachedTree {
 public:
     /// Every object of a scene ({"objects": [...]}), built as World::loadScene builds it; the
-    /// templates its fields name are built once too. Throws the LoadError the load would throw.
-    static DetachedTree fromScene(World& world, const nlohmann::json& scene, const std::string& file);
+    /// templates its fields name are built once too, except those in `checkedAlone` (template
+    /// files a caller checks on their own, so that their faults do not stop this build before
+    /// the scene's own). Throws the LoadError the load would throw.
+    static DetachedTree fromScene(World& world, const nlohmann::json& scene, const std::string& file,
+                                  const std::unordered_set<std::string>* checkedAlone = nullptr);
     /// The scene file at a path under the assets folder.
-    static DetachedTree fromScene(World& world, const std::string& file);
+    static DetachedTree fromScene(World& world, const std::string& file, const std::unordered_set<std::string>* checkedAlone = nullptr);
     /// The object of a template, built as World::spawn builds it.
     static DetachedTree fromTemplate(World& world, const Template& tmpl);
 

@@ -69,8 +69,9 @@ struct SettingsStore::Impl {
     }
 
     void finalize() {
-        if (upsert) sqlite3_finalize(upsert);
-        if (erase) sqlite3_finalize(erase);
+        // finalize() repeats the code of the statement's last step, which write() has reported.
+        if (upsert) (void)sqlite3_finalize(upsert);
+        if (erase) (void)sqlite3_finalize(erase);
         upsert = erase = nullptr;
         if (db) {
             int rc = sqlite3_close(db);
@@ -86,8 +87,14 @@ struct SettingsStore::Impl {
         if (rc == SQLITE_OK && value) rc = sqlite3_bind_text(st, 2, value->data(), static_cast<int>(value->size()), SQLITE_TRANSIENT);
         if (rc == SQLITE_OK) rc = sqlite3_step(st);
         if (rc != SQLITE_DONE) why = sqlite3_errmsg(db);
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
+        // After a failed step reset() repeats its code; after one that worked, a failure here
+        // leaves the statement unusable for the next write, which must not pass as stored.
+        const int resetRc = sqlite3_reset(st);
+        const int clearRc = sqlite3_clear_bindings(st);
+        if (rc == SQLITE_DONE && (resetRc != SQLITE_OK || clearRc != SQLITE_OK)) {
+            rc = resetRc != SQLITE_OK ? resetRc : clearRc;
+            why = sqlite3_errstr(rc);
+        }
         return rc == SQLITE_DONE;
     }
 
@@ -154,7 +161,7 @@ bool queryText(sqlite3* db, const char* sql, std::string& out, std::string& erro
     } else if (!ok) {
         error = sqlite3_errmsg(db);
     }
-    sqlite3_finalize(st);
+    (void)sqlite3_finalize(st);  // repeats the step's code, checked above
     return ok;
 }
 } // namespace
@@ -167,7 +174,8 @@ void SettingsStore::close() {
     Impl& m = *impl_;
     if (m.db && !m.readOnly && !m.pending.empty()) {
         // The last chance for what the lock or the disk refused so far: wait a little for it.
-        sqlite3_busy_timeout(m.db, kOpenAndCloseWaitMs);
+        if (const int rc = sqlite3_busy_timeout(m.db, kOpenAndCloseWaitMs); rc != SQLITE_OK)
+            log::warning("settings store " + file_.string() + ": no wait for the lock at closing (" + sqlite3_errstr(rc) + ")");
         if (!m.flush(file_.string())) {
             std::string keys;
             for (const auto& [key, value] : m.pending) keys += (keys.empty() ? "'" : ", '") + key + "'";
@@ -222,15 +230,16 @@ public:
         if (!existed_ && createFresh()) existed_ = true;
         int rc = sqlite3_open_v2(name_.c_str(), &m_.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) return cannotWrite("cannot be opened", errorText(m_.db, rc));
-        sqlite3_extended_result_codes(m_.db, 1);
-        sqlite3_busy_timeout(m_.db, kOpenAndCloseWaitMs);
+        if ((rc = sqlite3_extended_result_codes(m_.db, 1)) != SQLITE_OK || (rc = sqlite3_busy_timeout(m_.db, kOpenAndCloseWaitMs)) != SQLITE_OK)
+            return fallBack("cannot be set up (" + errorText(m_.db, rc) + ")");
         if (sqlite3_db_readonly(m_.db, "main") == 1) return openReadOnly("the file is read-only");
         if (!checkIntegrity()) return false;
         if (!setUpTable()) return false;
         std::string why;
         if (loadAll(why) != SQLITE_OK) return fallBack("is unreadable (" + why + ")");
         if (!prepareWrites()) return false;
-        sqlite3_busy_timeout(m_.db, 0);
+        // Once open a locked write fails at once rather than holding up a frame.
+        if ((rc = sqlite3_busy_timeout(m_.db, 0)) != SQLITE_OK) return fallBack("cannot be set up (" + errorText(m_.db, rc) + ")");
         m_.watchFile(name_);
         return true;
     }
@@ -263,7 +272,7 @@ private:
             m_.values[k ? k : ""] = v ? v : "";
         }
         if (rc != SQLITE_DONE) why = sqlite3_errmsg(m_.db);
-        sqlite3_finalize(all);
+        (void)sqlite3_finalize(all);  // repeats the last step's code, checked above
         return rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
 
@@ -295,7 +304,7 @@ private:
         const unsigned char* text = rc == SQLITE_ROW ? sqlite3_column_text(st, 0) : nullptr;
         const std::string result = text ? reinterpret_cast<const char*>(text) : "";
         const std::string why = sqlite3_errmsg(m_.db);
-        sqlite3_finalize(st);
+        (void)sqlite3_finalize(st);  // repeats the step's code, checked below
         if (rc != SQLITE_ROW) {
             if (isCorruption(rc)) return fallBack("is unreadable (" + why + ")");
             return cannotWrite("cannot be opened", why);
@@ -379,7 +388,8 @@ bool SettingsStore::recreateIfGone() {
     std::map<std::string, std::optional<std::string>> pending = std::move(m.pending);
     // Closing must not delete the -wal and -shm files by name: a file put in its place may own them.
     int persist = 1;
-    sqlite3_file_control(m.db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    if (const int rc = sqlite3_file_control(m.db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist); rc != SQLITE_OK)
+        log::warning("settings store " + file_.string() + ": the old journal files may be removed at closing (" + sqlite3_errstr(rc) + ")");
     m.finalize();
     m.forgetFile();
     // A journal left beside a deleted file belongs to it: SQLite would replay it into the new one.

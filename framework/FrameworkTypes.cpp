@@ -31,22 +31,22 @@ void registerFrameworkTypes() {
                                                        {"Result", EGamestate::Result},
                                                        {"CurrencyShared", EGamestate::CurrencyShared},
                                                    });
-    GameConfig::staticClass();
-    Enemy::staticClass();
-    GameData::staticClass();
-    PlayerData::staticClass();
-    GameSystem::staticClass();
-    GameStateSetuper::staticClass();
-    GameStateInstaller::staticClass();
-    InjectionsInstaller::staticClass();
-    PlayerDataInstaller::staticClass();
-    Bootstrap::staticClass();
-    UIScreen::staticClass();
-    UIManager::staticClass();
-    DemoResultUI::staticClass();
-    DemoTimerSystem::staticClass();
-    DemoPlaySystem::staticClass();
-    DemoRestartSystem::staticClass();
+    engine::registerClass<GameConfig>();
+    engine::registerClass<Enemy>();
+    engine::registerClass<GameData>();
+    engine::registerClass<PlayerData>();
+    engine::registerClass<GameSystem>();
+    engine::registerClass<GameStateSetuper>();
+    engine::registerClass<GameStateInstaller>();
+    engine::registerClass<InjectionsInstaller>();
+    engine::registerClass<PlayerDataInstaller>();
+    engine::registerClass<Bootstrap>();
+    engine::registerClass<UIScreen>();
+    engine::registerClass<UIManager>();
+    engine::registerClass<DemoResultUI>();
+    engine::registerClass<DemoTimerSystem>();
+    engine::registerClass<DemoPlaySystem>();
+    engine::registerClass<DemoRestartSystem>();
 }
 
 } // namespace Vantrel

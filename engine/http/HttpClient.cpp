@@ -2,6 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "engine/http/RequestCore.h"
 
 // Only curl's types and constants come from its header: the library itself is opened with
 // dlopen when the first client is made (see CurlLibrary below), so the loader never maps it
@@ -232,10 +233,6 @@ const std::vector<std::string>& defaultCurlLibraries() {
 
 std::string requestCount(std::size_t n) { return std::to_string(n) + (n == 1 ? " request" : " requests"); }
 
-std::string droppedText() {
-    return "dropped: more than " + std::to_string(HttpClient::kMaxInFlight) + " requests were in flight";
-}
-
 // Whole milliseconds from now until `t`, rounded up (0 when it has passed).
 int msUntil(Clock::time_point t, Clock::time_point now) {
     if (t <= now) return 0;
@@ -273,6 +270,9 @@ struct HttpClient::Impl {
     std::vector<std::unique_ptr<Request>> failedAtStart;
     std::vector<std::unique_ptr<Request>> done;  // reused between polls
     bool polling = false;
+    std::function<Clock::time_point()> clock;  // the time-outs' clock; empty: the steady clock
+
+    Clock::time_point now() const { return clock ? clock() : Clock::now(); }
 
     // curl is driven by events: it names the sockets to watch (onSocket) and when it wants to
     // be called for its time-outs (onTimer), so a poll costs one poll(2) over these sockets and
@@ -453,22 +453,35 @@ struct HttpClient::Impl {
             waitMs = std::max(0, waitMs - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before).count()));
         }
         if (!active.empty()) drive(waitMs);
+        if (!active.empty()) expireOverdue();
         for (auto& r : failedAtStart) done.push_back(std::move(r));
         failedAtStart.clear();
 
-        // Callbacks run after the bookkeeping so they may start or cancel requests freely.
-        for (auto& r : done) {
-            if (!r->callback) continue;
-            try {
-                r->callback(r->result);
-            } catch (const std::exception& ex) {
-                log::error(formatText("HTTP: completion of {0} threw: {1}", {r->result.url, ex.what()}));
-            } catch (...) {
-                log::error(formatText("HTTP: completion of {0} threw an unknown exception", {r->result.url}));
-            }
-        }
-        done.clear();
+        http_core::complete(done);
         polling = false;
+    }
+
+    // A request whose time is up on the client's clock fails as curl's own time-out does. On
+    // the steady clock curl gets there first; a test's clock decides here alone.
+    void expireOverdue() {
+        const auto t = now();
+        for (auto it = active.begin(); it != active.end();) {
+            Request& r = *it->second;
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(t - r.asked).count();
+            if (r.timeoutSeconds <= 0 || elapsed < r.timeoutSeconds * 1000) {
+                ++it;
+                continue;
+            }
+            release(r);
+            std::unique_ptr<Request> req = std::move(it->second);
+            it = active.erase(it);
+            std::string why("Operation timed out after ");
+            why += std::to_string(elapsed);
+            why += " milliseconds with ";
+            why += std::to_string(req->result.body.size());
+            why += " bytes received";
+            failLater(std::move(req), CURLE_OPERATION_TIMEDOUT, why);
+        }
     }
 
     void release(Request& r) {
@@ -497,9 +510,9 @@ struct HttpClient::Impl {
         } else {
             return;
         }
-        log::warning(formatText("HTTP: {0} requests in flight, the most allowed: dropped the oldest, {1}",
-                                {std::to_string(kMaxInFlight), oldest->result.url}));
-        failLater(std::move(oldest), CURLE_ABORTED_BY_CALLBACK, droppedText());
+        http_core::markDropped(oldest->result);
+        const std::string why = oldest->result.error;
+        failLater(std::move(oldest), CURLE_ABORTED_BY_CALLBACK, why);
     }
 
     void failLater(std::unique_ptr<Request> r, int code, const std::string& error) {
@@ -525,15 +538,9 @@ struct HttpClient::Impl {
             res.success = false;
             res.error = "response larger than " + std::to_string(kMaxBodyBytes) + " bytes";
             std::string().swap(res.body);  // a cut-off body is of no use: give its memory back
-        } else if (code != CURLE_OK) {
-            res.success = false;
-            res.error = r.errorBuffer[0] ? std::string(r.errorBuffer) : std::string(curl->easy_strerror(code));
-        } else if (status >= 400) {
-            res.success = false;
-            res.error = "The requested URL returned error: " + std::to_string(status);
         } else {
-            res.success = true;
-            res.error.clear();
+            http_core::settle(res, code == CURLE_OK ? std::string()
+                                   : r.errorBuffer[0] ? std::string(r.errorBuffer) : std::string(curl->easy_strerror(code)));
         }
     }
 
@@ -552,7 +559,7 @@ struct HttpClient::Impl {
         // The time-out counts from get(): a request that waited for the library has less left.
         long timeoutMs = 0;
         if (req->timeoutSeconds > 0) {
-            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - req->asked).count();
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now() - req->asked).count();
             timeoutMs = std::max(1L, req->timeoutSeconds * 1000 - static_cast<long>(waited));
         }
 
@@ -616,7 +623,7 @@ HttpClient::RequestId HttpClient::get(const std::string& url, long timeoutSecond
     req->callback = std::move(callback);
     req->result.url = url;
     req->timeoutSeconds = std::max(0L, timeoutSeconds);
-    req->asked = Clock::now();
+    req->asked = impl_->now();
     const RequestId id = req->id;
     Impl& im = *impl_;
     if (im.active.size() + im.waiting.size() >= kMaxInFlight) im.dropOldest();
@@ -649,6 +656,8 @@ void HttpClient::cancel(RequestId id) {
 std::size_t HttpClient::pending() const { return impl_->active.size() + impl_->failedAtStart.size() + impl_->waiting.size(); }
 
 void HttpClient::poll() { impl_->step(0); }
+
+void HttpClient::setClock(std::function<Clock::time_point()> now) { impl_->clock = std::move(now); }
 
 bool HttpClient::finishPending(double maxSeconds) {
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(maxSeconds));

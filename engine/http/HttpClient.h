@@ -35,6 +35,7 @@
 #include "engine/WorldModule.h"
 #include "engine/http/HttpResult.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -80,6 +81,13 @@ public:
 
     /// One non-blocking step: progresses every transfer and runs the callbacks of those done.
     void poll();
+    /// The clock the time-outs count on: the steady clock, unless a test gives one it moves on
+    /// itself. A request whose `timeoutSeconds` have passed on it fails in the next poll as
+    /// curl's own time-out does (curlCode 28, CURLE_OPERATION_TIMEDOUT, "Operation timed out
+    /// after N milliseconds with B bytes received"); curl still counts the same limit on the
+    /// real clock. The browser build ignores it: the page's fetch times out by its own clock.
+    void setClock(std::function<std::chrono::steady_clock::time_point()> now);
+
     /// Polls, waiting on the sockets (and on the library's opening), until nothing is pending or `maxSeconds` of real time have
     /// passed (for an orderly exit, never from a frame). Returns true when nothing is pending.
     bool finishPending(double maxSeconds);

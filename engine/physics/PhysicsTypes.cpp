@@ -14,13 +14,13 @@ void registerPhysicsTypes() {
                                           {"ContinuousAcceleration", ForceKind::ContinuousAcceleration},
                                           {"Impulse", ForceKind::Impulse},
                                           {"VelocityChange", ForceKind::VelocityChange}});
-    Collider::staticClass();
-    BoxCollider::staticClass();
-    SphereCollider::staticClass();
-    CapsuleCollider::staticClass();
-    HeightfieldCollider::staticClass();
-    RigidBody::staticClass();
-    WheelCollider::staticClass();
+    engine::registerClass<Collider>();
+    engine::registerClass<BoxCollider>();
+    engine::registerClass<SphereCollider>();
+    engine::registerClass<CapsuleCollider>();
+    engine::registerClass<HeightfieldCollider>();
+    engine::registerClass<RigidBody>();
+    engine::registerClass<WheelCollider>();
 }
 
 } // namespace engine

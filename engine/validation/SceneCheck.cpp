@@ -44,6 +44,10 @@ void ValidatorList::add(std::string name, SceneValidator check) {
     entries_.push_back({std::move(name), std::move(check)});
 }
 
+void ValidatorList::add(std::initializer_list<std::pair<std::string, SceneValidator>> checks) {
+    for (const auto& [name, check] : checks) add(name, check);
+}
+
 void ValidatorList::run(SceneCheck& scene) const {
     for (const Entry& e : entries_) {
         try {

@@ -10,6 +10,7 @@
 #include "engine/DetachedTree.h"
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -78,6 +79,8 @@ public:
     /// `name` ("game state keys") stands in the line of an exception that escapes the check;
     /// std::invalid_argument for an empty check or a name already in the list.
     void add(std::string name, SceneValidator check);
+    /// A layer's table of checks, in order: {{"game state keys", checkStateKeys}, ...}.
+    void add(std::initializer_list<std::pair<std::string, SceneValidator>> checks);
     /// Every validator on the scene in turn. An exception escaping one adds its message as one
     /// more fault line; the others still run.
     void run(SceneCheck& scene) const;

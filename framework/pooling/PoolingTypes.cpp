@@ -10,12 +10,12 @@
 namespace Vantrel {
 
 void registerPoolingAndUtilityTypes() {
-    Pool::staticClass();
-    PoolingData::staticClass();
-    PoolInstaller::staticClass();
-    CollisionListener::staticClass();
-    CollisionListener2D::staticClass();
-    CameraInstaller::staticClass();
+    engine::registerClass<Pool>();
+    engine::registerClass<PoolingData>();
+    engine::registerClass<PoolInstaller>();
+    engine::registerClass<CollisionListener>();
+    engine::registerClass<CollisionListener2D>();
+    engine::registerClass<CameraInstaller>();
 }
 
 } // namespace Vantrel

@@ -6,12 +6,14 @@
 namespace Vantrel {
 
 void addFrameworkValidators(engine::ValidatorList& list) {
-    list.add("game state installer", validation::checkInstallers);
-    list.add("game state keys", validation::checkStateKeys);
-    list.add("game system placement", validation::checkSystemPlacement);
-    list.add("game state names", validation::checkStateNames);
-    list.add("bootstrap", validation::checkBootstrap);
-    list.add("screens", validation::checkScreens);
+    list.add({
+        {"game state installer", validation::checkInstallers},
+        {"game state keys", validation::checkStateKeys},
+        {"game system placement", validation::checkSystemPlacement},
+        {"game state names", validation::checkStateNames},
+        {"bootstrap", validation::checkBootstrap},
+        {"screens", validation::checkScreens},
+    });
 }
 
 } // namespace Vantrel

@@ -6,15 +6,17 @@
 namespace ironroad {
 
 void addGameValidators(engine::ValidatorList& list) {
-    list.add("game systems", validation::checkStateSystems);
-    list.add("game scene parts", validation::checkSceneParts);
-    list.add("level layouts", validation::checkLevelLayouts);
-    list.add("enemy looks", validation::checkEnemyLooks);
-    list.add("truck", validation::checkTruck);
-    list.add("spawned enemies", validation::checkSpawnedEnemies);
-    list.add("projectiles", validation::checkProjectiles);
-    list.add("cameras", validation::checkCameras);
-    list.add("game screens", validation::checkGameScreens);
+    list.add({
+        {"game systems", validation::checkStateSystems},
+        {"game scene parts", validation::checkSceneParts},
+        {"level layouts", validation::checkLevelLayouts},
+        {"enemy looks", validation::checkEnemyLooks},
+        {"truck", validation::checkTruck},
+        {"spawned enemies", validation::checkSpawnedEnemies},
+        {"projectiles", validation::checkProjectiles},
+        {"cameras", validation::checkCameras},
+        {"game screens", validation::checkGameScreens},
+    });
 }
 
 } // namespace ironroad

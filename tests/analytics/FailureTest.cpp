@@ -4,6 +4,7 @@
 #include "AnalyticsFixture.h"
 
 #include "analytics/TessavoBehaviour.h"
+#include "engine/http/HttpClient.h"
 
 using namespace std::chrono_literals;
 
@@ -40,19 +41,26 @@ TEST_F(AnalyticsTest, ErrorStatusAndRefusedConnectionLogTheFailureLine) {
     EXPECT_EQ(notFound.requestCount(), 1u);
 }
 
-// Takes about 10 s of real time: the collector accepts the connection and never answers.
+// The collector accepts the connection and never answers. The client's clock is the test's,
+// moved on by hand, so the 10-second time-out passes at once.
 TEST_F(AnalyticsTest, SilentCollectorFailsAfterTheTimeOutWhileFramesGoOn) {
     TestHttpServer silent(TestHttpServer::Mode::Silent);
     writeSettings(silent.baseUrl() + "tessavo/");
-    const auto started = std::chrono::steady_clock::now();
+    auto now = std::chrono::steady_clock::now();
+    engine::HttpClient::ensure(*world).setClock([&now] { return now; });
     world->loadScene(0);
-    int frames = runUntil([&] { return completions() > 0; }, 20);
-    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    runUntil([&] { return silent.requestCount() > 0; });
+    ASSERT_EQ(silent.requestCount(), 1u) << "the request reached the collector";
+    runFrames(100);
+    EXPECT_EQ(completions(), 0u) << "frames go on while the request waits";
+    now += 9900ms;
+    runFrames(10);
+    EXPECT_EQ(completions(), 0u) << "no failure before the 10-second time-out";
+    now += 200ms;
+    runUntil([&] { return completions() > 0; });
     ASSERT_EQ(completions(), 1u);
-    EXPECT_GE(waited, 9.9) << "the failure comes after the 10-second time-out";
-    EXPECT_GT(frames, 100) << "frames go on while the request waits";
     EXPECT_EQ(log->count("Failed to ping tessavo " + silent.baseUrl() + target(kStartUnix, 0, "0").substr(1) + ": "), 1u);
-    EXPECT_TRUE(log->contains("timed out")) << "curl's time-out text";
+    EXPECT_TRUE(log->contains("Operation timed out after 10")) << "curl's time-out words";
     EXPECT_EQ(silent.requestCount(), 1u);
 }
 

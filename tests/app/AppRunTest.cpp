@@ -1,7 +1,7 @@
 // End-to-end runs of the built executable: the command line, exit codes, headless runs, scene
 // faults, validation and screenshots.
 
-#include "app/ShellText.h"
+#include "tests/support/RunGame.h"
 #include <gtest/gtest.h>
 
 #include <stb_image.h>
@@ -23,21 +23,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out, err;
-    std::vector<std::string> errLines() const {
-        std::vector<std::string> lines;
-        std::istringstream in(err);
-        for (std::string l; std::getline(in, l);)
-            if (!l.empty()) lines.push_back(l);
-        return lines;
-    }
-};
+using Outcome = ironroad::testing::GameOutcome;
 
-using ironroad::apptest::quote;
+using ironroad::testing::quote;
 
-using ironroad::apptest::slurp;
+using ironroad::testing::slurp;
 
 class AppRunTest : public ::testing::Test {
 protected:
@@ -64,22 +54,12 @@ protected:
 
     /// `wrapper` runs the executable inside another command (a virtual X server).
     Outcome run(const std::vector<std::string>& args, bool withOwnFolders = true, const std::string& wrapper = "") {
-        std::string env = wrapper.empty() ? "SDL_VIDEODRIVER=offscreen " : "";
-        // Runs that open GL: Mesa's llvmpipe leaves one small block that the leak checker of
-        // sanitizer builds cannot attribute (its frame lies in no loaded module), so leak checks
-        // stay on only for the runs without GL.
-        bool usesGl = !wrapper.empty() || std::find(args.begin(), args.end(), "--screenshot") != args.end();
-        if (usesGl) env += "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ";
-        std::string cmd = "cd " + quote(dir.string()) + " && " + env + "XDG_RUNTIME_DIR=/tmp " + wrapper + quote(IRONROAD_BINARY);
-        if (withOwnFolders) cmd += " --assets " + quote(assets.string()) + " --data-dir " + quote((dir / "data").string());
-        for (const auto& a : args) cmd.append(" ").append(quote(a));
-        cmd += " >" + quote((dir / "out.txt").string()) + " 2>" + quote((dir / "err.txt").string());
-        int status = std::system(cmd.c_str());
-        Outcome r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = slurp(dir / "out.txt");
-        r.err = slurp(dir / "err.txt");
-        return r;
+        ironroad::testing::GameCommand c;
+        c.wrapper = wrapper;
+        c.cwd = dir;
+        if (withOwnFolders) c.args = {"--assets", assets.string(), "--data-dir", (dir / "data").string()};
+        c.args.insert(c.args.end(), args.begin(), args.end());
+        return ironroad::testing::runGame(c);
     }
 
     fs::path dir, assets;
@@ -94,6 +74,32 @@ TEST_F(AppRunTest, HelpListsEveryOptionAndTheExitCodes) {
     EXPECT_NE(r.out.find("2 bad command line"), std::string::npos);
 }
 
+TEST_F(AppRunTest, VersionAndShortHelpPrintAndExit0) {
+    Outcome version = run({"--version"}, false);
+    EXPECT_EQ(version.code, 0) << version.err;
+    EXPECT_EQ(version.out, "ironroad " IRONROAD_VERSION "\n");
+    Outcome help = run({"-h"}, false);
+    EXPECT_EQ(help.code, 0) << help.err;
+    EXPECT_EQ(help.out.rfind("Usage: ironroad [options]", 0), 0u) << help.out;
+}
+
+// An installed tree (bin/ironroad beside share/ironroad/assets), wherever it is put, plays its
+// own data rather than the data the executable was built with.
+TEST_F(AppRunTest, AnInstalledGameFindsItsDataBesideItsFolder) {
+    const fs::path tree = dir / "somewhere/else";
+    fs::create_directories(tree / "bin");
+    fs::create_directories(tree / "share/ironroad");
+    fs::copy_file(IRONROAD_BINARY, tree / "bin/ironroad");
+    fs::copy(assets, tree / "share/ironroad/assets", fs::copy_options::recursive);
+    std::ofstream(tree / "share/ironroad/assets/scenes.json") << R"({"scenes": ["scenes/installed_only.json"]})";
+    ironroad::testing::GameCommand c;
+    c.binary = tree / "bin/ironroad";
+    c.args = {"--validate", "--data-dir", (dir / "data").string()};
+    const Outcome r = ironroad::testing::runGame(c);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("scenes/installed_only.json"), std::string::npos) << r.err;
+}
+
 TEST_F(AppRunTest, BadCommandLinesExitWithCode2AndSayWhatIsWrong) {
     struct Case {
         std::vector<std::string> args;
@@ -101,6 +107,7 @@ TEST_F(AppRunTest, BadCommandLinesExitWithCode2AndSayWhatIsWrong) {
     };
     const Case cases[] = {
         {{"--nope"}, "unknown option '--nope'"},
+        {{"--frmaes", "3"}, "unknown option '--frmaes' (did you mean --frames?)"},
         {{"stray"}, "unexpected argument 'stray'"},
         {{"--frames"}, "--frames needs a value"},
         {{"--frames", "ten"}, "--frames: 'ten'"},
@@ -215,9 +222,10 @@ TEST_F(AppRunTest, ValidatePrintsEveryFaultOrNoFaults) {
     write("resources/Materials/Bad.json", R"({"class": "Material", "mode": "Shiny"})");
     Outcome bad = run({"--validate"});
     EXPECT_EQ(bad.code, 1);
-    EXPECT_EQ(bad.out.find("no faults"), std::string::npos);
+    EXPECT_EQ(bad.out, "") << "faults go to the error stream";
     for (const char* part : {"scenes/broken.json", "templates/bad.json", "Materials/Bad.json"})
-        EXPECT_NE(bad.out.find(part), std::string::npos) << part << " not reported in:\n" << bad.out;
+        EXPECT_NE(bad.err.find(part), std::string::npos) << part << " not reported in:\n" << bad.err;
+    EXPECT_NE(bad.err.find("--validate: 3 faults\n"), std::string::npos) << bad.err;
 }
 
 // Data that once crashed, hung or passed the check: play and --validate refuse it alike, in one
@@ -321,9 +329,8 @@ TEST_F(AppRunTest, HostileDataIsRefusedInOneLineByPlayAndByValidate) {
         Outcome check = run({"--validate", "--assets", root.string()});
         EXPECT_EQ(check.code, 1);
         std::vector<std::string> lines;
-        std::istringstream out(check.out);
-        for (std::string l; std::getline(out, l);)
-            if (!l.empty()) lines.push_back(l);
+        for (const std::string& l : check.errLines())
+            if (l[0] != '[' && l != "--validate: 1 fault") lines.push_back(l);
         ASSERT_EQ(lines.size(), 1u) << check.out << check.err;
         EXPECT_TRUE(holdsAll(lines[0])) << lines[0];
 
@@ -359,8 +366,8 @@ TEST_F(AppRunTest, ValidateReportsAResourceThatIsNotARegularFile) {
         Outcome check = run({"--validate"});
         EXPECT_EQ(check.code, 1);
         EXPECT_EQ(check.out.find("no faults"), std::string::npos);
-        EXPECT_NE(check.out.find("resources/Settings.json"), std::string::npos) << check.out;
-        EXPECT_NE(check.out.find(c.reason), std::string::npos) << check.out;
+        EXPECT_NE(check.err.find("resources/Settings.json"), std::string::npos) << check.err;
+        EXPECT_NE(check.err.find(c.reason), std::string::npos) << check.err;
     }
 }
 

@@ -45,7 +45,7 @@ TEST(OptionsQuery, BadQueriesFailWithTheCommandLinesWords) {
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"sede=1", "unknown option '--sede'"},
+        {"sede=1", "unknown option '--sede' (did you mean --seed?)"},
         {"seed", "option --seed needs a value (N)"},
         {"seed=", "option --seed: '' is not a whole number from 0 to 18446744073709551615"},
         {"dt=fast", "option --dt: 'fast' is not a frame time in seconds above 0 and at most 10 (like 0.02)"},

@@ -189,3 +189,40 @@ TEST(Options, HelpNamesEveryOptionOnce) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Options, AMisspelledOptionSuggestsTheNearestOneOnlyWhenItIsClear) {
+    struct Case {
+        const char* arg;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"--sede", "unknown option '--sede' (did you mean --seed?)"},
+        {"--headles", "unknown option '--headles' (did you mean --headless?)"},
+        {"--valdiate", "unknown option '--valdiate' (did you mean --validate?)"},     // two letters swapped
+        {"--screenshot-fram", "unknown option '--screenshot-fram' (did you mean --screenshot-frame?)"},
+        {"-seed", "unknown option '-seed' (did you mean --seed?)"},
+        {"headless", "unexpected argument 'headless' (did you mean --headless?)"},
+        {"--auto", "unknown option '--auto' (did you mean --autoplay?)"},             // the one option it begins
+        {"--re", "unknown option '--re'"},                                            // too short to guess
+        {"--rep", "unknown option '--rep'"},                                          // begins --replay and --report-memory
+        {"--nope", "unknown option '--nope'"},
+        {"--", "unknown option '--'"},
+        {"stray", "unexpected argument 'stray'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arg);
+        EXPECT_EQ(Options::parse(std::vector<std::string>{c.arg}).error, c.error);
+    }
+}
+
+TEST(Options, ShortHelpAndVersionAreFlags) {
+    EXPECT_TRUE(Options::parse(std::vector<std::string>{"-h"}).options.help);
+    auto version = Options::parse(std::vector<std::string>{"--version"});
+    EXPECT_TRUE(version.ok()) << version.error;
+    EXPECT_TRUE(version.options.version);
+    EXPECT_EQ(Options::parse(std::vector<std::string>{"--version=1"}).error, "option --version takes no value");
+}
+
+} // namespace

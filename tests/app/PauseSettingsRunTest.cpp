@@ -2,8 +2,8 @@
 // volumes, and a victory's stars, badge and best time, survive a restart of the program, and a fight paused by focus losses sends the analytics requests the
 // lifecycle always sent (one per focus loss, none per focus gain).
 
-#include "app/ShellText.h"
 #include "app/ShippedJson.h"
+#include "tests/support/RunGame.h"
 #include "engine/SettingsStore.h"
 #include "game/level/LevelStars.h"
 #include "engine/http/TestHttpServer.h"
@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using ironroad::apptest::quote;
-using ironroad::apptest::slurp;
+using ironroad::testing::quote;
+using ironroad::testing::slurp;
 
 // Centres of the shipped screens' buttons at the default 540 x 960.
 constexpr const char* kGear = "487 917";       // start screen
@@ -47,11 +47,12 @@ protected:
     int run(const std::string& script, int frames, const std::string& extra = "") {
         const fs::path input = dir / "input.txt";
         std::ofstream(input) << script;
-        std::string cmd = "SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR=/tmp " + quote(IRONROAD_BINARY) +
-                          " --headless --dt 0.02 --frames " + std::to_string(frames) + " --data-dir " + quote((dir / "data").string()) +
-                          " --input " + quote(input.string()) + extra + " >/dev/null 2>" + quote((dir / "err.txt").string());
-        int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        ironroad::testing::GameCommand c;
+        c.args = {"--headless", "--dt", "0.02", "--frames", std::to_string(frames), "--data-dir", (dir / "data").string(), "--input", input.string()};
+        c.shellArgs = extra;
+        const auto r = ironroad::testing::runGame(c);
+        std::ofstream(dir / "err.txt") << r.err;  // what the checks print on a failure
+        return r.code;
     }
     std::optional<std::string> stored(const std::string& key) {
         engine::SettingsStore store;

@@ -3,7 +3,7 @@
 // started from; other assets are refused before anything runs; an edited event stops the
 // replay at the first level whose state differs; a run recorded in a window replays headless.
 
-#include "app/ShellText.h"
+#include "tests/support/RunGame.h"
 #include "engine/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -24,20 +24,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using ironroad::apptest::quote;
-using ironroad::apptest::slurp;
+using ironroad::testing::quote;
+using ironroad::testing::slurp;
 
-struct Outcome {
-    int code = -1;
-    std::string err;
-    std::vector<std::string> errors() const {  // the "[error]" lines
-        std::vector<std::string> out;
-        std::istringstream in(err);
-        for (std::string l; std::getline(in, l);)
-            if (l.rfind("[error]", 0) == 0) out.push_back(l);
-        return out;
-    }
-};
+using Outcome = ironroad::testing::GameOutcome;
 
 class ReplayTest : public ::testing::Test {
 protected:
@@ -51,15 +41,11 @@ protected:
 
     /// `wrapper` runs the executable inside another command (a virtual X server).
     Outcome run(const std::string& args, const std::string& wrapper = "") {
-        const std::string env = wrapper.empty() ? "SDL_VIDEODRIVER=offscreen " : "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ";
-        const fs::path err = dir / "err.txt";
-        std::string cmd = "cd " + quote(dir.string()) + " && " + env + "XDG_RUNTIME_DIR=/tmp " + wrapper + quote(IRONROAD_BINARY) + " " +
-                          args + " >/dev/null 2>" + quote(err.string());
-        int status = std::system(cmd.c_str());
-        Outcome r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = slurp(err);
-        return r;
+        ironroad::testing::GameCommand c;
+        c.shellArgs = args;
+        c.wrapper = wrapper;
+        c.cwd = dir;
+        return ironroad::testing::runGame(c);
     }
 
     /// A headless bot run of two levels, recorded; its data folder starts from `storedLevel`.

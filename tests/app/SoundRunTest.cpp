@@ -3,7 +3,7 @@
 // fight, a lost one and a dodge; and with SDL's disk driver the mixed output of a fight is not
 // silent, and exactly silent with sound switched off or both volumes at 0 in stored settings.
 
-#include "app/ShellText.h"
+#include "tests/support/RunGame.h"
 #include "engine/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using ironroad::apptest::quote;
-using ironroad::apptest::slurp;
+using ironroad::testing::quote;
+using ironroad::testing::slurp;
 
 struct GameRun {
     int code = -1;
@@ -49,12 +49,14 @@ protected:
     // A headless run with a fixed frame time; `env` goes before the command, `args` after it.
     GameRun play(const std::string& name, const std::string& env, const std::string& args) {
         GameRun r;
-        const fs::path data = dir / name, err = dir / (name + ".err");
-        const std::string cmd = "SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR=/tmp " + env + " " + quote(IRONROAD_BINARY) +
-                                " --headless --dt 0.02 --data-dir " + quote(data.string()) + " " + args + " >/dev/null 2>" + quote(err.string());
-        const int status = std::system(cmd.c_str());
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = slurp(err);
+        const fs::path data = dir / name;
+        ironroad::testing::GameCommand c;
+        c.args = {"--headless", "--dt", "0.02", "--data-dir", data.string()};
+        c.shellArgs = args;
+        c.env = env;
+        const auto run = ironroad::testing::runGame(c);
+        r.code = run.code;
+        r.err = run.err;
         // "sound: <file> played <n> time(s), ..."
         std::istringstream lines(r.err);
         for (std::string line; std::getline(lines, line);) {

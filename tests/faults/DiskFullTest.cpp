@@ -7,13 +7,10 @@
 // the last byte (needs the right to mount; skipped otherwise), and SQLite's file system
 // swapped for one whose writes fail with SQLITE_FULL (always available).
 
-#include "app/Application.h"
-#include "app/Options.h"
-#include "analytics/TessavoAnalytics.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "faults/FailingVfs.h"
-#include "framework/Bootstrap.h"
+#include "faults/InProcessRun.h"
 #include "soak/GameRun.h"
 
 #include <gtest/gtest.h>
@@ -23,52 +20,15 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace fs = std::filesystem;
+
+using ironroad::testing::runInProcess;
 
 namespace {
 
 constexpr int kSavedLevel = 3;
 constexpr int kLevels = 3;
-
-// Collects the log as the console shows it and hands every line to a callback (called on the
-// game's thread with the log locked: it must not log).
-class WatchingSink final : public engine::LogSink {
-public:
-    explicit WatchingSink(std::function<void(std::string_view)> onLine) : onLine_(std::move(onLine)) {}
-    void write(engine::LogLevel level, std::string_view message) override {
-        {
-            std::lock_guard lock(mutex_);
-            text_ += "[" + std::string(engine::logLevelName(level)) + "] " + std::string(message) + "\n";
-        }
-        if (onLine_) onLine_(message);
-    }
-    std::string text() const {
-        std::lock_guard lock(mutex_);
-        return text_;
-    }
-
-private:
-    std::function<void(std::string_view)> onLine_;
-    mutable std::mutex mutex_;
-    std::string text_;
-};
-
-/// The executable's run in this process, as main would run it after a fresh start.
-ironroad::testing::GameRunResult runInProcess(const std::vector<std::string>& args, std::function<void(std::string_view)> onLine) {
-    ironroad::ParsedOptions parsed = ironroad::Options::parse(args);
-    if (!parsed.ok()) throw std::runtime_error(parsed.error);
-    Vantrel::Bootstrap::ResetRegistry();
-    Tessavo::TessavoAnalytics::Reset();
-    auto sink = std::make_shared<WatchingSink>(std::move(onLine));
-    engine::log::addSink(sink);
-    ironroad::testing::GameRunResult r;
-    r.exitCode = ironroad::Application(parsed.options).run();
-    engine::log::removeSink(sink);
-    r.output = sink->text();
-    return r;
-}
 
 enum class Filling { Tmpfs, FailingWrites };
 void PrintTo(Filling f, std::ostream* os) { *os << (f == Filling::Tmpfs ? "a full tmpfs" : "failing writes"); }

@@ -26,6 +26,7 @@ FailingVfs::FailingVfs() {
     vfs_.szOsFile = static_cast<int>(sizeof(File)) + real_->szOsFile;
     vfs_.pAppData = this;
     vfs_.xOpen = &FailingVfs::open;
+    vfs_.xSleep = &FailingVfs::sleep;
     int rc = sqlite3_vfs_register(&vfs_, /*makeDflt=*/1);
     if (rc != SQLITE_OK) throw std::runtime_error(std::string("FailingVfs: register: ") + sqlite3_errstr(rc));
 }
@@ -79,6 +80,12 @@ int FailingVfs::write(sqlite3_file* file, const void* data, int amount, sqlite3_
         return SQLITE_FULL;
     }
     return real(file)->pMethods->xWrite(real(file), data, amount, offset);
+}
+
+int FailingVfs::sleep(sqlite3_vfs* vfs, int microseconds) {
+    auto* self = static_cast<FailingVfs*>(vfs->pAppData);
+    self->sleeps_.fetch_add(1);
+    return self->real_->xSleep(self->real_, microseconds);
 }
 
 } // namespace ironroad::testing

@@ -2,7 +2,8 @@
 // A SQLite file system for fault tests: the default one with every write failing as a full disk
 // would (SQLITE_FULL, "database or disk is full") while failing() is on. Installed as the default
 // file system of the process, so the game's stored settings open through it unchanged; removed
-// by the destructor. Reads, syncs and locks pass through.
+// by the destructor. Reads, syncs and locks pass through; the sleeps SQLite takes while it waits
+// for another connection's lock are counted, so a test can tell a write that waited.
 
 #include <sqlite3.h>
 
@@ -21,6 +22,8 @@ public:
     bool failing() const { return failing_.load(); }
     /// Writes refused since construction.
     int refusedWrites() const { return refused_.load(); }
+    /// Sleeps SQLite took since construction (each a step of waiting for a busy lock).
+    int sleeps() const { return sleeps_.load(); }
 
     /// The record SQLite allocates per open file (ours, then the real file system's).
     struct File;
@@ -28,6 +31,7 @@ public:
 private:
     static int open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags);
     static int write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset);
+    static int sleep(sqlite3_vfs* vfs, int microseconds);
 
     sqlite3_vfs vfs_{};
     sqlite3_vfs* real_ = nullptr;
@@ -35,6 +39,7 @@ private:
     bool methodsReady_ = false;
     std::atomic<bool> failing_{false};
     std::atomic<int> refused_{0};
+    std::atomic<int> sleeps_{0};
 };
 
 } // namespace ironroad::testing

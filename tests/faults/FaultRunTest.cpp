@@ -5,6 +5,8 @@
 
 #include "engine/SettingsStore.h"
 #include "faults/DroppingServer.h"
+#include "faults/FailingVfs.h"
+#include "faults/InProcessRun.h"
 #include "soak/GameRun.h"
 
 #include <gtest/gtest.h>
@@ -135,22 +137,24 @@ TEST_F(FaultRun, GarbageDatabaseIsReportedAndLeftForRecovery) {
     EXPECT_EQ(after, garbage);
 }
 
+// Played in this process, so that SQLite's sleeps (each a step of waiting for a lock) can be
+// counted: none while the game plays, and only the last try at closing waits.
 TEST_F(FaultRun, ALockedDatabaseHoldsUpNoFrameAndTheVictoriesStillCount) {
+    ironroad::testing::FailingVfs vfs;  // never failing here: it counts the sleeps
     // Another program holds the settings database's write lock for the whole run.
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(database.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    run.args.push_back("--bench");
-    const GameRunResult r = run.run();
+    int sleepsWhilePlaying = -1;
+    const GameRunResult r = ironroad::testing::runInProcess(run.args, [&](std::string_view line) {
+        if (line.find("memory: run ended after") != std::string_view::npos) sleepsWhilePlaying = vfs.sleeps();
+    });
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
 
     expectPlayedOn(r);
-    // Saves give up on the lock at once: no frame waits for it (SQLite would wait 250 ms).
-    const auto bench = r.linesWith("bench: ");
-    ASSERT_EQ(bench.size(), 1u) << r.summary();
-    const double maxMs = std::atof(bench[0].c_str() + bench[0].find("max ") + 4);
-    EXPECT_LT(maxMs, 200.0) << bench[0];
+    EXPECT_EQ(sleepsWhilePlaying, 0) << "a save waited for the lock while the game played";
+    EXPECT_GT(vfs.sleeps(), 0) << "the last try at closing waits, so the count does see a wait";
     // One line when writing starts failing, one at the end for what could never be written.
     EXPECT_EQ(reports(r, {"[error]", database.string(), "was not stored"}).size(), 1u) << r.summary();
     EXPECT_EQ(reports(r, {"[error]", database.string(), "lost: ", "'saveKey'"}).size(), 1u) << r.summary();

@@ -26,19 +26,19 @@ void LateProbe::onFirstRun() {
 
 void registerProbes() {
     Vantrel::registerFrameworkTypes();
-    P1::staticClass();
-    P2::staticClass();
-    P3::staticClass();
-    P4::staticClass();
-    P5::staticClass();
-    Inert::staticClass();
-    LateProbe::staticClass();
-    UnloadProbe::staticClass();
-    DerivedWithPrivate::staticClass();
-    NotASystem::staticClass();
-    ScreenA::staticClass();
-    ScreenB::staticClass();
-    ScreenUser::staticClass();
+    engine::registerClass<P1>();
+    engine::registerClass<P2>();
+    engine::registerClass<P3>();
+    engine::registerClass<P4>();
+    engine::registerClass<P5>();
+    engine::registerClass<Inert>();
+    engine::registerClass<LateProbe>();
+    engine::registerClass<UnloadProbe>();
+    engine::registerClass<DerivedWithPrivate>();
+    engine::registerClass<NotASystem>();
+    engine::registerClass<ScreenA>();
+    engine::registerClass<ScreenB>();
+    engine::registerClass<ScreenUser>();
 }
 
 } // namespace fwtest

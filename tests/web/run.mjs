@@ -484,6 +484,19 @@ try {
     await refusedContext.close();
   }
 
+  // The pinned run: the seed-1 bot run of 3,000 frames ends in the state of tests/determinism.txt,
+  // as in the native suite and under the sanitizers. A context of its own (no save of the checks
+  // above) and the desktop's default screen of 540x960 pixels.
+  const pinned = fs.readFileSync(path.join(here, "..", "determinism.txt"), "utf8").split("\n").find((l) => l && !l.startsWith("#"));
+  const pinContext = await browser.createBrowserContext();
+  const pinStart = lines.length;
+  const pin = await openPage("autoplay=1&seed=1&dt=0.02&frames=3000&print-state=1", { width: 270, height: 480, deviceScaleFactor: 2 }, pinContext);
+  const stateLine = await waitForLine(/^state after \d+ frames: /, pinStart, 600000);
+  check("the seed-1 bot run of 3,000 frames ends in the pinned state of tests/determinism.txt",
+    stateLine >= 0 && lines[stateLine] === pinned, stateLine >= 0 ? `${lines[stateLine]} (pinned: ${pinned})` : "no state line");
+  await pin.page.close();
+  await pinContext.close();
+
   // A browser without WebGL 2 gets a message instead of the game.
   const plainContext = await browser.createBrowserContext();
   const plain = await plainContext.newPage();

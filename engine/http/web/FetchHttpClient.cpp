@@ -10,6 +10,7 @@
 
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "engine/http/RequestCore.h"
 
 #include <emscripten.h>
 
@@ -210,11 +211,7 @@ struct HttpClient::Impl {
         ironroad_fetch_abort(static_cast<double>(it->first));
         std::unique_ptr<Request> oldest = std::move(it->second);
         active.erase(it);
-        log::warning(formatText("HTTP: {0} requests in flight, the most allowed: dropped the oldest, {1}",
-                                {std::to_string(kMaxInFlight), oldest->result.url}));
-        oldest->result.success = false;
-        oldest->result.curlCode = 42;  // CURLE_ABORTED_BY_CALLBACK, as the desktop reports it
-        oldest->result.error = "dropped: more than " + std::to_string(kMaxInFlight) + " requests were in flight";
+        http_core::markDropped(oldest->result);
         failedAtStart.push_back(std::move(oldest));
     }
 
@@ -228,15 +225,8 @@ struct HttpClient::Impl {
         res.body.assign(static_cast<std::size_t>(figures[2]), '\0');
         res.error.assign(static_cast<std::size_t>(figures[3]), '\0');
         ironroad_fetch_take(id, res.body.data(), res.error.data());
-        if (res.curlCode != 0) {
-            res.success = false;  // the error text came from the page; a status stays if one arrived
-        } else if (res.status >= 400) {
-            res.success = false;
-            res.error = "The requested URL returned error: " + std::to_string(res.status);
-        } else {
-            res.success = true;
-            res.error.clear();
-        }
+        // The error text came from the page; a status stays if one arrived.
+        http_core::settle(res, res.error);
     }
 };
 
@@ -244,6 +234,8 @@ HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) { impl_->done.reserve
 HttpClient::HttpClient(std::string) : HttpClient() {}  // no libcurl to choose here
 
 HttpClient::~HttpClient() = default;
+
+void HttpClient::setClock(std::function<std::chrono::steady_clock::time_point()>) {}  // fetch keeps the page's time
 
 HttpClient& HttpClient::ensure(World& world) {
     if (HttpClient* existing = world.module<HttpClient>()) return *existing;
@@ -300,18 +292,7 @@ void HttpClient::poll() {
     for (auto& r : im.failedAtStart) im.done.push_back(std::move(r));
     im.failedAtStart.clear();
 
-    // Callbacks run after the bookkeeping so they may start or cancel requests freely.
-    for (auto& r : im.done) {
-        if (!r->callback) continue;
-        try {
-            r->callback(r->result);
-        } catch (const std::exception& ex) {
-            log::error(formatText("HTTP: completion of {0} threw: {1}", {r->result.url, ex.what()}));
-        } catch (...) {
-            log::error(formatText("HTTP: completion of {0} threw an unknown exception", {r->result.url}));
-        }
-    }
-    im.done.clear();
+    http_core::complete(im.done);
     im.polling = false;
 }
 

@@ -106,11 +106,11 @@ public:
 };
 
 inline void registerFixtures() {
-    CoreProbe::staticClass();
-    CoreEarlyProbe::staticClass();
-    CoreLateProbe::staticClass();
-    CoreHolder::staticClass();
-    CoreAbstractPart::staticClass();
+    engine::registerClass<CoreProbe>();
+    engine::registerClass<CoreEarlyProbe>();
+    engine::registerClass<CoreLateProbe>();
+    engine::registerClass<CoreHolder>();
+    engine::registerClass<CoreAbstractPart>();
 }
 
 } // namespace coretest

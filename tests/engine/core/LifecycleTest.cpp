@@ -212,7 +212,7 @@ TEST_F(Lifecycle, StepsGoOnlyToClassesThatHaveThem) {
 }
 
 TEST_F(Lifecycle, FramePassFollowsComponentsSwitchedWhileItRuns) {
-    CoreSwitcher::staticClass();
+    engine::registerClass<CoreSwitcher>();
     t.loadInline(R"({"objects": [
         {"name": "Early", "components": [{"class": "CoreEarlyProbe"}]},
         {"name": "Switch", "components": [{"class": "CoreSwitcher"}]},

@@ -98,8 +98,8 @@ TEST_F(RememberedLookups, ActiveInHierarchyFollowsSwitchesAndParentChanges) {
 }
 
 TEST_F(RememberedLookups, SwitchInTheMiddleOfAFrameShowsToLaterComponentsAtOnce) {
-    ActiveWatcher::staticClass();
-    ActiveSwitch::staticClass();
+    engine::registerClass<ActiveWatcher>();
+    engine::registerClass<ActiveSwitch>();
     t.loadInline(R"({"objects": [
         {"name": "Root", "children": [{"name": "Leaf"}]},
         {"name": "Switch", "components": [{"class": "ActiveSwitch"}]},
@@ -134,8 +134,8 @@ class OtherTagged : public Component, public Tagged {
 };
 
 TEST_F(RememberedLookups, FindGivesWhatTheRuntimeCastGivesForEveryClassAgain) {
-    TaggedProbe::staticClass();
-    OtherTagged::staticClass();
+    engine::registerClass<TaggedProbe>();
+    engine::registerClass<OtherTagged>();
     t.loadInline(R"({"objects": [
         {"name": "P", "components": [{"class": "CoreProbe"}, {"class": "TaggedProbe"}]},
         {"name": "Q", "components": [{"class": "OtherTagged"}, {"class": "TaggedProbe"}]},

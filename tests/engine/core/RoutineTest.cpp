@@ -52,7 +52,7 @@ public:
 class Routines : public ::testing::Test {
 protected:
     void SetUp() override {
-        CoreRunner::staticClass();
+        engine::registerClass<CoreRunner>();
         t.loadInline(R"({"objects": [{"name": "R", "components": [{"class": "CoreRunner"}]}]})");
         t.step();  // frame 1
         r = &t.component<CoreRunner>("R");
@@ -117,7 +117,7 @@ TEST_F(Routines, AnExceptionEndsTheRoutineWithOneErrorLine) {
 }
 
 TEST_F(Routines, APausedWorldStandsStillAndRealWaitsCountOnlyUnpausedTime) {
-    coretest::CoreProbe::staticClass();
+    engine::registerClass<coretest::CoreProbe>();
     coretest::CoreProbe& probe = t->createObject("P").add<coretest::CoreProbe>();
     probe.recordFrames = false;
     r->startRoutine(r->waitReal(0.1));   // five unpaused frames
@@ -169,7 +169,7 @@ protected:
 };
 
 TEST_F(Routines, APauseAskedDuringAFrameStartsWithTheNextFrame) {
-    CorePauser::staticClass();
+    engine::registerClass<CorePauser>();
     coretest::CoreProbe& probe = t->createObject("P").add<coretest::CoreProbe>();
     probe.recordFrames = false;
     CorePauser& pauser = t->createObject("Q").add<CorePauser>();

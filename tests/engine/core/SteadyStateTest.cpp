@@ -64,7 +64,7 @@ long allocationsOnceWarm(TestWorld& t) {
 
 TEST(SteadyState, RoutinesThatComeAndGoAllocateNothingOnceWarm) {
     if (!coretest::allocationsCounted()) GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
-    CoreBurster::staticClass();
+    engine::registerClass<CoreBurster>();
     TestWorld t;
     t.loadInline(R"({"objects": [{"name": "Gun", "components": [{"class": "CoreBurster"}]},
                                  {"name": "Gun2", "components": [{"class": "CoreBurster"}]}]})");
@@ -76,7 +76,7 @@ TEST(SteadyState, RoutinesThatComeAndGoAllocateNothingOnceWarm) {
 TEST(SteadyState, FramesAllocateNothingOnceWarm) {
     if (!coretest::allocationsCounted()) GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
     coretest::registerFixtures();
-    CoreTicker::staticClass();
+    engine::registerClass<CoreTicker>();
     TestWorld t;
     nlohmann::json objects = nlohmann::json::array();
     for (int i = 0; i < 50; ++i)

@@ -54,7 +54,7 @@ class TemplatePool : public ::testing::Test {
 protected:
     void SetUp() override {
         coretest::registerFixtures();
-        PoolTicker::staticClass();
+        engine::registerClass<PoolTicker>();
         coretest::journal().clear();
         t.writeFile("templates/shot.json", kShot);
         tmpl = t->assets().loadTemplate("templates/shot.json");

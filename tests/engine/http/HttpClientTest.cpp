@@ -186,6 +186,32 @@ TEST(HttpClient, SilentServerTimesOutWhilePollsGoOn) {
     EXPECT_GT(polls, 10) << "polls must return while the request waits";
 }
 
+// On a clock the test moves, the time-out counts from get(): not a moment early, at once when
+// due, and never for a request without a limit.
+TEST(HttpClient, TheTimeOutCountsOnTheClientsClock) {
+    TestHttpServer server(TestHttpServer::Mode::Silent);
+    HttpClient client;
+    auto now = std::chrono::steady_clock::now();
+    client.setClock([&now] { return now; });
+    Completion limited, unlimited;
+    client.get(server.baseUrl() + "limited", 5, limited.callback());
+    client.get(server.baseUrl() + "unlimited", 0, unlimited.callback());
+    pumpUntil(client, [&] { return server.requestCount() == 2; });
+    ASSERT_EQ(server.requestCount(), 2u);
+    now += std::chrono::milliseconds(4999);
+    pumpUntil(client, [] { return false; }, 0.05);
+    EXPECT_EQ(limited.calls, 0) << "a millisecond early";
+    now += std::chrono::milliseconds(1);
+    pumpUntil(client, [&] { return limited.calls > 0; }, 2);
+    ASSERT_EQ(limited.calls, 1);
+    EXPECT_EQ(limited.result->curlCode, 28);  // CURLE_OPERATION_TIMEDOUT
+    EXPECT_EQ(limited.result->error, "Operation timed out after 5000 milliseconds with 0 bytes received");
+    now += std::chrono::hours(1);
+    pumpUntil(client, [] { return false; }, 0.05);
+    EXPECT_EQ(unlimited.calls, 0);
+    EXPECT_EQ(client.pending(), 1u);
+}
+
 // Many transfers at once (as many as may be in flight): every answered one succeeds, every
 // unanswered one times out, each completes exactly once, and none times out before its time
 // (real time, not frames).

@@ -1,3 +1,4 @@
+#include "engine/Hash.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/PhysicsModule.h"
@@ -8,14 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 
 using namespace engine;
 
 namespace {
-
-std::uint64_t mix(std::uint64_t h, float v) { return (h ^ std::bit_cast<std::uint32_t>(v)) * 1099511628211ull; }
 
 /// A pile of boxes, spheres and capsules, a trigger, and a truck driving into the pile.
 /// Returns a hash of every transform after `steps` frames.
@@ -52,14 +50,14 @@ std::uint64_t runPile(int steps) {
         wc.steerAngle = i < 2 ? 5.0f : 0.0f;
     }
     t.step(steps);
-    std::uint64_t h = 1469598103934665603ull;
+    Fnv1a h;
     for (SceneObject* root : t->roots()) {
         const Transform& tr = root->transform();
         Vec3 p = tr.position();
         Quat q = tr.rotation();
-        for (float v : {p.x, p.y, p.z, q.w, q.x, q.y, q.z}) h = mix(h, v);
+        for (float v : {p.x, p.y, p.z, q.w, q.x, q.y, q.z}) h.value(v);
     }
-    return h;
+    return h.digest();
 }
 
 TEST(PhysicsDeterminism, TheSameSceneGivesTheSameTransformsBitForBit) {

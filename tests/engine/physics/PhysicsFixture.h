@@ -70,7 +70,7 @@ protected:
 class PhysicsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ContactLog::staticClass();
+        engine::registerClass<ContactLog>();
         journal().clear();
         physics = &engine::PhysicsModule::install(t.world());
     }

@@ -74,7 +74,7 @@ json button(const std::string& name, Vec2 min, Vec2 max, json extra = json::obje
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        UiClickTarget::staticClass();
+        engine::registerClass<UiClickTarget>();
         tw = std::make_unique<TestWorld>();
         world = &tw->world();
         input = &world->addModule(std::make_unique<Input>());

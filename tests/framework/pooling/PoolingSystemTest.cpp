@@ -32,8 +32,8 @@ protected:
         Vantrel::Bootstrap::ResetRegistry();
         PoolingSystem::Reset();
         Vantrel::registerPoolingAndUtilityTypes();
-        PoolShell::staticClass();
-        PoolSpark::staticClass();
+        engine::registerClass<PoolShell>();
+        engine::registerClass<PoolSpark>();
         t.writeFile("templates/shell.json", R"({"name": "Shell", "position": [0, 5, 0], "components": [{"class": "PoolShell"}, {"class": "PoolSpark"}]})");
         t.writeFile("templates/other_shell.json", R"({"name": "Shell", "components": [{"class": "PoolSpark"}]})");
         t.writeFile("templates/flash.json", R"({"name": "Flash"})");

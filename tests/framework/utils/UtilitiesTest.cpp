@@ -153,10 +153,10 @@ protected:
     void SetUp() override {
         registerEngineTypes();
         registerPoolingAndUtilityTypes();
-        SoloMusic::staticClass();
-        KeptHub::staticClass();
-        StepCounter::staticClass();
-        FovReader::staticClass();
+        engine::registerClass<SoloMusic>();
+        engine::registerClass<KeptHub>();
+        engine::registerClass<StepCounter>();
+        engine::registerClass<FovReader>();
         registerEnum<Color3>("Color3", {{"Red", Color3::Red}, {"Green", Color3::Green}});
         t.world().screen().setSize(1080, 2340);
     }

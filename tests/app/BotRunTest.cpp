@@ -2,7 +2,7 @@
 // shipped game through the real input path, headless with a fixed frame time, to a level's
 // result and through the restart button into the next level; the same seed plays the same game.
 
-#include "app/ShellText.h"
+#include "tests/support/RunGame.h"
 #include "engine/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using ironroad::apptest::quote;
+using ironroad::testing::quote;
 
-using ironroad::apptest::slurp;
+using ironroad::testing::slurp;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -61,13 +61,10 @@ protected:
     BotRun play(const std::string& name, int frames, int seed) {
         BotRun r;
         r.data = dir / name;
-        const fs::path err = dir / (name + ".err");
-        std::string cmd = "SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR=/tmp " + quote(IRONROAD_BINARY) +
-                          " --headless --autoplay --dt 0.02 --seed " + std::to_string(seed) + " --frames " + std::to_string(frames) +
-                          " --data-dir " + quote(r.data.string()) + " >/dev/null 2>" + quote(err.string());
-        int status = std::system(cmd.c_str());
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = slurp(err);
+        const auto run = ironroad::testing::runGame({"--headless", "--autoplay", "--dt", "0.02", "--seed", std::to_string(seed), "--frames",
+                                                     std::to_string(frames), "--data-dir", r.data.string()});
+        r.code = run.code;
+        r.err = run.err;
         for (const auto& l : lines(slurp(r.data / "progression.jsonl"))) r.progression.push_back(nlohmann::json::parse(l, nullptr, false));
         for (const auto& l : lines(r.err))
             if (l.find("--autoplay: level over") != std::string::npos) r.levelsOver.push_back(l);

@@ -1,7 +1,7 @@
 // --validate on the game's own data: the shipped assets have no fault, and a copy of them with
 // one configuration fault per case names that fault with its file and object.
 
-#include "app/ShellText.h"
+#include "tests/support/RunGame.h"
 #include "app/Types.h"
 #include "app/Validation.h"
 #include "engine/World.h"
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,9 +27,9 @@ using json = nlohmann::json;
 
 namespace {
 
-using ironroad::apptest::quote;
+using ironroad::testing::quote;
 
-using ironroad::apptest::slurp;
+using ironroad::testing::slurp;
 
 /// The object at "A/B/C" of a scene ({"objects": [...]}) or a template (one object, the path
 /// starting below its root); throws when absent so a stale case fails loudly.
@@ -121,15 +122,13 @@ std::string joined(const std::vector<std::string>& lines) {
     return s.empty() ? "  (none)\n" : s;
 }
 
-int runValidate(const fs::path& assets, std::string& out) {
-    const fs::path file = fs::temp_directory_path() / ("ironroad_validate_out_" + std::to_string(::getpid()));
-    std::string cmd = "XDG_RUNTIME_DIR=/tmp " + quote(IRONROAD_BINARY) + " --validate --assets " + quote(assets.string()) +
-                      " --data-dir " + quote((fs::temp_directory_path() / "ironroad_validate_data").string()) + " >" +
-                      quote(file.string()) + " 2>&1";
-    int status = std::system(cmd.c_str());
-    out = slurp(file);
-    fs::remove(file);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+/// The exit code; `out` gets both streams, `err` (when given) the error stream alone.
+int runValidate(const fs::path& assets, std::string& out, std::string* err = nullptr) {
+    const auto r = ironroad::testing::runGame(
+        {"--validate", "--assets", assets.string(), "--data-dir", (fs::temp_directory_path() / "ironroad_validate_data").string()});
+    out = r.out + r.err;
+    if (err) *err = r.err;
+    return r.code;
 }
 
 const char* const kScene = "scenes/main.json";
@@ -290,4 +289,27 @@ TEST(ValidateGameData, TheExecutableExitsOneAndPrintsTheFault) {
     EXPECT_NE(out.find("templates/levels/level_03_canyon.json: object 'Level03Canyon': no direct child \"PointEndLevel\""),
               std::string::npos)
         << out;
+}
+
+// A sound missing from a template that many files name (the hit effect), and a fault of the
+// tanker's own after the field that names that template: each is printed once, on the error
+// stream, and the shared one does not stand in for the tanker's.
+TEST(ValidateGameData, ANamedTemplatesFaultIsPrintedOnceAndHidesNoOtherFault) {
+    GameDataCopy copy("nested");
+    fs::remove(copy.root() / "sounds/hit.wav");
+    copy.edit("templates/enemy_tanker.json", [](json& j) { componentOf(j, "Animator")["restBlendTime"] = "slow"; });
+    std::string out, err;
+    EXPECT_EQ(runValidate(copy.root(), out, &err), 1) << out;
+    std::vector<std::string> lines;
+    std::istringstream in(err);
+    for (std::string l; std::getline(in, l);)
+        if (!l.empty() && l[0] != '[') lines.push_back(l);  // leaves out log lines
+    auto count = [&](const std::string& part) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    };
+    EXPECT_EQ(count("templates/effect_hit.json: object 'HitSpark': field 'SoundPlayer.sound':"), 1) << err;
+    EXPECT_EQ(count("templates/enemy_tanker.json: object 'EnemyTanker': field 'Animator.restBlendTime':"), 1) << err;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "--validate: 2 faults") << err;
+    EXPECT_EQ(lines.size(), 3u) << err;
 }
