@@ -30,6 +30,8 @@ target_link_options(ironroad PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
   -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXPORTED_RUNTIME_METHODS=ccall
+  # Only a browser's page runs it: no code for node, workers or shells.
+  -sENVIRONMENT=web
   # The runtime functions SDL's audio back end calls from its JavaScript (sdl-library-funcs.json:
   # a file, since the names start with '$').
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_LIST_DIR}/sdl-library-funcs.json"
