@@ -466,24 +466,26 @@ try {
     `cancelled called: ${report.cancelledCalled}, waiting ${report.waiting}, pending ${report.pending}`);
   await checker.close();
 
-  // Figures for bench/README.md, against their goals (printed, never asserted: timings vary).
+  // Figures for bench/README.md, against their goals.
   const size = (f) => fs.statSync(path.join(pageDir, f)).size;
   const gz = (f) => zlib.gzipSync(fs.readFileSync(path.join(pageDir, f)), { level: 9 }).length;
   const kb = (n) => (n / 1024).toFixed(0) + " KiB";
   for (const f of ["game.wasm", "game.data", "game.js", "index.html"])
     console.log(`size ${f}: ${kb(size(f))} raw, ${kb(gz(f))} gzip`);
   // Every file the page serves (the compressed copies are other forms of the same files).
-  const served = [];
+  const pageFiles = [];
   const walk = (dir) => {
     for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
       const full = path.join(dir, e.name);
       if (e.isDirectory()) walk(full);
-      else if (!/\.(gz|br)$/.test(e.name)) served.push(path.relative(pageDir, full));
+      else if (!/\.(gz|br)$/.test(e.name)) pageFiles.push(path.relative(pageDir, full));
     }
   };
   walk(pageDir);
-  const total = served.reduce((sum, f) => sum + gz(f), 0);
-  console.log(`size of the page: ${(total / 1e6).toFixed(2)} MB with gzip -9 of its ${served.length} files (goal: at most 1.5 MB)`);
+  const total = pageFiles.reduce((sum, f) => sum + gz(f), 0);
+  console.log(`size of the page: ${(total / 1e6).toFixed(2)} MB with gzip -9 of its ${pageFiles.length} files (goal: at most 1.5 MB)`);
+  // A phone's first visit downloads all of it: the size is a limit, unlike the timings.
+  check("the page's files come to at most 1.5 MB with gzip -9", total <= 1.5e6, `${total} bytes`);
   console.log(`first frame: ${Math.round(first.times.firstFrame)} ms after the navigation began (data file in ${Math.round(first.times.dataLoaded)} ms)`);
   // Fresh loads on loopback: a new profile context each, so nothing comes from a cache.
   const firsts = [];
