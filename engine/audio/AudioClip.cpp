@@ -57,10 +57,35 @@ void checkClipLength(const std::filesystem::path& path, std::ifstream& in, std::
     if (frames > kMaxClipFrames) throw tooLong(path, frames);
 }
 
+// Whether the comment header's lengths fit in the file. stb_vorbis trusts them: a count it
+// cannot allocate leaves it walking a list it never made when it gives up (a crash, or a free of
+// garbage). A valid file always passes, since its lengths count bytes the file holds.
+bool plausibleComments(const std::string& bytes) {
+    const std::size_t at = bytes.find(std::string("\x03vorbis", 7));
+    if (at == std::string::npos) return true;  // no comment header: stb_vorbis refuses the file itself
+    std::size_t p = at + 7;
+    auto take32 = [&](std::uint64_t& out) {
+        if (bytes.size() - p < 4) return false;
+        out = le32(reinterpret_cast<const unsigned char*>(bytes.data()) + p);
+        p += 4;
+        return true;
+    };
+    std::uint64_t length = 0, count = 0;
+    if (!take32(length) || length > bytes.size() - p) return false;
+    p += static_cast<std::size_t>(length);
+    if (!take32(count) || count > (bytes.size() - p) / 4) return false;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (!take32(length) || length > bytes.size() - p) return false;
+        p += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
 // An Ogg Vorbis stream opened from memory, closed on every path.
 struct VorbisStream {
     stb_vorbis* v = nullptr;
     VorbisStream(const std::string& bytes, const std::filesystem::path& path) {
+        if (!plausibleComments(bytes)) throw std::runtime_error(path.string() + ": not an Ogg Vorbis stream (a damaged comment header)");
         int error = 0;
         v = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()), &error, nullptr);
         if (!v) throw std::runtime_error(path.string() + ": not an Ogg Vorbis stream (decoder error " + std::to_string(error) + ")");

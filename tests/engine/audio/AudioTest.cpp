@@ -158,7 +158,19 @@ TEST_F(AudioTest, ADamagedOggFileIsRefusedAtLoadOrPlaysWhatItHolds) {
     t.writeFile("sounds/headers.ogg", whole.substr(0, whole.find("OggS", whole.find("OggS", 1) + 1)));
     // "OggS" then noise: not a stream.
     t.writeFile("sounds/noise.ogg", "OggS" + std::string(200, '\x5a'));
-    for (const char* file : {"sounds/headers.ogg", "sounds/noise.ogg"}) {
+    // A comment count no file could hold (the decoder would allocate for it, fail, and then walk
+    // the list it never made), and a comment longer than the file.
+    std::string forged = whole;
+    const std::size_t comments = forged.find("\x03vorbis");
+    ASSERT_NE(comments, std::string::npos);
+    const std::size_t vendor = static_cast<unsigned char>(forged[comments + 7]) | static_cast<unsigned char>(forged[comments + 8]) << 8;
+    std::string count = forged;
+    count.replace(comments + 11 + vendor, 4, "\xff\xff\xff\x7f");
+    t.writeFile("sounds/count.ogg", count);
+    std::string longComment = forged;
+    longComment.replace(comments + 7, 4, "\x00\x00\x00\x7f");
+    t.writeFile("sounds/vendor.ogg", longComment);
+    for (const char* file : {"sounds/headers.ogg", "sounds/noise.ogg", "sounds/count.ogg", "sounds/vendor.ogg"}) {
         try {
             t.loadInline(playerScene(file), "scene.json");
             ADD_FAILURE() << "loaded " << file;
