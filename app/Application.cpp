@@ -115,12 +115,6 @@ int Application::main(int argc, const char* const* argv) {
 namespace {
 constexpr int kRunning = -1;
 
-struct SdlShutdown {
-    bool active = false;
-    ~SdlShutdown() {
-        if (active) engine::SdlInput::shutdown();
-    }
-};
 } // namespace
 
 // What a run holds between its frames. Torn down in reverse: the world (which owns the renderer
@@ -128,7 +122,6 @@ struct SdlShutdown {
 struct Application::Running {
     std::optional<Replayer> replay;  ///< --replay: read by the loop, so it goes last
     Surfaces surfaces;
-    SdlShutdown sdlShutdown;
     std::unique_ptr<engine::World> world;
     std::unique_ptr<FrameLoop> loop;
 };
@@ -138,6 +131,8 @@ Application::Application(Options options) : options_(std::move(options)) {}
 Application::~Application() {
     if (running_ || console_) end(code_);
 }
+
+engine::World* Application::world() const { return running_ ? running_->world.get() : nullptr; }
 
 int Application::run() {
     if (start())
@@ -232,7 +227,10 @@ bool Application::openDisplay(Surfaces& out) const {
         return false;
     }
     if (offscreen) out.offscreenTarget = std::make_unique<engine::RenderTarget>(o.width, o.height, 24);
-    if (out.windowed) engine::SdlInput::prepare();
+    if (out.windowed) {
+        out.events = std::make_unique<engine::SdlInput>();
+        out.events->prepare();
+    }
     return true;
 }
 
@@ -300,7 +298,6 @@ int Application::setUp() {
     Bot::registerInstaller();
 
     if (!openDisplay(r.surfaces)) return kFault;
-    r.sdlShutdown.active = r.surfaces.windowed;
 
     engine::WorldConfig config;
     config.assetsDir = o.assetsDir;
@@ -416,7 +413,7 @@ bool FrameLoop::pollWindowEvents() {
 #endif
         if (display->handle(event)) quit = true;
         world_.screen().setSize(display->width(), display->height());  // after a resize, the world's screen follows
-        if (input_ && !replay_) engine::SdlInput::handle(event, *input_, world_);  // a replay feeds its own
+        if (input_ && !replay_ && surfaces_.events) surfaces_.events->handle(event, *input_, world_);  // a replay feeds its own
     }
     return !quit;
 }

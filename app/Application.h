@@ -34,6 +34,7 @@ class Display;
 class LogSink;
 class Input;
 class RenderTarget;
+class SdlInput;
 class Renderer;
 class World;
 } // namespace engine
@@ -45,6 +46,8 @@ namespace ironroad {
 struct Surfaces {
     std::unique_ptr<engine::Display> display;
     std::unique_ptr<engine::RenderTarget> offscreenTarget;
+    /// The window's events for the input layer (pads, fingers); closed before the display.
+    std::unique_ptr<engine::SdlInput> events;
     bool windowed = false;
     Surfaces();
     ~Surfaces();
@@ -114,6 +117,8 @@ public:
     /// One frame; false once the run has ended.
     bool frame();
     int exitCode() const { return code_; }
+    /// The run's world from start() until the run ends; null otherwise.
+    engine::World* world() const;
 
 private:
     struct Running;

@@ -3,6 +3,7 @@
 // parsed once per process and kept across scene reloads.
 
 #include "engine/ClassRegistry.h"
+#include "engine/LiveList.h"
 #include "engine/Math.h"
 
 #include <nlohmann/json.hpp>
@@ -127,6 +128,10 @@ public:
 
     void clearCache();
 
+    /// What other parts of the engine keep per assets folder, one of each type, made on first
+    /// use (the sound clips loaded from it: AudioClipLibrary::of).
+    LiveLists& caches() const { return caches_; }
+
 private:
     /// The parsed file at the normalised `key` (`relative` as the data named it), uncached.
     nlohmann::json readJson(const std::string& key, const std::string& relative) const;
@@ -142,6 +147,7 @@ private:
     bool layersRead_ = false;
     mutable std::mutex readableMutex_;
     mutable std::unordered_set<std::string> readable_;  ///< paths unreadable() passed
+    mutable LiveLists caches_;  // last: gone first, before the files its entries came from
 };
 
 } // namespace engine

@@ -1,7 +1,10 @@
 #pragma once
-// The world's private state and steps, shared by World.cpp, Transform.cpp and SceneBuilder.cpp.
+// The world's private state and steps, shared by the world's units (World.cpp for the frame
+// and the component steps, WorldObjects.cpp, SceneLoading.cpp, TemplateCopies.cpp,
+// RoutineScheduler.cpp) and by Transform.cpp, SceneObject.cpp and SceneBuilder.cpp.
 // Not part of the public interface: code outside the engine core uses World.h.
 
+#include "engine/RoutineScheduler.h"
 #include "engine/World.h"
 
 #include <algorithm>
@@ -16,7 +19,8 @@
 namespace engine {
 
 struct World::Impl {
-    explicit Impl(World& w) : world(w) {}
+    explicit Impl(World& w);
+    ~Impl();
 
     World& world;
 
@@ -64,61 +68,12 @@ struct World::Impl {
     };
     std::vector<PendingDestroy> destroys;
 
-    struct RoutineSlot {
-        std::uint64_t id = 0;
-        Component* owner = nullptr;
-        std::coroutine_handle<Routine::promise_type> handle;
-        WaitRequest wait;
-        double start = 0;              // clock (game, or unpaused real) when the wait began
-        std::uint64_t suspendFrame = 0;
-        bool executing = false;
-        bool stopRequested = false;
-        bool dead = false;
-    };
-    std::vector<RoutineSlot> routines;
-    std::uint64_t nextRoutineId = 1;
-    int routinesRunning = 0;  // > 0 while a routine's body is on the stack: slots must not move
+    RoutineScheduler scheduler{world.time_};
 
-    std::vector<std::function<void()>> afterFrameQueue;
-    std::vector<std::function<void()>> afterFrameRunning;
-    struct Delayed {
-        double due = 0;  // real time
-        std::function<void()> fn;
-        bool done = false;
-    };
-    std::vector<Delayed> delayed;
-
-    // Destroyed template copies kept to be handed out again by the next spawn of the same
-    // template (see World::spawn). A pool holds a pristine copy, built as a fresh spawn builds
-    // one and never put in the world: a reused copy gets its values from it.
-    struct TemplatePool {
-        std::shared_ptr<const Template> tmpl;  // held, so the key's address is not reused
-        bool usable = false;                   // every class can be reset by assignment
-        std::shared_ptr<SceneObject> pristine;
-        std::vector<SceneObject*> pristineObjects;   // pre-order
-        std::vector<Component*> pristineComponents;  // creation order: each object's, then its children's
-        std::vector<std::shared_ptr<SceneObject>> free;
-        std::uint64_t epoch = 0;
-        // Copies handed out and not come back since the last refill, and the most of that yet:
-        // what a level takes from this pool (copies that change shape never come back).
-        std::size_t out = 0, mostOut = 0;
-        bool handedSinceRefill = false;
-    };
-    /// At most this many destroyed copies wait per template; a destroy beyond it frees the copy.
-    static constexpr std::size_t kMaxFreeCopies = 64;
-    std::unordered_map<const Template*, std::unique_ptr<TemplatePool>> pools;
-    std::uint64_t poolEpoch = 1;
-    std::vector<std::shared_ptr<SceneObject>> returning;  // destroyed pooled roots, checked after compact
-    struct Reserving {
-        std::shared_ptr<const Template> tmpl;
-        std::size_t count = 0;  // waiting copies wanted when the job starts
-        std::size_t left = 0;   // copies still to build, one a frame
-        std::uint64_t fromFrame = 0;
-        bool started = false;
-    };
-    std::vector<Reserving> reserving;
-    std::size_t nextReserving = 0;  // the jobs take turns
-    void reserveStep();
+    // Destroyed template copies to be handed out again (TemplateCopies.h).
+    struct TemplateCopies;
+    std::unique_ptr<TemplateCopies> copiesPtr;
+    TemplateCopies& copies;
     // Scratch lists reused by spawns and destroys, so the steady state allocates nothing.
     // Steps run user code that may spawn or destroy again, so each nesting level has its own.
     template <class T> struct ScratchLists {
@@ -143,43 +98,12 @@ struct World::Impl {
     ScratchLists<std::shared_ptr<Component>> scratchComponents;
     ScratchLists<Component*> scratchRawComponents;
 
-    /// The pool of a template the assets own, made (with its pristine copy) on first use;
-    /// null when its copies cannot be reused.
-    TemplatePool* poolFor(const Template& tmpl);
-    /// Gives a destroyed copy the pristine copy's values and state (fields, names, tags,
-    /// layers, active flags, transforms) and lists its components in creation order.
-    void resetCopy(TemplatePool& pool, SceneObject& root, std::vector<std::shared_ptr<Component>>& components);
-    /// The pool whose waiting copy can become a copy of `original`: a live copy of that
-    /// template still shaped like it; null when there is none.
-    TemplatePool* spareFor(const SceneObject& original);
-    /// The pool a copy's root belongs to, if that pool still stands and can reuse copies.
-    TemplatePool* poolOf(const SceneObject& root);
     /// Copies every registered field of `src` into `dst` (references remapped by `ctx`); a field
     /// that cannot be copied is logged under the copied object's path and left.
     static void copyFields(Component& dst, const Component& src, CloneContext& ctx, const SceneObject& copied);
-    /// Gives a waiting copy the live values of `source` (shaped like it): what a copy built
-    /// from `source` object by object would hold. Lists its components in creation order.
-    void resetFromLive(TemplatePool& pool, SceneObject& root, const SceneObject& source,
-                       std::vector<std::shared_ptr<Component>>& components);
-    static bool sameShapeLive(const SceneObject& source, const SceneObject& pristine);
-    /// A reused copy's object takes `like`'s names, tags, layer and active flag, and its
-    /// component the engine's own state of one just built (a new creation index).
-    static void asJustBuilt(SceneObject& o, const SceneObject& like);
     /// A copy's root at a world pose, as local values under `parent` (or as a root), before it
     /// is attached.
     static void placeRoot(SceneObject& root, Transform* parent, const Vec3& position, const Quat& rotation);
-    void asJustBuilt(Component& c, SceneObject* owner, bool enabled);
-    void buildSpare(const Template& tmpl, TemplatePool& pool);
-    static void handedOut(TemplatePool& pool) {
-        pool.mostOut = std::max(pool.mostOut, ++pool.out);
-        pool.handedSinceRefill = true;
-    }
-    /// Puts the copies destroyed by this pass back in their pools when nothing else holds them.
-    void returnCopies();
-    void dropPools();
-    static void collectObjects(SceneObject& root, std::vector<SceneObject*>& out);
-    static bool sameShapeAndSoleOwner(const SceneObject& copy, const SceneObject& pristine);
-    static void nextGenerations(SceneObject& root);
 
     bool perFrameStepsOver = false;  // the running frame is past its per-frame steps
     int requestedScene = -1;
@@ -232,12 +156,6 @@ struct World::Impl {
     void destroyTree(SceneObject& root);
     void unloadRoots(std::vector<std::shared_ptr<SceneObject>> roots);
     void processDestroys();
-
-    // --- routines and continuations -------------------------------------------------------
-    void afterResume(std::size_t index);
-    void resumeRoutines();
-    void runContinuations();
-    void stopSlot(RoutineSlot& s);
 
     static void logStepError(const Component& c, const char* step, const char* what);
 };

@@ -1,11 +1,12 @@
 #include "extras/VibrationEX.h"
 
+#include "engine/World.h"
 #include "engine/input/Haptics.h"
 
 namespace ironroad {
 
 void VibrationEX::bind(engine::ClassBuilder<VibrationEX>& c) { c.method("TapVibrate", &VibrationEX::TapVibrate); }
 
-void VibrationEX::TapVibrate() { engine::Haptics::shared().vibrate(); }
+void VibrationEX::TapVibrate() { engine::Haptics::of(world()).vibrate(); }
 
 } // namespace ironroad

@@ -22,6 +22,7 @@
 #include "game/level/LevelSpawnSystem.h"
 #include "game/level/MenuUI.h"
 #include "game/level/ModeSwitchUI.h"
+#include "game/level/StarsUI.h"
 #include "game/level/MovementCarPlayerSystem.h"
 #include "game/level/MovementEmpitySystem.h"
 #include "game/level/PauseUI.h"
@@ -31,6 +32,8 @@
 #include "game/level/TriggerLevelComponent.h"
 #include "game/level/UIResultSystem.h"
 #include "game/level/FightHudSystem.h"
+#include "game/level/FightCameraSystem.h"
+#include "game/level/TargetMarkersSystem.h"
 #include "game/combat/WreckFeedback.h"
 
 namespace ironroad {
@@ -43,6 +46,7 @@ void registerGameTypes() {
     PauseUI::staticClass();
     SettingsUI::staticClass();
     ModeSwitchUI::staticClass();
+    StarsUI::staticClass();
     // Level flow.
     LevelSpawnSystem::staticClass();
     ControllLevelInfinityDistanceSystem::staticClass();
@@ -57,6 +61,8 @@ void registerGameTypes() {
     CameraControllsSystem::staticClass();
     UIResultSystem::staticClass();
     FightHudSystem::staticClass();
+    FightCameraSystem::staticClass();
+    TargetMarkersSystem::staticClass();
     LevelDATACompoent::staticClass();
     LayoutMusic::staticClass();
     // Combat.

@@ -34,6 +34,7 @@ constexpr double kSliceMs = 12;
 
 void endRun() {
     emscripten_cancel_main_loop();
+    engine::web::stopWatching();
     const int code = gApp->exitCode();
     gApp.reset();
     if (gBatch && gBatchFrames > 0)
@@ -112,7 +113,7 @@ int main() {
         engine::web::runEnded(code);
         return code;
     }
-    engine::web::watchLifecycle();
+    engine::web::watchLifecycle(*gApp->world());
     // 0 frames a second: the browser's animation frame paces the loop. Never returns.
     emscripten_set_main_loop_arg(runFrame, nullptr, 0, 1);
     return 0;
@@ -121,7 +122,7 @@ int main() {
 // For tests that drive the page, through Module.ccall: the Vibration switch set as the settings
 // panel sets it, and one haptic request as the game makes it (kind -1: the one-shot vibration).
 extern "C" EMSCRIPTEN_KEEPALIVE int ironroad_set_switch(const char* name, int on) {
-    engine::World* world = engine::World::currentOrNull();
+    engine::World* world = gApp ? gApp->world() : nullptr;
     if (!world || !name) return 0;
     for (ironroad::GameSwitch s : {ironroad::GameSwitch::Sound, ironroad::GameSwitch::Music, ironroad::GameSwitch::Vibration,
                                    ironroad::GameSwitch::Challenge}) {
@@ -133,7 +134,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ironroad_set_switch(const char* name, int on
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int ironroad_haptic(int kind) {
-    auto& haptics = engine::Haptics::shared();
+    engine::World* world = gApp ? gApp->world() : nullptr;
+    if (!world) return 0;
+    auto& haptics = engine::Haptics::of(*world);
     if (kind < 0) return haptics.vibrate() ? 1 : 0;
     if (kind > static_cast<int>(engine::HapticKind::None)) return 0;
     return haptics.play(static_cast<engine::HapticKind>(kind)) ? 1 : 0;

@@ -93,7 +93,7 @@ void Audio::openDevice() {
     }
     log::info(formatText("Audio: playing through {0}", {SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?"}));
     // Sounds will be heard: decode them off the main thread before the game asks for them.
-    AudioClip::decodeAhead();
+    AudioClipLibrary::of(world_.assets()).decodeAhead();
     SDL_PauseAudioDevice(device_, 0);
 }
 

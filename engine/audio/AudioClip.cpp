@@ -1,5 +1,6 @@
 #include "engine/audio/AudioClip.h"
 
+#include "engine/Assets.h"
 #include "engine/FileRead.h"
 #include "engine/Log.h"
 
@@ -236,7 +237,7 @@ std::vector<float> decodeWav(const std::filesystem::path& path, int& rate) {
     return samples;
 }
 
-// The process's clips by file, and the worker that decodes them ahead once asked to. Declared
+// A library's clips by file, and the worker that decodes them ahead once asked to. Declared
 // as one object so the worker is stopped and joined before the clips it reads go.
 struct Library {
     std::mutex mutex;
@@ -269,12 +270,17 @@ struct Library {
     }
 };
 
-Library& library() {
-    static Library lib;
-    return lib;
-}
-
 } // namespace
+
+struct AudioClipLibrary::State {
+    Library lib;
+};
+
+AudioClipLibrary::AudioClipLibrary() : state_(std::make_unique<State>()) {}
+
+AudioClipLibrary::~AudioClipLibrary() = default;
+
+AudioClipLibrary& AudioClipLibrary::of(const Assets& assets) { return assets.caches().get<AudioClipLibrary>(); }
 
 void AudioClip::decode() const {
     std::call_once(once_, [this] {
@@ -292,15 +298,15 @@ void AudioClip::decode() const {
     });
 }
 
-std::shared_ptr<const AudioClip> AudioClip::load(const std::filesystem::path& fullPath, const std::string& name) {
-    Library& lib = library();
+std::shared_ptr<const AudioClip> AudioClipLibrary::load(const std::filesystem::path& fullPath, const std::string& name) {
+    Library& lib = state_->lib;
     const std::filesystem::path key = fullPath.lexically_normal();
     {
         std::lock_guard lock(lib.mutex);
         if (auto it = lib.clips.find(key); it != lib.clips.end()) return it->second;
     }
     const int rate = isOgg(key) ? checkVorbisHeader(key) : checkWavHeader(key);
-    std::shared_ptr<const AudioClip> clip(new AudioClip(FromFile{}, name, key, rate));
+    std::shared_ptr<const AudioClip> clip(new AudioClip(AudioClip::FromFile{}, name, key, rate));
     std::lock_guard lock(lib.mutex);
     auto [it, added] = lib.clips.emplace(key, clip);
     if (added && lib.ahead) {
@@ -314,8 +320,8 @@ std::shared_ptr<const AudioClip> AudioClip::load(const std::filesystem::path& fu
     return it->second;
 }
 
-void AudioClip::decodeAhead() {
-    Library& lib = library();
+void AudioClipLibrary::decodeAhead() {
+    Library& lib = state_->lib;
     std::lock_guard lock(lib.mutex);
     if (lib.ahead) return;
     lib.ahead = true;

@@ -31,7 +31,7 @@ Sound Sound::load(const Assets& assets, const std::string& relativePath) {
     if (relative.is_absolute() || normal == ".." || normal.starts_with("../"))
         throw std::runtime_error("'" + relativePath + "' is outside the assets folder");
     if (std::string why = assets.unreadable(normal); !why.empty()) throw std::runtime_error("'" + normal + "': " + why);
-    s.clip = AudioClip::load(assets.resolve(normal), normal);
+    s.clip = AudioClipLibrary::of(assets).load(assets.resolve(normal), normal);
     return s;
 }
 

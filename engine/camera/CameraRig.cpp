@@ -72,7 +72,7 @@ void CameraRig::lateFrame(World& world) {
 
     Vec3 pos = live->statePosition();
     Quat rot = live->stateRotation();
-    float fov = live->fieldOfView > 0 ? live->fieldOfView : cam->fieldOfView;
+    float fov = live->stateFieldOfView() > 0 ? live->stateFieldOfView() : cam->fieldOfView;
     if (blending()) {
         float s = smooth(blendDuration_ > 0 ? blendElapsed_ / blendDuration_ : 1.0f);
         pos = glm::mix(fromPosition_, pos, s);
@@ -81,11 +81,14 @@ void CameraRig::lateFrame(World& world) {
     }
     if (const CameraNoise* noise = live->noise(); noise && noise->activeAndEnabled()) {
         CameraNoise::Shake shake = noise->sample(world.time().now());
+        // A framing camera zoomed in turns by the same share of its view as at its widest, so
+        // the shake does not grow with the zoom.
+        if (live->framing() && live->maxFieldOfView > 0 && fov > 0) shake.rotation *= std::min(1.0f, fov / live->maxFieldOfView);
         pos += rot * shake.position;
         rot = glm::normalize(rot * fromEuler(shake.rotation));
     }
     ct.setPositionAndRotation(pos, rot);
-    if (live->fieldOfView > 0 || blending()) cam->fieldOfView = fov;
+    if (live->stateFieldOfView() > 0 || blending()) cam->fieldOfView = fov;
 }
 
 } // namespace engine

@@ -2,7 +2,7 @@
 // The virtual-camera rig: in the frame's late step it updates every enabled virtual camera of
 // the world and hands the live one's pose and field of view to the world's main camera
 // (Camera::main), blended over the new camera's blendTime when the live camera changes, then
-// adds the live camera's noise. Without a live virtual camera the main camera is left alone.
+// adds the live camera's noise (its turn scaled down with a framing camera's zoom). Without a live virtual camera the main camera is left alone.
 // Add it to the world before the modules that read the main camera in their late step (UI).
 
 #include "engine/Math.h"

@@ -1,6 +1,7 @@
 #include "engine/input/Haptics.h"
 
 #include "engine/Log.h"
+#include "engine/World.h"
 
 #include <SDL.h>
 
@@ -24,10 +25,7 @@ EM_JS(int, ironroad_vibrate, (int ms), {
 
 namespace engine {
 
-Haptics& Haptics::shared() {
-    static Haptics h;
-    return h;
-}
+Haptics& Haptics::of(const World& world) { return world.liveLists().get<Haptics>(); }
 
 void Haptics::shape(HapticKind kind, float& amplitude, float& seconds) {
     switch (kind) {

@@ -2,6 +2,7 @@
 // Haptics: short pulses on the device's haptic motor and the one-shot device vibration, through
 // SDL (in the browser, through navigator.vibrate: the phone's motor). Every request is recorded in memory (the latest 1024) with whether a device played it,
 // so tests and headless runs can see what the game asked for when no device has a motor.
+// Each world has its own (Haptics::of): its switch and its record are its own.
 // Switched off (the player's vibration setting), every request is dropped: nothing is played
 // and nothing is recorded. Main thread only.
 
@@ -11,6 +12,8 @@
 struct _SDL_Haptic;
 
 namespace engine {
+
+class World;
 
 /// The kinds of haptic feedback a game asks for; None plays nothing.
 enum class HapticKind { Selection, Success, Warning, Failure, LightImpact, MediumImpact, HeavyImpact, RigidImpact, SoftImpact, None };
@@ -26,8 +29,13 @@ public:
         bool played = false;                    ///< a device took it
     };
 
-    /// The process-wide haptics.
-    static Haptics& shared();
+    /// The world's haptics, made on first use.
+    static Haptics& of(const World& world);
+
+    Haptics() = default;
+    ~Haptics() { close(); }
+    Haptics(const Haptics&) = delete;
+    Haptics& operator=(const Haptics&) = delete;
 
     /// One pulse of `amplitude` (0..1, clamped) for `seconds` (> 0) on the haptic motor only:
     /// game-pad rumble is no substitute for a touch device's haptics. True when played.
@@ -53,7 +61,6 @@ public:
     void close();
 
 private:
-    Haptics() = default;
     bool playOnMotor(float amplitude, float seconds);
     bool playOnPad(float amplitude, float seconds);
     void record(const Request& r);

@@ -25,7 +25,9 @@ struct PadSlot {
 
 enum class PointerOwner { None, Mouse, Finger };
 
-struct State {
+} // namespace
+
+struct SdlInput::State {
     std::array<PadSlot, kMaxPads> pads;
     PointerOwner owner = PointerOwner::None;
     SDL_FingerID finger = 0;
@@ -35,10 +37,9 @@ struct State {
     bool prepared = false;
 };
 
-State& state() {
-    static State s;
-    return s;
-}
+namespace {
+
+using State = SdlInput::State;
 
 // The window's size, or the world's screen when the event names no window SDL knows.
 void windowSize(Uint32 windowId, const World& world, float& w, float& h) {
@@ -49,8 +50,7 @@ void windowSize(Uint32 windowId, const World& world, float& w, float& h) {
     h = static_cast<float>(wh);
 }
 
-void openPad(int deviceIndex, Input& input) {
-    State& s = state();
+void openPad(State& s, int deviceIndex, Input& input) {
     SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(deviceIndex);
     for (const PadSlot& slot : s.pads)
         if (slot.controller && slot.instance == instance) return;  // already open (ADDED is sent for pads present at start too)
@@ -74,8 +74,7 @@ void openPad(int deviceIndex, Input& input) {
     log::info(formatText("Input: game pad {0} connected ({1})", {std::to_string(pad), name ? name : "unnamed"}));
 }
 
-void closePad(SDL_JoystickID instance, Input& input) {
-    State& s = state();
+void closePad(State& s, SDL_JoystickID instance, Input& input) {
     for (std::size_t i = 0; i < s.pads.size(); ++i) {
         PadSlot& slot = s.pads[i];
         if (!slot.controller || slot.instance != instance) continue;
@@ -95,8 +94,12 @@ float axisValue(Uint8 axis, Sint16 raw) {
 
 } // namespace
 
+SdlInput::SdlInput() : state_(std::make_unique<State>()) {}
+
+SdlInput::~SdlInput() { shutdown(); }
+
 void SdlInput::prepare() {
-    State& s = state();
+    State& s = *state_;
     if (s.prepared) return;
     s.prepared = true;
     // Pads must keep working while the window is not focused (and headless, with no window).
@@ -110,15 +113,15 @@ void SdlInput::prepare() {
 #endif
 }
 
-int SdlInput::padOf(SDL_JoystickID instance) {
-    const State& s = state();
+int SdlInput::padOf(SDL_JoystickID instance) const {
+    const State& s = *state_;
     for (std::size_t i = 0; i < s.pads.size(); ++i)
         if (s.pads[i].controller && s.pads[i].instance == instance) return static_cast<int>(i) + 1;
     return 0;
 }
 
 void SdlInput::shutdown() {
-    State& s = state();
+    State& s = *state_;
     for (PadSlot& slot : s.pads) {
         if (slot.controller) SDL_GameControllerClose(slot.controller);
         slot = {};
@@ -128,7 +131,7 @@ void SdlInput::shutdown() {
 }
 
 void SdlInput::handle(const SDL_Event& event, Input& input, World& world) {
-    State& s = state();
+    State& s = *state_;
     switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -201,9 +204,9 @@ void SdlInput::handle(const SDL_Event& event, Input& input, World& world) {
         break;
     case SDL_CONTROLLERDEVICEADDED:
         prepare();
-        openPad(event.cdevice.which, input);
+        openPad(s, event.cdevice.which, input);
         break;
-    case SDL_CONTROLLERDEVICEREMOVED: closePad(event.cdevice.which, input); break;
+    case SDL_CONTROLLERDEVICEREMOVED: closePad(s, event.cdevice.which, input); break;
     case SDL_CONTROLLERAXISMOTION:
         if (int pad = padOf(event.caxis.which); pad > 0 && event.caxis.axis < SDL_CONTROLLER_AXIS_MAX)
             input.padAxis(pad, static_cast<PadAxis>(event.caxis.axis), axisValue(event.caxis.axis, event.caxis.value));

@@ -15,21 +15,35 @@
 
 #include <SDL_events.h>
 
+#include <memory>
+
 namespace engine {
 
 class Input;
 class World;
 
+/// One per window: the pads it opened and the fingers it follows are its own.
 class SdlInput {
 public:
+    SdlInput();
+    /// Closes the game pads it opened.
+    ~SdlInput();
+    SdlInput(const SdlInput&) = delete;
+    SdlInput& operator=(const SdlInput&) = delete;
+
     /// Sets the hints (pad events while the window is unfocused) and starts SDL's game
     /// controller and haptic subsystems; call once after SDL_Init. Failures are logged.
-    static void prepare();
-    static void handle(const SDL_Event& event, Input& input, World& world);
-    /// Closes every opened game pad (before SDL_Quit).
-    static void shutdown();
+    void prepare();
+    void handle(const SDL_Event& event, Input& input, World& world);
+    /// Closes every opened game pad (before SDL_Quit) and forgets the fingers down.
+    void shutdown();
     /// The pad number (1..8) of an SDL joystick instance, 0 when it has none.
-    static int padOf(SDL_JoystickID instance);
+    int padOf(SDL_JoystickID instance) const;
+
+    struct State;  ///< the pads and fingers (SdlInput.cpp)
+
+private:
+    std::unique_ptr<State> state_;
 };
 
 } // namespace engine

@@ -16,6 +16,8 @@
 namespace engine {
 namespace {
 
+// What the one GL context has bound, mirrored: every world that draws shares the context, so
+// they share this too.
 RenderTarget* gCurrent = nullptr;
 // The window's size as its last makeWindowCurrent gave it (the viewport while it is current).
 int gWindowWidth = 0, gWindowHeight = 0;
@@ -259,8 +261,7 @@ bool RenderTarget::readPixels(int x, int y, int width, int height, Texture& into
                                std::to_string(tw), std::to_string(th)}));
         return false;
     }
-    static std::vector<std::uint8_t> rows;  // kept between calls: read-backs in a loop allocate once
-    rows.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, th - y - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     if (!GlState::check("RenderTarget::readPixels")) return false;

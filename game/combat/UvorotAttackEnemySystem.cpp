@@ -61,7 +61,10 @@ void UvorotAttackEnemySystem::ChangeTriggerCar(engine::SceneObject& other) {
     onlyNewTouches = GameSettings::get(world(), GameSwitch::Challenge);
     enumerator = startRoutine(timeUvorot(other.ref()));
     isUvorot = true;
-    if (auto* tally = LevelSpawnSystem::currentTally()) ++tally->prompts;
+    if (auto* tally = LevelSpawnSystem::currentTally()) {
+        ++tally->prompts;
+        tally->challengeThroughout = tally->challengeThroughout && onlyNewTouches;
+    }
 }
 
 engine::Routine UvorotAttackEnemySystem::timeUvorot(engine::Ref<engine::SceneObject> enemy) {

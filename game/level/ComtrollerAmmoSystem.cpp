@@ -9,6 +9,7 @@
 #include "game/AnimType.h"
 #include "game/level/CameraControllsSystem.h"
 #include "game/level/LevelSpawnSystem.h"
+#include "game/settings/GameSettings.h"
 #include "game/level/PauseUI.h"
 
 #include <algorithm>
@@ -36,7 +37,10 @@ void ComtrollerAmmoSystem::OnInit() {
     if (auto* cameras = Vantrel::Bootstrap::GetSystem<CameraControllsSystem>())
         cameras->UpdateCameras(true, CameraControllsSystem::kFightingCamera);
     cameraMain = engine::Ref<engine::Camera>(engine::Camera::main(world()));
-    if (auto* tally = LevelSpawnSystem::currentTally()) tally->fightStart = world().time().realNow();
+    if (auto* tally = LevelSpawnSystem::currentTally()) {
+        tally->fightStart = world().time().realNow();
+        tally->challengeThroughout = GameSettings::get(world(), GameSwitch::Challenge);
+    }
     engine::SceneObject* player = world().findObjectWithTag("Player");
     Player = player ? player->ref() : engine::Ref<engine::SceneObject>();
     animator = engine::Ref<engine::Animator>(player ? player->findInChildren<engine::Animator>() : nullptr);

@@ -17,6 +17,8 @@ void FinishjUI::bind(engine::ClassBuilder<FinishjUI>& c) {
     c.field("victoryLine", &FinishjUI::victoryLine);
     c.field("restartLabel", &FinishjUI::restartLabel);
     c.field("figuresLine", &FinishjUI::figuresLine);
+    c.field("stars", &FinishjUI::stars);
+    c.field("starsLine", &FinishjUI::starsLine);
     c.field("continueText", &FinishjUI::continueText);
     c.field("retryText", &FinishjUI::retryText);
     c.field("fadeSeconds", &FinishjUI::fadeSeconds);
@@ -51,6 +53,28 @@ std::string FinishjUI::figuresText(const Figures& f) {
 
 void FinishjUI::ShowFigures(const Figures& figures) {
     if (engine::Text* line = figuresLine.get()) line->text = figuresText(figures);
+}
+
+std::string FinishjUI::starsText(int won, const std::vector<float>& parTimes) {
+    std::string text = std::to_string(won);
+    text += won == 1 ? " star" : " stars";
+    if (won >= LevelStars::kMaxStars) {
+        text += '!';
+        return text;
+    }
+    // The next star's time: parTimes[0] is the third star's, parTimes[1] the second's.
+    const int next = won + 1;
+    const auto at = static_cast<std::size_t>(LevelStars::kMaxStars - next);
+    if (at >= parTimes.size()) return text;
+    char buf[64];
+    const int n = std::snprintf(buf, sizeof buf, " \u00b7 %d within %.1f s", next, static_cast<double>(parTimes[at]));
+    text.append(buf, static_cast<std::size_t>(std::max(n, 0)));
+    return text;
+}
+
+void FinishjUI::ShowStars(const LevelStars::Award& award, const std::vector<float>& parTimes) {
+    if (StarsUI* row = stars.get()) row->Show(award.won, award.badgeWon);
+    if (engine::Text* line = starsLine.get()) line->text = award.won > 0 ? starsText(award.won, parTimes) : std::string();
 }
 
 void FinishjUI::RestartGame() { Vantrel::Bootstrap::GameRestart(0); }

@@ -12,6 +12,7 @@ void LevelDATACompoent::bind(engine::ClassBuilder<LevelDATACompoent>& c) {
     c.field("isSpawnLittleEnemy", &LevelDATACompoent::isSpawnLittleEnemy);
     c.field("healthLittleEnemy", &LevelDATACompoent::healthLittleEnemy);
     c.field("countEnemys", &LevelDATACompoent::countEnemys);
+    c.field("parTimes", &LevelDATACompoent::parTimes);
 }
 
 void LevelDATACompoent::onFirstRun() {

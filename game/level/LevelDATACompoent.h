@@ -1,9 +1,12 @@
 #pragma once
 // A level layout's enemy settings: the main enemy's and the little enemies' health, and whether
-// the main enemy lobs shells. Hands them to each enemy as it spawns.
+// the main enemy lobs shells. Hands them to each enemy as it spawns. Also the layout's par times,
+// which turn a victory's time into stars (LevelStars).
 
 #include "engine/Component.h"
 #include "engine/SignalHub.h"
+
+#include <vector>
 
 namespace ironroad {
 
@@ -19,6 +22,9 @@ public:
     bool isSpawnLittleEnemy = false;
     float healthLittleEnemy = 30;
     int countEnemys = 0;
+    /// Seconds: a victory within parTimes[0] earns three stars, within parTimes[1] two, any
+    /// other one.
+    std::vector<float> parTimes;
 
 protected:
     void onFirstRun() override;

@@ -5,6 +5,8 @@
 #include "engine/Random.h"
 #include "engine/World.h"
 #include "game/level/LayoutMusic.h"
+#include "game/level/LevelDATACompoent.h"
+#include "game/settings/GameSettings.h"
 #include "framework/Bootstrap.h"
 
 #include <cmath>
@@ -48,6 +50,21 @@ void LevelSpawnSystem::OnInit() {
 
     if (auto* ga = world().findFirst<GAComponent>()) ga->Events(GAProgressionStatus::Start, L);
     if (screen && screen->levelText) screen->levelText->text = "Level " + std::to_string(static_cast<long long>(L) + 1);
+    if (screen && screen->stars) screen->stars->Show(LevelStars::stars(world(), level), LevelStars::badge(world(), level));
+    if (screen && screen->totalText)
+        screen->totalText->text = LevelStars::totalText(LevelStars::totalStars(world(), n), n, LevelStars::totalBadges(world(), n));
+}
+
+std::vector<float> LevelSpawnSystem::parTimes() const {
+    const engine::SceneObject* placed = game ? game->Level.get() : nullptr;
+    const LevelDATACompoent* data = placed ? placed->find<LevelDATACompoent>() : nullptr;
+    return data ? data->parTimes : std::vector<float>{};
+}
+
+LevelStars::Award LevelSpawnSystem::recordStars(bool victory) {
+    if (!victory) return {0, false, LevelStars::stars(world(), level), LevelStars::badge(world(), level), false, false};
+    const bool badge = tally.challengeThroughout && GameSettings::get(world(), GameSwitch::Challenge);
+    return LevelStars::record(world(), level, LevelStars::starsFor(fightSeconds(), parTimes()), badge);
 }
 
 double LevelSpawnSystem::fightSeconds() const { return tally.fightStart < 0 ? 0 : world().time().realNow() - tally.fightStart; }

@@ -1,10 +1,12 @@
 #pragma once
 // Places the layout for the stored level index (a random one past the last layout), shows
-// "Level N" on the start screen and reports the level start.
+// "Level N" with the layout's stars and the stars' total on the start screen and reports the
+// level start.
 
 #include "engine/Assets.h"
 #include "framework/GameSystemWithScreen.h"
 #include "framework/IIniting.h"
+#include "game/level/LevelStars.h"
 #include "game/level/MenuUI.h"
 
 #include <algorithm>
@@ -34,6 +36,9 @@ public:
         int shots = 0, hits = 0;     ///< the truck's bullets fired, and those that hit an enemy
         int prompts = 0, dodges = 0; ///< dodge windows opened, and dodged in time
         double fightStart = -1;      ///< real seconds of the world when the fight began
+        /// Every dodge window so far opened in Challenge, and the fight began in it: what the
+        /// badge asks, so a switch to Classic for one dodge does not earn it.
+        bool challengeThroughout = true;
         /// A bullet touching two parts of an enemy in one frame (it goes at the frame's end)
         /// counts once.
         void countHit(const engine::SceneObject& bullet, std::uint64_t frame) {
@@ -56,6 +61,12 @@ public:
     /// whether this fight set it.
     double recordBestTime(bool victory, bool& newBest);
     static constexpr const char* kBestTimeKey = "bestTime.";
+    /// After a victory, the stars its time earns on this layout and the badge when it was fought
+    /// in Challenge throughout, kept when they beat the stored ones (LevelStars). What the layout
+    /// holds now; nothing is stored after a loss.
+    LevelStars::Award recordStars(bool victory);
+    /// The layout's par times (from the placed copy), empty when it has none.
+    std::vector<float> parTimes() const;
     /// The scene's level spawner's tally, or null.
     static Tally* currentTally();
 

@@ -27,7 +27,6 @@ void UIResultSystem::OnInit() {
     if (FinishjUI* result = screen.get()) {
         result->UpdateScreen(game->isVictory);
         if (auto* health = Vantrel::Bootstrap::GetSystem<HealthCharacterSystem>()) result->ShowWrecked(health->wrecked);
-        result->FadeIn();
     }
     if (levels) {
         FinishjUI::Figures figures;
@@ -36,9 +35,15 @@ void UIResultSystem::OnInit() {
         figures.hits = levels->tally.hits;
         figures.dodges = levels->tally.dodges;
         figures.bestSeconds = levels->recordBestTime(game->isVictory, figures.newBest);
-        if (FinishjUI* result = screen.get()) result->ShowFigures(figures);
+        const LevelStars::Award award = levels->recordStars(game->isVictory);
+        if (FinishjUI* result = screen.get()) {
+            result->ShowFigures(figures);
+            result->ShowStars(award, levels->parTimes());
+        }
         levels->logResult(game->isVictory);
     }
+    // After the stars took their colours: the fade keeps each widget's alpha as it finds it.
+    if (FinishjUI* result = screen.get()) result->FadeIn();
     engine::playSound(world(), game->isVictory ? soundVictory : soundLoss);
     if (auto* ga = world().findFirst<GAComponent>())
         ga->Events(game->isVictory ? GAProgressionStatus::Complete : GAProgressionStatus::Fail, reported);

@@ -1,6 +1,7 @@
 // The game switches between cameras 0 (start), 1 (fighting) and 2 (attack) by their order of
 // priority, over the scene's and the truck's active virtual cameras: there must be three, no two
-// of one priority, and the fighting camera shakes during the dodge.
+// of one priority, and the fighting camera shakes during the dodge. A framing camera's bounds must
+// make sense.
 
 #include "engine/camera/CameraNoise.h"
 #include "engine/camera/VirtualCamera.h"
@@ -37,6 +38,14 @@ void checkCameras(engine::SceneCheck& scene) {
         if (cams[i].priority == cams[i - 1].priority)
             scene.fault(*cams[i].object, "VirtualCamera.priority " + std::to_string(cams[i].priority) + " is also the priority of '" +
                                              scene.pathOf(*cams[i - 1].object) + "': the camera indices are not fixed");
+    for (const Cam& c : cams) {
+        const auto* v = c.object->find<engine::VirtualCamera>();
+        if (v->frameWidth <= 0) continue;
+        if (!(v->frameSize > 0) || !(v->minFieldOfView > 0) || !(v->maxFieldOfView >= v->minFieldOfView) || !(v->maxFieldOfView < 180) ||
+            !(v->frameScreenY >= 0 && v->frameScreenY <= 1))
+            scene.fault(*c.object, "VirtualCamera framing: frameSize must be above 0, 0 < minFieldOfView <= maxFieldOfView < 180 and "
+                                   "frameScreenY within 0..1");
+    }
     if (cams.size() >= 2 && !cams[1].object->find<engine::CameraNoise>())
         scene.fault(*cams[1].object, "camera 1 (the fighting camera) has no CameraNoise: the dodge cannot shake it");
 }

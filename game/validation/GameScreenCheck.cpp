@@ -7,6 +7,7 @@
 #include "game/level/FinishjUI.h"
 #include "game/level/GameUI.h"
 #include "game/level/MenuUI.h"
+#include "game/level/TargetMarkersSystem.h"
 #include "game/validation/GameChecks.h"
 #include "game/validation/GameScene.h"
 
@@ -51,6 +52,10 @@ void checkGameScreens(engine::SceneCheck& scene) {
         if (!ui->UronImage) scene.fault(ui->object(), "GameUI.UronImage: not set (the hit overlay)");
     }
     if (const FinishjUI* result = screen<FinishjUI>(scene)) checkResultScreen(scene, *result);
+    if (const auto* markers = scene.facts<GameScene>().system<TargetMarkersSystem>();
+        markers && !markers->edgeArrows.empty() && markers->arrowPictures.size() != 8)
+        scene.fault(markers->object(), "TargetMarkersSystem.arrowPictures: " + std::to_string(markers->arrowPictures.size()) +
+                                           " picture(s); the edge arrows need eight (right, then clockwise)");
 }
 
 } // namespace ironroad::validation

@@ -1,9 +1,11 @@
 // End-to-end runs of the shipped game with scripted taps: the settings panel's switches and
-// volumes survive a restart of the program, and a fight paused by focus losses sends the analytics requests the
+// volumes, and a victory's stars, badge and best time, survive a restart of the program, and a fight paused by focus losses sends the analytics requests the
 // lifecycle always sent (one per focus loss, none per focus gain).
 
 #include "app/ShellText.h"
+#include "app/ShippedJson.h"
 #include "engine/SettingsStore.h"
+#include "game/level/LevelStars.h"
 #include "engine/http/TestHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +87,32 @@ TEST_F(PauseSettingsRun, TheStartScreensModeSwitchSurvivesARestartOfTheProgram) 
     // The next start shows Challenge, so the same tap goes back to Classic.
     ASSERT_EQ(run(std::string("5 tap ") + kMode + "\n", 20), 0) << slurp(dir / "err.txt");
     EXPECT_EQ(stored("challenge"), "0");
+}
+
+TEST_F(PauseSettingsRun, AVictorysStarsBadgeAndBestTimeSurviveARestartOfTheProgram) {
+    {
+        fs::create_directories(dir / "data");
+        engine::SettingsStore store;
+        store.open(dir / "data" / "settings.sqlite3");
+        store.set("challenge", "1");
+    }
+    // The bot wins the first layout in Challenge (its fight is about 30 s), then the next level
+    // starts in the same run.
+    ASSERT_EQ(run("", 1700, " --autoplay --seed 1"), 0) << slurp(dir / "err.txt");
+    const auto best = stored("bestTime.0");
+    ASSERT_TRUE(best) << slurp(dir / "err.txt");
+    const nlohmann::json layout = ironroad::apptest::readJson(fs::path(IRONROAD_DEFAULT_ASSETS) / "templates/levels/level_01_desert.json");
+    const auto par = (*ironroad::apptest::componentOf(layout, "LevelDATACompoent"))["parTimes"].get<std::vector<float>>();
+    const std::string stars = std::to_string(ironroad::LevelStars::starsFor(std::stod(*best), par));
+    EXPECT_EQ(stored("stars.0"), stars);
+    EXPECT_EQ(stored("badge.0"), "1");
+
+    // A second start of the program, on the next level, loses nothing of them.
+    ASSERT_EQ(run("", 20), 0) << slurp(dir / "err.txt");
+    EXPECT_EQ(stored("bestTime.0"), best);
+    EXPECT_EQ(stored("stars.0"), stars);
+    EXPECT_EQ(stored("badge.0"), "1");
+    EXPECT_EQ(stored("challenge"), "1");
 }
 
 TEST_F(PauseSettingsRun, FocusLossesInAFightSendTheLifecycleRequestsAsBefore) {

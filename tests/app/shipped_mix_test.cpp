@@ -42,7 +42,8 @@ Authored soundOf(const json& v) {
 }
 
 std::shared_ptr<const engine::AudioClip> clip(const std::string& file) {
-    auto c = engine::AudioClip::load(kAssets / file, file);
+    engine::AudioClipLibrary clips;  // the clip outlives it
+    auto c = clips.load(kAssets / file, file);
     c->decode();
     return c;
 }

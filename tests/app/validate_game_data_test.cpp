@@ -173,6 +173,12 @@ TEST(ValidateGameData, EachConfigurationFaultIsNamedWithItsFileAndObject) {
         {"two cameras of one priority", kTruck,
          [](json& j) { componentOf(objectAt(j, "CamFight"), "VirtualCamera")["priority"] = 30; },
          {"priority 30", "CamStart"}},
+        {"a framing camera whose bounds are crossed", kTruck,
+         [](json& j) { componentOf(objectAt(j, "CamFight"), "VirtualCamera")["minFieldOfView"] = 80; },
+         {"'Truck/CamFight'", "minFieldOfView"}},
+        {"edge arrows without their eight pictures", kScene,
+         [](json& j) { componentOf(objectAt(j, "Game/TargetMarkersSystem"), "TargetMarkersSystem")["arrowPictures"].erase(0); },
+         {kScene, "'Game/TargetMarkersSystem'", "7 picture(s)"}},
         {"two setup objects of one state", kScene,
          [](json& j) { componentOf(objectAt(j, "Loading"), "GameStateSetuper")["type"] = "Finish"; },
          {kScene, "'Loading'", "Finish is already used"}},
@@ -235,6 +241,25 @@ TEST(ValidateGameData, EachConfigurationFaultIsNamedWithItsFileAndObject) {
              j["children"].push_back(std::move(deep));
          },
          {kTruck, "object 'Truck/N/N/", "nested at most 256 levels"}},
+        {"a layout without par times", "templates/levels/level_04_night.json",
+         [](json& j) { componentOf(j, "LevelDATACompoent").erase("parTimes"); },
+         {"templates/levels/level_04_night.json", "'Level04Night'", "parTimes", "found 0"}},
+        {"par times out of order", "templates/levels/level_04_night.json",
+         [](json& j) { componentOf(j, "LevelDATACompoent")["parTimes"] = {60, 40}; },
+         {"'Level04Night'", "parTimes", "three-star time must be shorter"}},
+        {"a par time of no seconds", "templates/levels/level_04_night.json",
+         [](json& j) { componentOf(j, "LevelDATACompoent")["parTimes"] = {0, 40}; },
+         {"'Level04Night'", "parTimes", "positive"}},
+        // A peak lifted off the land: it hangs in the air.
+        {"a prop that floats", "templates/levels/level_05_snow.json",
+         [](json& j) {
+             json& peak = objectAt(j, "Props/Peak0");
+             peak["position"][1] = 100;
+         },
+         {"templates/levels/level_05_snow.json", "'Level05Snow/Props/Peak0'", "floats"}},
+        {"a prop beyond the ground", "templates/levels/level_07_forest.json",
+         [](json& j) { objectAt(j, "Props/Tree0")["position"] = {5000, 0, 0}; },
+         {"'Level07Forest/Props/Tree0'", "nothing is drawn under"}},
         {"an armour piece without its bone", "templates/parts/armour_plate_2x2.json",
          [](json& j) { componentOf(j, "DataBronyaComponent").erase("ParrentBone"); },
          {"templates/parts/armour_plate_2x2.json", "ParrentBone"}},

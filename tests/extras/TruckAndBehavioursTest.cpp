@@ -159,13 +159,13 @@ TEST(SmallBehaviours, TapVibrateAsksForOneVibrationAndCanBeCalledByName) {
     TestWorld t;
     registerExtrasTypes();
     t.loadInline(R"({"objects": [{"name": "Buzz", "components": [{"class": "VibrationEX"}]}]})");
-    Haptics::shared().clearRequests();
+    Haptics& haptics = Haptics::of(t.world());
     t.step(3);
-    EXPECT_TRUE(Haptics::shared().requests().empty());  // nothing by itself
+    EXPECT_TRUE(haptics.requests().empty());  // nothing by itself
     Component& v = *t.object("Buzz").components().front();
     v.classInfo().findMethod("TapVibrate")->invoke(v, {});
-    ASSERT_EQ(Haptics::shared().requests().size(), 1u);
-    EXPECT_EQ(Haptics::shared().requests()[0].kind, Haptics::RequestKind::Vibrate);
+    ASSERT_EQ(haptics.requests().size(), 1u);
+    EXPECT_EQ(haptics.requests()[0].kind, Haptics::RequestKind::Vibrate);
 }
 
 } // namespace

@@ -120,6 +120,20 @@ json settingsScreen() {
     return screen;
 }
 
+// Three star pictures and a badge under `at`, with the StarsUI that lights them.
+json starsRow(const std::string& at) {
+    json refs = json::array(), stars = json::array();
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "Star" + std::to_string(i);
+        refs.push_back({{"ref", at + "/" + name}, {"component", "Image"}});
+        stars.push_back({{"name", name}, {"components", {{{"class", "Image"}, {"raycastTarget", false}}}}});
+    }
+    stars.push_back({{"name", "Badge"}, {"active", false}});
+    return {{"name", "Stars"},
+            {"components", {{{"class", "StarsUI"}, {"stars", refs}, {"badge", {{"ref", at + "/Badge"}}}, {"litColor", {1, 0.8, 0.2, 1}}, {"unlitColor", {1, 1, 1, 0.3}}}}},
+            {"children", stars}};
+}
+
 // The start screen's switch between the two ways to play, low on the screen (away from tap()).
 json modeButton() {
     const std::string at = "Canvas/MenuScreen/Panel/Mode";
@@ -194,8 +208,11 @@ json scene(const json& enemyLooks) {
                json::array({
                    {{"name", "Background"}, {"components", {{{"class", "Image"}}}}},
                    {{"name", "MenuScreen"},
-                    {"components", {{{"class", "MenuUI"}, {"type", "Menu"}, {"getScreenFromChild", true}, {"levelText", {{"ref", "Canvas/MenuScreen/Panel/Label"}, {"component", "Text"}}}}}},
-                    {"children", json::array({{{"name", "Panel"}, {"active", false}, {"children", json::array({{{"name", "Label"}, {"components", {{{"class", "Text"}}}}}, {{"name", "Hint"}, {"components", {{{"class", "Text"}}}}}, modeButton()})}}})}},
+                    {"components", {{{"class", "MenuUI"}, {"type", "Menu"}, {"getScreenFromChild", true}, {"levelText", {{"ref", "Canvas/MenuScreen/Panel/Label"}, {"component", "Text"}}},
+                                      {"stars", {{"ref", "Canvas/MenuScreen/Panel/Stars"}, {"component", "StarsUI"}}},
+                                      {"totalText", {{"ref", "Canvas/MenuScreen/Panel/Total"}, {"component", "Text"}}}}}},
+                    {"children", json::array({{{"name", "Panel"}, {"active", false}, {"children", json::array({{{"name", "Label"}, {"components", {{{"class", "Text"}}}}}, {{"name", "Hint"}, {"components", {{{"class", "Text"}}}}}, modeButton(),
+                                                                                      starsRow("Canvas/MenuScreen/Panel/Stars"), {{"name", "Total"}, {"components", {{{"class", "Text"}, {"raycastTarget", false}}}}}})}}})}},
                    {{"name", "GameScreen"},
                     {"components",
                      {{{"class", "GameUI"},
@@ -231,14 +248,19 @@ json scene(const json& enemyLooks) {
                        {"Loss", {{"ref", "Canvas/FinishScreen/Panel/Loss"}}},
                        {"victoryLine", {{"ref", "Canvas/FinishScreen/Panel/Victory/Line"}, {"component", "Text"}}},
                        {"restartLabel", {{"ref", "Canvas/FinishScreen/Panel/Restart/Label"}, {"component", "Text"}}},
-                       {"figuresLine", {{"ref", "Canvas/FinishScreen/Panel/Figures"}, {"component", "Text"}}}}}},
+                       {"figuresLine", {{"ref", "Canvas/FinishScreen/Panel/Figures"}, {"component", "Text"}}},
+                       {"stars", {{"ref", "Canvas/FinishScreen/Panel/Victory/Stars"}, {"component", "StarsUI"}}},
+                       {"starsLine", {{"ref", "Canvas/FinishScreen/Panel/Victory/StarsLine"}, {"component", "Text"}}}}}},
                     {"children",
                      json::array({{{"name", "Panel"},
                                    {"active", false},
                                    {"children",
                                     json::array({{{"name", "Victory"},
                                                    {"active", false},
-                                                   {"children", json::array({{{"name", "Line"}, {"components", {{{"class", "Text"}, {"color", {1, 1, 1, 1}}}}}}})}},
+                                                   {"children",
+                                                    json::array({{{"name", "Line"}, {"components", {{{"class", "Text"}, {"color", {1, 1, 1, 1}}}}}},
+                                                                 starsRow("Canvas/FinishScreen/Panel/Victory/Stars"),
+                                                                 {{"name", "StarsLine"}, {"components", {{{"class", "Text"}}}}}})}},
                                                  {{"name", "Loss"}, {"active", false}},
                                                  {{"name", "Figures"}, {"components", {{{"class", "Text"}}}}},
                                                  {{"name", "Restart"},

@@ -32,11 +32,6 @@ using Vantrel::EGamestate;
 
 class PauseAndSettings : public GameFixture {
 protected:
-    void TearDown() override {
-        engine::Haptics::shared().setEnabled(true);
-        engine::Haptics::shared().clearRequests();
-        GameFixture::TearDown();
-    }
     PauseUI& pause() { return harness().component<PauseUI>("Canvas/PauseScreen"); }
     SettingsUI& settings() { return harness().component<SettingsUI>("Canvas/SettingsScreen"); }
     engine::SceneObject& mainEnemy() { return *game().Enemys.front()->EnemyObject; }
@@ -216,7 +211,7 @@ TEST_F(PauseAndSettings, UnreadableSwitchesReadAsTheDefaultWithOneWarningEach) {
                   1u);
     }
     EXPECT_EQ(harness().log().entries().size(), 4u);
-    EXPECT_TRUE(engine::Haptics::shared().enabled());
+    EXPECT_TRUE(engine::Haptics::of(world()).enabled());
     for (GameSwitch s : {GameSwitch::Sound, GameSwitch::Music, GameSwitch::Vibration, GameSwitch::Challenge})
         GameSettings::get(world(), s);
     EXPECT_EQ(harness().log().entries().size(), 4u) << "reading them again says nothing more";
@@ -276,7 +271,7 @@ TEST_F(PauseAndSettings, EscapeOnTheStartScreenAsksToQuit) {
 
 TEST_F(PauseAndSettings, VibrationOffLeavesTheHapticsRecordEmptyForEveryCaller) {
     start();
-    engine::Haptics& haptics = engine::Haptics::shared();
+    engine::Haptics& haptics = engine::Haptics::of(world());
     GameSettings::set(world(), GameSwitch::Vibration, false);
     EXPECT_EQ(world().settings().get("vibration"), "0");
     haptics.clearRequests();

@@ -4,6 +4,7 @@
 #include "engine/World.h"
 #include "engine/input/Haptics.h"
 #include "engine/terrain/Terrain.h"
+#include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -84,15 +85,14 @@ TEST(PlacementWithoutTerrain, NamesTheMissingTerrain) {
     EXPECT_THROW(My::SampleNormal(Vec3(0, 0, 0)), std::invalid_argument);
 }
 
-TEST(Vibro, AsksTheHapticsForOnePulseOfTheKind) {
-    engine::Haptics& haptics = engine::Haptics::shared();
-    haptics.clearRequests();
+TEST(Vibro, AsksTheWorldsHapticsForOnePulseOfTheKind) {
+    engine::TestWorld t;
+    engine::Haptics& haptics = engine::Haptics::of(t.world());
     My::Vibro(engine::HapticKind::LightImpact);
     My::Vibro(engine::HapticKind::None);
     ASSERT_EQ(haptics.requests().size(), 1u);
     EXPECT_EQ(haptics.requests()[0].kind, engine::Haptics::RequestKind::Pulse);
     EXPECT_EQ(haptics.requests()[0].haptic, engine::HapticKind::LightImpact);
-    haptics.clearRequests();
 }
 
 } // namespace

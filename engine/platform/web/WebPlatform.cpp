@@ -26,6 +26,7 @@ namespace engine::web {
 namespace {
 
 struct Lifecycle {
+    World* world = nullptr;  // the world the page serves
     bool focused = true;
     bool paused = false;
     bool watching = false;
@@ -41,14 +42,14 @@ void setFocus(bool focused) {
     Lifecycle& l = lifecycle();
     if (l.focused == focused) return;
     l.focused = focused;
-    if (World* world = World::currentOrNull()) world->dispatchFocus(focused);
+    if (l.world) l.world->dispatchFocus(focused);
 }
 
 void setPaused(bool paused) {
     Lifecycle& l = lifecycle();
     if (l.paused == paused) return;
     l.paused = paused;
-    if (World* world = World::currentOrNull()) world->dispatchPause(paused);
+    if (l.world) l.world->dispatchPause(paused);
 }
 
 // Hidden is the page's background (a phone's app switcher, another tab); focus is the window's.
@@ -86,8 +87,9 @@ std::string queryString() {
 
 const char* dataDir() { return "/data"; }
 
-void watchLifecycle() {
+void watchLifecycle(World& world) {
     Lifecycle& l = lifecycle();
+    l.world = &world;
     if (l.watching) return;
     l.watching = true;
     if (emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility) != EMSCRIPTEN_RESULT_SUCCESS)
@@ -138,6 +140,8 @@ bool adaptEvent(SDL_Event& event) {
     }
 }
 
+void stopWatching() { lifecycle().world = nullptr; }
+
 void frameShown() {
     Lifecycle& l = lifecycle();
     if (l.shownOnce) return;
@@ -151,10 +155,10 @@ void showFault(const std::string& text) { ironroad_page_notify("fault", 1, text.
 
 } // namespace engine::web
 
-// For tests that drive the page: the active root objects named `name` in the world being run
-// (spawned bullets, for one), through Module.ccall("ironroad_count_objects", ...).
+// For tests that drive the page: the active root objects named `name` in the world the page
+// serves (spawned bullets, for one), through Module.ccall("ironroad_count_objects", ...).
 extern "C" EMSCRIPTEN_KEEPALIVE int ironroad_count_objects(const char* name) {
-    engine::World* world = engine::World::currentOrNull();
+    engine::World* world = engine::web::lifecycle().world;
     if (!world || !name) return -1;
     int count = 0;
     for (engine::SceneObject* root : world->roots())

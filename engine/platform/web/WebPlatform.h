@@ -15,6 +15,10 @@
 
 #include <string>
 
+namespace engine {
+class World;
+}
+
 namespace engine::web {
 
 /// The page's query string without its '?' ("seed=1&autoplay=1"); "" when there is none.
@@ -22,9 +26,11 @@ std::string queryString();
 /// Where the page keeps the data folder ("/data").
 const char* dataDir();
 
-/// Follows the page's visibility and focus and raises the lifecycle's events on the world being
-/// run (World::currentOrNull() at the time of the event; none: ignored). Call once.
-void watchLifecycle();
+/// Follows the page's visibility and focus and raises the lifecycle's events on `world`, the
+/// world the page serves, until stopWatching(). Called again, it serves the new world.
+void watchLifecycle(World& world);
+/// The page serves no world any more (the run has ended): its events are ignored.
+void stopWatching();
 
 /// Prepares an SDL event for the frame loop; false when the loop must skip it.
 bool adaptEvent(SDL_Event& event);

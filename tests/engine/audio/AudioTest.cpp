@@ -114,7 +114,7 @@ TEST_F(AudioTest, WavFilesOfOtherFormatsBecomeMonoFloat) {
     std::vector<float> ramp;
     for (int i = 0; i < 40000; ++i) ramp.insert(ramp.end(), {i / 40000.0f, i / 40000.0f});
     const std::filesystem::path file = t.writeFile("sounds/ramp.wav", wav(ramp, 22050, 2, 16));
-    const auto clip = AudioClip::load(file, "sounds/ramp.wav");
+    const auto clip = AudioClipLibrary::of(t->assets()).load(file, "sounds/ramp.wav");
     ASSERT_EQ(clip->frames(), 40000u);
     EXPECT_NEAR(clip->samples()[20000], 0.5f, 1e-3f);
     EXPECT_NEAR(clip->samples()[39999], 1.0f, 1e-3f);
@@ -138,14 +138,14 @@ TEST_F(AudioTest, TheShippedOggSoundsDecodeWholeAtTheirRateAndLevel) {
     };
     const std::filesystem::path dir = std::filesystem::path(IRONROAD_SOURCE_DIR) / "assets" / "sounds";
     for (const Case& c : cases) {
-        const auto clip = AudioClip::load(dir / c.file, c.file);
+        const auto clip = AudioClipLibrary::of(t->assets()).load(dir / c.file, c.file);
         EXPECT_EQ(clip->rate(), c.rate) << c.file;
         EXPECT_NEAR(clip->seconds(), c.seconds, 0.01) << c.file;
         EXPECT_NEAR(clip->peak(), c.peak, 0.1f) << c.file;
         EXPECT_GT(clip->frames(), 1u) << c.file << " decoded, not the silent stand-in";
     }
     // The loop's seam: its end runs into its start without a jump larger than the tune's own.
-    const auto loop = AudioClip::load(dir / "engine_loop.ogg", "engine_loop.ogg");
+    const auto loop = AudioClipLibrary::of(t->assets()).load(dir / "engine_loop.ogg", "engine_loop.ogg");
     float steepest = 0;
     for (std::uint32_t i = 1; i < loop->frames(); ++i) steepest = std::max(steepest, std::fabs(loop->samples()[i] - loop->samples()[i - 1]));
     EXPECT_LE(std::fabs(loop->samples()[0] - loop->samples()[loop->frames() - 1]), steepest * 1.5f);
@@ -182,7 +182,7 @@ TEST_F(AudioTest, ADamagedOggFileIsRefusedAtLoadOrPlaysWhatItHolds) {
     }
     // Cut in the middle (a download that stopped): the frames before the cut play.
     const auto cut = t.writeFile("sounds/cut.ogg", whole.substr(0, whole.size() / 2));
-    const auto clip = AudioClip::load(cut, "sounds/cut.ogg");
+    const auto clip = AudioClipLibrary::of(t->assets()).load(cut, "sounds/cut.ogg");
     EXPECT_GT(clip->seconds(), 8.0);
     EXPECT_LT(clip->seconds(), 24.0);
     EXPECT_GT(clip->peak(), 0.2f);
@@ -201,7 +201,7 @@ TEST_F(AudioTest, AClipLongerThanTheLimitIsRefusedFromItsHeaderNamingTheFile) {
         std::filesystem::resize_file(file, bytes.size() + frames);
         return file;
     };
-    EXPECT_NO_THROW(AudioClip::load(sized("sounds/atlimit.wav", kMaxClipFrames), "sounds/atlimit.wav"));
+    EXPECT_NO_THROW(AudioClipLibrary::of(t->assets()).load(sized("sounds/atlimit.wav", kMaxClipFrames), "sounds/atlimit.wav"));
     sized("sounds/long.wav", std::uint64_t{kMaxClipFrames} + 1);
     try {
         t.loadInline(playerScene("sounds/long.wav"), "scene.json");
@@ -241,25 +241,26 @@ TEST_F(AudioTest, AFileWhoseBodyCannotBeDecodedLoadsAndPlaysSilent) {
 }
 
 TEST_F(AudioTest, DecodingAheadDecodesClipsLoadedBeforeAndAfterOnAWorker) {
-    // In a child process: decoding ahead is for the whole process once asked for.
     const auto before = t.writeFile("sounds/before.wav", wav(std::vector<float>(3000, 0.5f), 22050));
     const auto after = t.writeFile("sounds/after.wav", wav(std::vector<float>(3000, -0.25f), 22050));
     std::string adpcm = wav(std::vector<float>(100, 0.5f), 22050);
     adpcm[20] = 2;  // a body SDL refuses, as above: the worker meets SDL's error too
     const auto broken = t.writeFile("sounds/broken.wav", adpcm);
-    EXPECT_EXIT(
-        {
-            const auto first = AudioClip::load(before, "sounds/before.wav");
-            AudioClip::decodeAhead();
-            const auto second = AudioClip::load(after, "sounds/after.wav");
-            const auto third = AudioClip::load(broken, "sounds/broken.wav");
-            auto done = [&] { return first->isDecoded() && second->isDecoded() && third->isDecoded(); };
-            for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            const bool ok = done() && first->frames() == 3000 && std::fabs(second->peak() - 0.25f) < 1e-3f &&
-                            third->frames() == 1 && third->peak() == 0.0f;
-            std::exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    AudioClipLibrary clips;
+    const auto first = clips.load(before, "sounds/before.wav");
+    clips.decodeAhead();
+    const auto second = clips.load(after, "sounds/after.wav");
+    const auto third = clips.load(broken, "sounds/broken.wav");
+    auto done = [&] { return first->isDecoded() && second->isDecoded() && third->isDecoded(); };
+    for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(done());
+    EXPECT_EQ(first->frames(), 3000u);
+    EXPECT_NEAR(second->peak(), 0.25f, 1e-3f);
+    EXPECT_EQ(third->frames(), 1u);
+    EXPECT_EQ(third->peak(), 0.0f);
+    // Another library (another world's) has decoded nothing of its own.
+    AudioClipLibrary other;
+    EXPECT_FALSE(other.load(before, "sounds/before.wav")->isDecoded());
 }
 
 TEST_F(AudioTest, FaultsInSoundFieldsNameTheFileTheObjectAndTheField) {

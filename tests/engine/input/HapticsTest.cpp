@@ -13,8 +13,7 @@ using namespace engine;
 namespace {
 
 TEST(HapticsTest, RequestsAreRecordedWithTheirShapeWhenNoDeviceTakesThem) {
-    Haptics& h = Haptics::shared();
-    h.clearRequests();
+    Haptics h;
     EXPECT_FALSE(h.pulse(1.5f, 0.05f));
     EXPECT_FALSE(h.play(HapticKind::HeavyImpact));
     EXPECT_FALSE(h.play(HapticKind::None));  // plays nothing, records nothing
@@ -39,8 +38,7 @@ TEST(HapticsTest, RequestsAreRecordedWithTheirShapeWhenNoDeviceTakesThem) {
 TEST(HapticsTest, PulsesWithoutALengthAreRefused) {
     auto sink = std::make_shared<MemoryLogSink>();
     log::addSink(sink);
-    Haptics& h = Haptics::shared();
-    h.clearRequests();
+    Haptics h;
     EXPECT_FALSE(h.pulse(0.5f, 0));
     EXPECT_FALSE(h.pulse(std::nanf(""), 0.1f));
     EXPECT_TRUE(h.requests().empty());

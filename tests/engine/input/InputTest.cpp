@@ -235,10 +235,11 @@ TEST_F(InputFrames, QuickClickAndQuickTouchFromSdlEventsReadAsPresses) {
         {"mouse", mouse(SDL_MOUSEBUTTONDOWN, 40, 50), mouse(SDL_MOUSEBUTTONUP, 44, 52), {40, 50}, {44, 52}},
         {"touch", finger(SDL_FINGERDOWN, 0.5f, 0.25f), finger(SDL_FINGERUP, 0.5f, 0.3f), {270, 240}, {270, 288}},
     };
+    SdlInput sdl;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SdlInput::handle(c.down, *input, *world);
-        SdlInput::handle(c.up, *input, *world);
+        sdl.handle(c.down, *input, *world);
+        sdl.handle(c.up, *input, *world);
         frame();
         EXPECT_TRUE(last().down && last().held && !last().up);
         EXPECT_EQ(last().at, c.downAt);
@@ -265,7 +266,8 @@ TEST_F(InputFrames, ASecondFingerIsATouchOfItsOwnThatLeavesThePointerAlone) {
         return e;
     };
 
-    SdlInput::handle(finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f), *input, *world);  // the aiming finger
+    SdlInput sdl;
+    sdl.handle(finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f), *input, *world);  // the aiming finger
     frame();
     EXPECT_TRUE(last().down && seen.back().touchDown && !seen.back().secondDown);
     frame();
@@ -273,9 +275,9 @@ TEST_F(InputFrames, ASecondFingerIsATouchOfItsOwnThatLeavesThePointerAlone) {
 
     // A second finger lands, moves and lifts within one gap: a touch for one frame, at where it
     // landed; the pointer stays held where the first finger is.
-    SdlInput::handle(finger(SDL_FINGERDOWN, 9, 0.25f, 0.75f), *input, *world);
-    SdlInput::handle(finger(SDL_FINGERMOTION, 9, 0.3f, 0.8f), *input, *world);
-    SdlInput::handle(finger(SDL_FINGERUP, 9, 0.3f, 0.8f), *input, *world);
+    sdl.handle(finger(SDL_FINGERDOWN, 9, 0.25f, 0.75f), *input, *world);
+    sdl.handle(finger(SDL_FINGERMOTION, 9, 0.3f, 0.8f), *input, *world);
+    sdl.handle(finger(SDL_FINGERUP, 9, 0.3f, 0.8f), *input, *world);
     frame();
     EXPECT_TRUE(seen.back().touchDown && seen.back().secondDown && seen.back().secondHeld);
     EXPECT_EQ(seen.back().secondAt, Vec2(135, 720));
@@ -286,12 +288,12 @@ TEST_F(InputFrames, ASecondFingerIsATouchOfItsOwnThatLeavesThePointerAlone) {
     EXPECT_EQ(seen.back().secondAt, Vec2(162, 768));
 
     // The second finger held, the first lifts: the next finger down is the pointer again.
-    SdlInput::handle(finger(SDL_FINGERDOWN, 9, 0.1f, 0.1f), *input, *world);
+    sdl.handle(finger(SDL_FINGERDOWN, 9, 0.1f, 0.1f), *input, *world);
     frame();
-    SdlInput::handle(finger(SDL_FINGERUP, 7, 0.5f, 0.5f), *input, *world);
+    sdl.handle(finger(SDL_FINGERUP, 7, 0.5f, 0.5f), *input, *world);
     frame();
     EXPECT_TRUE(last().up && seen.back().secondHeld);
-    SdlInput::handle(finger(SDL_FINGERDOWN, 11, 0.9f, 0.9f), *input, *world);
+    sdl.handle(finger(SDL_FINGERDOWN, 11, 0.9f, 0.9f), *input, *world);
     frame();
     EXPECT_TRUE(last().down && !seen.back().secondDown);
     EXPECT_EQ(last().at, Vec2(486, 864));
@@ -300,7 +302,6 @@ TEST_F(InputFrames, ASecondFingerIsATouchOfItsOwnThatLeavesThePointerAlone) {
     input->releaseAll();
     frame();
     EXPECT_FALSE(seen.back().secondHeld || last().held);
-    SdlInput::shutdown();  // the platform's finger table is shared by the process
 }
 
 TEST_F(InputFrames, InputFedWhileAFrameRunsShowsFromTheNextFrame) {
