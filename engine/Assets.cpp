@@ -116,8 +116,17 @@ bool Assets::isInside(const std::string& normalized) {
 
 std::string Assets::unreadable(const std::string& normalized) const {
     if (!isInside(normalized)) return "outside the assets folder";
+    {
+        std::lock_guard lock(readableMutex_);
+        if (readable_.count(normalized)) return {};
+    }
     if (std::string why = unreadableReason(resolve(normalized)); !why.empty()) return why;
-    return leadsOutside(normalized);
+    std::string why = leadsOutside(normalized);
+    if (why.empty()) {
+        std::lock_guard lock(readableMutex_);
+        readable_.insert(normalized);
+    }
+    return why;
 }
 
 std::string Assets::leadsOutside(const std::string& normalized) const {
@@ -333,6 +342,8 @@ void Assets::clearCache() {
     scenesRead_ = false;
     layers_.clear();
     layersRead_ = false;
+    std::lock_guard lock(readableMutex_);
+    readable_.clear();
 }
 
 } // namespace engine

@@ -10,9 +10,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace engine {
@@ -88,7 +90,9 @@ public:
     /// Why the file at a normalised path would not be read, or "" when it can be: "outside the
     /// assets folder" (by its name, or because a link on its way leads there), or a reason of
     /// unreadableReason ("not found", "a folder, not a file"...). Every file the data names is
-    /// looked at through this before it is read.
+    /// looked at through this before it is read. A path found readable is remembered until
+    /// clearCache(): every spawn of a template asks again for its files, and following links is
+    /// a system call for each part of the path (in the browser, a call out to JavaScript).
     std::string unreadable(const std::string& normalized) const;
     /// "outside the assets folder (a link to <real path>)" when the file at a normalised path
     /// (inside by its name) is really elsewhere once its links are followed, else "" (a missing
@@ -141,6 +145,8 @@ private:
     bool scenesRead_ = false;
     std::vector<std::string> layers_;
     bool layersRead_ = false;
+    mutable std::mutex readableMutex_;
+    mutable std::unordered_set<std::string> readable_;  ///< paths unreadable() passed
     mutable LiveLists caches_;  // last: gone first, before the files its entries came from
 };
 

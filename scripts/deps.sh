@@ -16,18 +16,20 @@ PACKAGES=(
 )
 # --test: the test suite's tools. --balance: the balance report's plotting. --web: what
 # scripts/web needs to build the browser version (emscripten; tcl and dpkg-dev for Debian's
-# source packages). --web-test: --web and what the browser stage of scripts/test needs
-# (chromium; npm for puppeteer-core, when node has none). --clickhouse: the collector's
-# ClickHouse (about 10 MB to download). --collector-bench: that and wrk.
+# source packages; fonttools to cut the page's font down). --web-test: --web and what the
+# browser stage of scripts/test needs (chromium; npm for puppeteer-core, when node has none).
+# --clickhouse: the collector's ClickHouse (about 10 MB to download). --collector-bench: that
+# and wrk. --sounds: the encoder scripts/make-sounds writes the sounds with.
 for flag in "$@"; do
   case "$flag" in
     --test) PACKAGES+=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth clang libclang-rt-14-dev clickhouse-server) ;;
     --clickhouse) PACKAGES+=(clickhouse-server) ;;
     --collector-bench) PACKAGES+=(clickhouse-server wrk) ;;
     --balance) PACKAGES+=(python3 python3-matplotlib) ;;
-    --web) PACKAGES+=(emscripten tcl dpkg-dev python3) ;;
+    --sounds) PACKAGES+=(python3 vorbis-tools) ;;
+    --web) PACKAGES+=(emscripten tcl dpkg-dev python3 fonttools) ;;
     --web-test)
-      PACKAGES+=(emscripten tcl dpkg-dev python3 chromium)
+      PACKAGES+=(emscripten tcl dpkg-dev python3 fonttools chromium)
       command -v npm > /dev/null || PACKAGES+=(npm)
       ;;
     *) echo "deps.sh: unknown flag $flag" >&2; exit 2 ;;

@@ -54,19 +54,55 @@ void watchPlay() {
     }
 }
 
-void runFrame(void*) {
-    if (gApp->frame()) {
-        engine::web::frameShown();
-        watchPlay();
-        return;
-    }
+// A headless bench draws nothing, so it need not wait for the browser's animation frames: it
+// runs frames for a slice of each one and times the slice as a whole, since the browser's clock
+// is coarse (0.1 ms) next to a frame.
+bool gBatch = false;
+double gBatchMs = 0;
+std::uint64_t gBatchFrames = 0;
+constexpr double kSliceMs = 12;
+
+void endRun() {
     emscripten_cancel_main_loop();
     engine::web::stopWatching();
     const int code = gApp->exitCode();
     gApp.reset();  // closes the recording
     if (gWatch.fighting) engine::web::fightChanged(false);
     if (!gRecordingFile.empty()) engine::web::offerDownload(gRecordingFile, "ironroad.replay");
+    if (gBatch && gBatchFrames > 0)
+        std::printf("bench whole run: %llu frames in %.1f ms, %.4f ms a frame\n", static_cast<unsigned long long>(gBatchFrames),
+                    gBatchMs, gBatchMs / static_cast<double>(gBatchFrames));
     engine::web::runEnded(code);
+}
+
+void runFrame(void*) {
+    if (!gBatch) {
+        if (gApp->frame()) {
+            engine::web::frameShown();
+            watchPlay();
+            return;
+        }
+        return endRun();
+    }
+    const double start = emscripten_get_now();
+    double now = start;
+    bool goOn = true;
+    while (now - start < kSliceMs) {
+        // The last call also tears the run down: it is left out.
+        if (!gApp->frame()) {
+            goOn = false;
+            break;
+        }
+        ++gBatchFrames;
+        now = emscripten_get_now();
+    }
+    gBatchMs += now - start;
+    if (goOn) {
+        engine::web::frameShown();
+        watchPlay();
+        return;
+    }
+    endRun();
 }
 
 } // namespace
@@ -104,6 +140,7 @@ int main() {
         return ironroad::Application::kDone;
     }
     gRecordingFile = parsed.options.recordFile.string();
+    gBatch = parsed.options.headless && parsed.options.bench;
     gApp = std::make_unique<ironroad::Application>(std::move(parsed.options));
     if (!gApp->start()) {
         const int code = gApp->exitCode();

@@ -56,6 +56,18 @@ endforeach()
 # The shim folder must come before emscripten's own headers for <coroutine>.
 include_directories(BEFORE SYSTEM "${CMAKE_CURRENT_LIST_DIR}/include")
 # The shim brings the experimental coroutine names into std, which clang 14 warns about.
-add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
-add_link_options(-fexceptions)
+add_compile_options(-Wno-deprecated-experimental-coroutine)
+# The browser's own exceptions: emscripten's JavaScript form (-fexceptions) sends every call that
+# may throw through a JavaScript wrapper, which costs the frame several times over.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
+# The page's code is built for size (the download is the phone's first wait); the link
+# optimises the whole module again, the libraries' code included.
+set(IRONROAD_WEB_OPT "-Os" CACHE STRING "Optimisation of the browser build's code and link")
+set(CMAKE_CXX_FLAGS_RELEASE "${IRONROAD_WEB_OPT} -DNDEBUG")
+set(CMAKE_C_FLAGS_RELEASE "${IRONROAD_WEB_OPT} -DNDEBUG")
+add_link_options(${IRONROAD_WEB_OPT})
 add_compile_definitions(IRONROAD_GLES IRONROAD_SINGLE_THREAD)
+# Built for size, the compiler would call glm's small operators rather than inline them, and
+# they are most of the frame's vector arithmetic.
+add_compile_definitions(GLM_FORCE_INLINE)

@@ -123,7 +123,7 @@ public:
     const std::vector<Total>& totals() const { return totals_; }
     void clearRecord();
     /// One line per sound played, in the order first played:
-    /// "sound: sounds/fire.wav played 412 times, frames 310 to 1980" ("1 time" for one).
+    /// "sound: sounds/fire.ogg played 412 times, frames 310 to 1980" ("1 time" for one).
     std::vector<std::string> summary() const;
     int activeVoices() const;
 

@@ -6,6 +6,11 @@
 
 #include <SDL.h>
 
+// The desktop links Debian's libstb, which holds the decoder; the browser build compiles it in
+// engine/platform/web/StbImplementations.cpp.
+#define STB_VORBIS_HEADER_ONLY
+#include <stb_vorbis.h>
+
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -53,6 +58,91 @@ void checkClipLength(const std::filesystem::path& path, std::ifstream& in, std::
     if (frames > kMaxClipFrames) throw tooLong(path, frames);
 }
 
+// Whether the comment header's lengths fit in the file. stb_vorbis trusts them: a count it
+// cannot allocate leaves it walking a list it never made when it gives up (a crash, or a free of
+// garbage). A valid file always passes, since its lengths count bytes the file holds.
+bool plausibleComments(const std::string& bytes) {
+    const std::size_t at = bytes.find(std::string("\x03vorbis", 7));
+    if (at == std::string::npos) return true;  // no comment header: stb_vorbis refuses the file itself
+    std::size_t p = at + 7;
+    auto take32 = [&](std::uint64_t& out) {
+        if (bytes.size() - p < 4) return false;
+        out = le32(reinterpret_cast<const unsigned char*>(bytes.data()) + p);
+        p += 4;
+        return true;
+    };
+    std::uint64_t length = 0, count = 0;
+    if (!take32(length) || length > bytes.size() - p) return false;
+    p += static_cast<std::size_t>(length);
+    if (!take32(count) || count > (bytes.size() - p) / 4) return false;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (!take32(length) || length > bytes.size() - p) return false;
+        p += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
+// An Ogg Vorbis stream opened from memory, closed on every path.
+struct VorbisStream {
+    stb_vorbis* v = nullptr;
+    VorbisStream(const std::string& bytes, const std::filesystem::path& path) {
+        if (!plausibleComments(bytes)) throw std::runtime_error(path.string() + ": not an Ogg Vorbis stream (a damaged comment header)");
+        int error = 0;
+        v = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()), &error, nullptr);
+        if (!v) throw std::runtime_error(path.string() + ": not an Ogg Vorbis stream (decoder error " + std::to_string(error) + ")");
+    }
+    ~VorbisStream() { stb_vorbis_close(v); }
+    VorbisStream(const VorbisStream&) = delete;
+    VorbisStream& operator=(const VorbisStream&) = delete;
+};
+
+// An Ogg Vorbis file's promise, from its headers and its last page (no audio decoded): a rate,
+// at least one frame, at most kMaxClipFrames. Returns the rate.
+int checkVorbisHeader(const std::filesystem::path& path) {
+    const std::string file = readFileBytes(path);
+    VorbisStream s(file, path);
+    const stb_vorbis_info info = stb_vorbis_get_info(s.v);
+    if (info.sample_rate == 0 || info.channels <= 0) throw std::runtime_error(path.string() + ": no sound in the file");
+    const std::uint64_t frames = stb_vorbis_stream_length_in_samples(s.v);
+    if (frames == 0) throw std::runtime_error(path.string() + ": no sound in the file");
+    if (frames > kMaxClipFrames) throw tooLong(path, frames);
+    return static_cast<int>(info.sample_rate);
+}
+
+// Decodes to mono float (the channels averaged, as the WAV path's converter does), held to full
+// scale: the codec rings past it on hard transients (a crash made at 0.95 decodes to peaks of
+// 1.7), which a WAV's samples never do.
+std::vector<float> decodeVorbis(const std::filesystem::path& path, int& rate) {
+    const std::string file = readFileBytes(path);
+    VorbisStream s(file, path);
+    const stb_vorbis_info info = stb_vorbis_get_info(s.v);
+    if (info.sample_rate == 0 || info.channels <= 0) throw std::runtime_error(path.string() + ": no sound in the file");
+    std::vector<float> samples;
+    samples.reserve(std::min<std::uint64_t>(stb_vorbis_stream_length_in_samples(s.v), kMaxClipFrames));
+    for (;;) {
+        int channels = 0;
+        float** out = nullptr;
+        const int n = stb_vorbis_get_frame_float(s.v, &channels, &out);
+        if (n <= 0) break;
+        if (samples.size() + static_cast<std::size_t>(n) > kMaxClipFrames) throw tooLong(path, samples.size() + static_cast<std::size_t>(n));
+        const float scale = 1.0f / static_cast<float>(channels);
+        for (int i = 0; i < n; ++i) {
+            float sum = 0;
+            for (int c = 0; c < channels; ++c) sum += out[c][i];
+            samples.push_back(std::clamp(sum * scale, -1.0f, 1.0f));
+        }
+    }
+    if (samples.empty()) throw std::runtime_error(path.string() + ": no sound in the file");
+    rate = static_cast<int>(info.sample_rate);
+    return samples;
+}
+
+bool isOgg(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char magic[4] = {};
+    return in.read(magic, sizeof magic) && std::memcmp(magic, "OggS", 4) == 0;
+}
+
 // The header's promise, checked without decoding: RIFF/WAVE, a format SDL decodes, a rate, and
 // at least one whole frame of data. Returns the rate.
 int checkWavHeader(const std::filesystem::path& path) {
@@ -61,7 +151,7 @@ int checkWavHeader(const std::filesystem::path& path) {
     if (!in) throw fail("unreadable");
     unsigned char riff[12];
     if (!in.read(reinterpret_cast<char*>(riff), sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
-        throw fail("not a WAV file");
+        throw fail("not a WAV or Ogg Vorbis file");
     int rate = 0;
     std::uint16_t tag = 0, channels = 0, blockAlign = 0;
     for (;;) {
@@ -196,7 +286,7 @@ void AudioClip::decode() const {
     std::call_once(once_, [this] {
         try {
             int rate = rate_;
-            samples_ = decodeWav(path_, rate);
+            samples_ = isOgg(path_) ? decodeVorbis(path_, rate) : decodeWav(path_, rate);
         } catch (const std::exception& e) {
             // Loading checked the header, so this is a damaged body: silence rather than a
             // failure in the middle of play.
@@ -215,7 +305,7 @@ std::shared_ptr<const AudioClip> AudioClipLibrary::load(const std::filesystem::p
         std::lock_guard lock(lib.mutex);
         if (auto it = lib.clips.find(key); it != lib.clips.end()) return it->second;
     }
-    const int rate = checkWavHeader(key);
+    const int rate = isOgg(key) ? checkVorbisHeader(key) : checkWavHeader(key);
     std::shared_ptr<const AudioClip> clip(new AudioClip(AudioClip::FromFile{}, name, key, rate));
     std::lock_guard lock(lib.mutex);
     auto [it, added] = lib.clips.emplace(key, clip);

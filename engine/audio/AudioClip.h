@@ -1,8 +1,9 @@
 #pragma once
-// A sound's samples: mono float at the file's own rate, decoded from a WAV file (SDL_LoadWAV,
-// then converted to float mono with SDL's converter) and shared by every reference to the same
-// file. The mixer resamples while it plays (it has to anyway, for pitch), which keeps loops
-// seamless across their end.
+// A sound's samples: mono float at the file's own rate, decoded from an Ogg Vorbis file (the
+// shipped form: stb_vorbis, channels averaged) or a WAV file (SDL_LoadWAV, then converted to
+// float mono with SDL's converter), told apart by their first bytes, and shared by every
+// reference to the same file. The mixer resamples while it plays (it has to anyway, for pitch),
+// which keeps loops seamless across their end.
 //
 // Loading a file reads and checks its header only; the samples are decoded once, when first
 // asked for (samples(), frames(), peak(), decode()), or ahead of need on a worker thread once
@@ -82,10 +83,10 @@ public:
     /// The library of an assets folder (its world's), made on first use.
     static AudioClipLibrary& of(const Assets& assets);
 
-    /// Checks a WAV file's header (or finds its clip among those loaded); `name` is how records
-    /// and messages call it (the authored path). Throws std::runtime_error naming the file and
-    /// what is wrong: not a WAV file, an unknown sample format, no samples, more than
-    /// kMaxClipFrames frames.
+    /// Checks a sound file's header (or finds its clip among those loaded); `name` is how
+    /// records and messages call it (the authored path). Throws std::runtime_error naming the
+    /// file and what is wrong: neither WAV nor Ogg Vorbis, a damaged Ogg stream, an unknown
+    /// sample format, no samples, more than kMaxClipFrames frames.
     std::shared_ptr<const AudioClip> load(const std::filesystem::path& fullPath, const std::string& name);
 
     /// Every clip loaded, before or after this call, is decoded on a worker thread, one after

@@ -6,9 +6,9 @@
 // motion lowers the note too; it is eased toward over about a tenth of a second. Speed 0 plays
 // at minPitch and idleVolume, speedAtMaxPitch and above at maxPitch and full volume, linearly
 // in between (both times the sound's own pitch and volume).
-// Authored: {"class": "LoopSound", "sound": "sounds/engine_loop.wav", "pitchFromSpeed": true,
+// Authored: {"class": "LoopSound", "sound": "sounds/engine_loop.ogg", "pitchFromSpeed": true,
 //            "speedAtMaxPitch": 40, "minPitch": 0.8, "maxPitch": 1.5, "idleVolume": 0.6}
-//           {"class": "LoopSound", "sound": {"sound": "sounds/music_dust.wav", "volume": 1}, "music": true}
+//           {"class": "LoopSound", "sound": {"sound": "sounds/music_dust.ogg", "volume": 1}, "music": true}
 
 #include "engine/Component.h"
 #include "engine/Math.h"

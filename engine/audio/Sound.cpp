@@ -50,12 +50,12 @@ void FieldCodec<Sound>::read(Sound& out, const nlohmann::json& v, LoadContext& c
         if (!v.contains("sound")) ctx.fail("a sound object with a \"sound\" file path");
         file = &v.at("sound");
     }
-    if (!file->is_string()) ctx.fail("a WAV file path (a string), {\"sound\": path, ...} or null");
+    if (!file->is_string()) ctx.fail("a sound file path (a string), {\"sound\": path, ...} or null");
     Sound s;
     try {
         s = Sound::load(ctx.assets(), file->get<std::string>());
     } catch (const std::exception& e) {
-        ctx.fail(std::string("a readable WAV file inside the assets folder (") + e.what() + ")");
+        ctx.fail(std::string("a readable sound file inside the assets folder (") + e.what() + ")");
     }
     if (v.is_object()) {
         if (v.contains("volume")) readRange(s.volume, v.at("volume"), ctx, "volume", 0, 4);

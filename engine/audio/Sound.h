@@ -1,12 +1,12 @@
 #pragma once
-// An authored reference to a sound: a WAV file under the assets folder (sounds/...), whose
+// An authored reference to a sound: an Ogg Vorbis or WAV file under the assets folder (sounds/...), whose
 // header is checked when the scene or template is loaded, so that a missing or broken file
 // fails the load with one line naming it (the samples are decoded when first needed: see
 // AudioClip), plus how loud and how high it plays.
 //
 // Authored forms:
-//   "sounds/fire.wav"
-//   {"sound": "sounds/fire.wav", "volume": 0.6, "pitch": 1, "pitchVariation": 0.05}
+//   "sounds/fire.ogg"
+//   {"sound": "sounds/fire.ogg", "volume": 0.6, "pitch": 1, "pitchVariation": 0.05}
 //   null                                          (no sound: playing it does nothing)
 // volume 0..4 (1: as recorded), pitch 0.25..4 (2: an octave up), pitchVariation 0..0.5: each
 // play is pitched by a factor drawn from [1 - v, 1 + v] (the audio layer's own generator, so

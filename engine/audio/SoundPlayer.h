@@ -3,7 +3,7 @@
 // appears) and whenever Play() is called (by code, or a button naming the method).
 // It is panned by where its object shows on screen, unless `panned` is false (a sound that
 // belongs to no place, such as a screen's own).
-// Authored: {"class": "SoundPlayer", "sound": "sounds/hit.wav", "playOnCreate": true}.
+// Authored: {"class": "SoundPlayer", "sound": "sounds/hit.ogg", "playOnCreate": true}.
 
 #include "engine/Component.h"
 #include "engine/audio/Sound.h"

@@ -35,6 +35,7 @@ std::unique_ptr<Font> Font::load(const std::filesystem::path& ttf, float bakePix
 
     std::unique_ptr<Font> font(new Font());
     font->bakeSize_ = bakePixelSize;
+    // The browser build ships only these glyphs (cmake/web/WebPage.cmake cuts the font to them).
     constexpr int kFirst = 32, kCount = 224;
     std::vector<stbtt_bakedchar> baked(kCount);
     std::vector<unsigned char> coverage;

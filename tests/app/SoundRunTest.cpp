@@ -98,20 +98,20 @@ TEST_F(SoundRunTest, TheRecordListsEveryEffectOfAWinALossAndADodge) {
     };
     const Expect expected[] = {
         {bot,
-         {"sounds/music_dust.wav", "sounds/engine_loop.wav", "sounds/fire.wav", "sounds/hit.wav", "sounds/plate_break.wav",
-          "sounds/enemy_wrecked.wav", "sounds/victory.wav", "sounds/ui_press.wav"}},
-        {lost, {"sounds/music_dust.wav", "sounds/engine_loop.wav", "sounds/slowmo_in.wav", "sounds/loss.wav", "sounds/truck_crash.wav"}},
-        {held, {"sounds/slowmo_in.wav", "sounds/dodge_whoosh.wav"}},
+         {"sounds/music_dust.ogg", "sounds/engine_loop.ogg", "sounds/fire.ogg", "sounds/hit.ogg", "sounds/plate_break.ogg",
+          "sounds/enemy_wrecked.ogg", "sounds/victory.ogg", "sounds/ui_press.ogg"}},
+        {lost, {"sounds/music_dust.ogg", "sounds/engine_loop.ogg", "sounds/slowmo_in.ogg", "sounds/loss.ogg", "sounds/truck_crash.ogg"}},
+        {held, {"sounds/slowmo_in.ogg", "sounds/dodge_whoosh.ogg"}},
     };
     for (const Expect& e : expected)
         for (const std::string& sound : e.sounds) EXPECT_GT(e.run.played.count(sound), 0u) << sound << " missing\n" << e.run.summary();
 
-    EXPECT_GT(bot.played.at("sounds/fire.wav"), 50) << "a rattle per shot";
-    EXPECT_EQ(lost.played.count("sounds/fire.wav"), 0u) << "nobody fired";
-    EXPECT_EQ(lost.played.count("sounds/victory.wav"), 0u);
-    EXPECT_EQ(lost.played.at("sounds/loss.wav"), 1);
-    EXPECT_EQ(held.played.at("sounds/dodge_whoosh.wav"), held.played.at("sounds/slowmo_in.wav")) << "every window was dodged";
-    EXPECT_EQ(held.played.count("sounds/loss.wav"), 0u);
+    EXPECT_GT(bot.played.at("sounds/fire.ogg"), 50) << "a rattle per shot";
+    EXPECT_EQ(lost.played.count("sounds/fire.ogg"), 0u) << "nobody fired";
+    EXPECT_EQ(lost.played.count("sounds/victory.ogg"), 0u);
+    EXPECT_EQ(lost.played.at("sounds/loss.ogg"), 1);
+    EXPECT_EQ(held.played.at("sounds/dodge_whoosh.ogg"), held.played.at("sounds/slowmo_in.ogg")) << "every window was dodged";
+    EXPECT_EQ(held.played.count("sounds/loss.ogg"), 0u);
 }
 
 // The bot fights on through the layouts: each level's start plays its layout's family music
@@ -124,14 +124,14 @@ TEST_F(SoundRunTest, EachLayoutPlaysItsFamilysMusic) {
     for (std::string line; std::getline(lines, line);)
         if (const std::size_t at = line.find("level result: layout "); at != std::string::npos) reached.insert(std::atoi(line.c_str() + at + 21));
     ASSERT_TRUE(reached.count(3)) << "the bot reaches the fourth layout\n" << bot.summary();
-    EXPECT_GE(bot.played.count("sounds/music_dust.wav"), 1u);
-    EXPECT_GE(bot.played.count("sounds/music_night.wav"), 1u);
+    EXPECT_GE(bot.played.count("sounds/music_dust.ogg"), 1u);
+    EXPECT_GE(bot.played.count("sounds/music_night.ogg"), 1u);
     if (reached.count(5)) {
-        EXPECT_GE(bot.played.count("sounds/music_heat.wav"), 1u);
+        EXPECT_GE(bot.played.count("sounds/music_heat.ogg"), 1u);
     }
     for (const auto& [file, times] : bot.played) {
         if (file.find("music") == std::string::npos) continue;
-        EXPECT_TRUE(file == "sounds/music_dust.wav" || file == "sounds/music_night.wav" || file == "sounds/music_heat.wav") << file;
+        EXPECT_TRUE(file == "sounds/music_dust.ogg" || file == "sounds/music_night.ogg" || file == "sounds/music_heat.ogg") << file;
     }
 }
 
@@ -162,7 +162,7 @@ TEST_F(SoundRunTest, TheDiskDriversMixOfAFightIsHeardAndSilentWithSoundOff) {
         const GameRun r = play(c.name, "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + quote(out.string()), "--autoplay --seed 1 --frames 1500");
         ASSERT_EQ(r.code, 0) << c.name << "\n" << r.summary();
         EXPECT_NE(r.err.find("Audio: playing through disk"), std::string::npos) << r.summary();
-        EXPECT_GT(r.played.count("sounds/fire.wav"), 0u) << "the record is kept whether heard or not";
+        EXPECT_GT(r.played.count("sounds/fire.ogg"), 0u) << "the record is kept whether heard or not";
 
         const std::vector<float> mixed = samples(out);
         ASSERT_GT(mixed.size(), 2048u) << c.name << ": the device wrote almost nothing";

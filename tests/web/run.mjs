@@ -630,7 +630,7 @@ try {
   const slow = await firstFrames({ download: 9e6 / 8, upload: 9e6 / 8, latency: 60 });
   firstServer.kill();
 
-  // Figures for bench/README.md.
+  // Figures for bench/README.md, against their goals.
   const size = (f) => fs.statSync(path.join(pageDir, f)).size;
   const gz = (f) => zlib.gzipSync(fs.readFileSync(path.join(pageDir, f)), { level: 9 }).length;
   const kb = (n) => (n / 1024).toFixed(0) + " KiB";
@@ -639,6 +639,21 @@ try {
   console.log(`first frame on loopback: median ${median(loopback)} ms of 5 fresh loads (goal 500 ms): ${loopback.join(", ")}`);
   console.log(`first frame on 9 Mbps / 60 ms: median ${median(slow)} ms of 5 fresh loads (goal 3000 ms): ${slow.join(", ")}`);
   console.log(`frame rate in a fight at 390x844, ratio 3 (drawn at ${backing.join("x")}): ${fps.toFixed(1)} fps (goal 60)`);
+  // Every file the page serves (the compressed copies are other forms of the same files).
+  const pageFiles = [];
+  const walk = (dir) => {
+    for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
+      const full = path.join(dir, e.name);
+      if (e.isDirectory()) walk(full);
+      else if (!/\.(gz|br)$/.test(e.name)) pageFiles.push(path.relative(pageDir, full));
+    }
+  };
+  walk(pageDir);
+  const total = pageFiles.reduce((sum, f) => sum + gz(f), 0);
+  console.log(`size of the page: ${(total / 1e6).toFixed(2)} MB with gzip -9 of its ${pageFiles.length} files (goal: at most 1.5 MB)`);
+  // A phone's first visit downloads all of it: the size is a limit, unlike the timings.
+  check("the page's files come to at most 1.5 MB with gzip -9", total <= 1.5e6, `${total} bytes`);
+  console.log(`first frame: ${Math.round(first.times.firstFrame)} ms after the navigation began (data file in ${Math.round(first.times.dataLoaded)} ms)`);
 } catch (e) {
   check("the browser stage ran to its end", false, String(e && e.stack || e));
 } finally {

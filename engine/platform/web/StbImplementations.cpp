@@ -6,3 +6,4 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 #include <stb_truetype.h>
+#include <stb_vorbis.h>

@@ -1,10 +1,11 @@
 // The audio module in a test world, with no device: sound fields read from data (and their
-// faults named), WAV files decoded to the mixer's form only when mixed (or ahead, on a worker), the record of what was played, the
+// faults named), Ogg Vorbis and WAV files decoded to the mixer's form only when mixed (or ahead, on a worker), the record of what was played, the
 // stored sound and music switches, the engine loop's pitch following its object's speed, and
 // a button's click sound; and none of it allocates once warm.
 
 #include "../core/AllocationCount.h"
 
+#include "engine/FileRead.h"
 #include "engine/World.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
@@ -119,6 +120,74 @@ TEST_F(AudioTest, WavFilesOfOtherFormatsBecomeMonoFloat) {
     EXPECT_NEAR(clip->samples()[39999], 1.0f, 1e-3f);
 }
 
+TEST_F(AudioTest, TheShippedOggSoundsDecodeWholeAtTheirRateAndLevel) {
+    // Every file make-sounds writes: the rate from the stream's header, the whole length (a
+    // decoder that dropped the last page or kept the encoder's padding would change a loop's
+    // length and its seam), and the level it was made at (a scaling fault shows here).
+    struct Case {
+        const char* file;
+        int rate;
+        double seconds;
+        float peak;
+    };
+    const Case cases[] = {
+        {"fire.ogg", 22050, 0.12, 0.85f},        {"engine_loop.ogg", 22050, 1.0, 0.6f},
+        {"ui_press.ogg", 22050, 0.06, 0.6f},     {"truck_crash.ogg", 22050, 1.7, 0.95f},
+        {"music_dust.ogg", 16000, 32.0, 0.8f},   {"music_night.ogg", 16000, 32.0, 0.93f},
+        {"music_heat.ogg", 16000, 32.0, 0.72f},
+    };
+    const std::filesystem::path dir = std::filesystem::path(IRONROAD_SOURCE_DIR) / "assets" / "sounds";
+    for (const Case& c : cases) {
+        const auto clip = AudioClipLibrary::of(t->assets()).load(dir / c.file, c.file);
+        EXPECT_EQ(clip->rate(), c.rate) << c.file;
+        EXPECT_NEAR(clip->seconds(), c.seconds, 0.01) << c.file;
+        EXPECT_NEAR(clip->peak(), c.peak, 0.1f) << c.file;
+        EXPECT_GT(clip->frames(), 1u) << c.file << " decoded, not the silent stand-in";
+    }
+    // The loop's seam: its end runs into its start without a jump larger than the tune's own.
+    const auto loop = AudioClipLibrary::of(t->assets()).load(dir / "engine_loop.ogg", "engine_loop.ogg");
+    float steepest = 0;
+    for (std::uint32_t i = 1; i < loop->frames(); ++i) steepest = std::max(steepest, std::fabs(loop->samples()[i] - loop->samples()[i - 1]));
+    EXPECT_LE(std::fabs(loop->samples()[0] - loop->samples()[loop->frames() - 1]), steepest * 1.5f);
+}
+
+TEST_F(AudioTest, ADamagedOggFileIsRefusedAtLoadOrPlaysWhatItHolds) {
+    const std::filesystem::path dir = std::filesystem::path(IRONROAD_SOURCE_DIR) / "assets" / "sounds";
+    const std::string whole = readFileBytes(dir / "music_night.ogg");
+    // Its headers but no audio pages: nothing to play, said at load.
+    t.writeFile("sounds/headers.ogg", whole.substr(0, whole.find("OggS", whole.find("OggS", 1) + 1)));
+    // "OggS" then noise: not a stream.
+    t.writeFile("sounds/noise.ogg", "OggS" + std::string(200, '\x5a'));
+    // A comment count no file could hold (the decoder would allocate for it, fail, and then walk
+    // the list it never made), and a comment longer than the file.
+    std::string forged = whole;
+    const std::size_t comments = forged.find("\x03vorbis");
+    ASSERT_NE(comments, std::string::npos);
+    const std::size_t vendor = static_cast<unsigned char>(forged[comments + 7]) | static_cast<unsigned char>(forged[comments + 8]) << 8;
+    std::string count = forged;
+    count.replace(comments + 11 + vendor, 4, "\xff\xff\xff\x7f");
+    t.writeFile("sounds/count.ogg", count);
+    std::string longComment = forged;
+    longComment.replace(comments + 7, 4, "\x00\x00\x00\x7f");
+    t.writeFile("sounds/vendor.ogg", longComment);
+    for (const char* file : {"sounds/headers.ogg", "sounds/noise.ogg", "sounds/count.ogg", "sounds/vendor.ogg"}) {
+        try {
+            t.loadInline(playerScene(file), "scene.json");
+            ADD_FAILURE() << "loaded " << file;
+        } catch (const LoadError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(file), std::string::npos) << what;
+            EXPECT_TRUE(what.find("no sound in the file") != std::string::npos || what.find("not an Ogg Vorbis stream") != std::string::npos) << what;
+        }
+    }
+    // Cut in the middle (a download that stopped): the frames before the cut play.
+    const auto cut = t.writeFile("sounds/cut.ogg", whole.substr(0, whole.size() / 2));
+    const auto clip = AudioClipLibrary::of(t->assets()).load(cut, "sounds/cut.ogg");
+    EXPECT_GT(clip->seconds(), 8.0);
+    EXPECT_LT(clip->seconds(), 24.0);
+    EXPECT_GT(clip->peak(), 0.2f);
+}
+
 TEST_F(AudioTest, AClipLongerThanTheLimitIsRefusedFromItsHeaderNamingTheFile) {
     // 8-bit mono, one byte a frame; the body is a sparse file of zeros (silence), not decoded.
     auto sized = [&](const std::string& name, std::uint64_t frames) {
@@ -209,14 +278,14 @@ TEST_F(AudioTest, FaultsInSoundFieldsNameTheFileTheObjectAndTheField) {
     };
     const Case cases[] = {
         {"sounds/missing.wav", "'sounds/missing.wav': not found"},
-        {"sounds/notes.wav", "not a WAV file"},
+        {"sounds/notes.wav", "not a WAV or Ogg Vorbis file"},
         {"sounds/mp3.wav", "an unsupported sample format (85)"},
         {"sounds/nodata.wav", "no sound in the file"},
         {"sounds/empty.wav", "no sound in the file"},
         {"../outside.wav", "outside the assets folder"},
         {"/etc/passwd", "outside the assets folder"},
         {"sounds/linked.wav", "outside the assets folder (a link to "},
-        {5, "a WAV file path"},
+        {5, "a sound file path"},
         {{{"volume", 1}}, "\"sound\" file path"},
         {{{"sound", "sounds/tone.wav"}, {"loud", 1}}, "one of the keys"},
         {{{"sound", "sounds/tone.wav"}, {"volume", 9}}, "from 0 to 4"},

@@ -238,6 +238,23 @@ TEST_F(Loader, DataFilesAreReadOnlyWhenTheyAreRegularFilesOfAtMost64MiB) {
     }
 }
 
+TEST_F(Loader, AFileFoundReadableIsLookedAtAgainOnlyAfterTheCacheIsCleared) {
+    Assets& assets = t->assets();
+    t.writeFile("templates/box.json", R"({"name": "Box"})");
+    EXPECT_EQ(assets.unreadable("templates/box.json"), "");
+    // Swapped for a link that leads outside: the cached answer stands (the parsed template is
+    // cached too), and a cleared cache looks at the file again.
+    std::filesystem::remove(t.assetsDir() / "templates/box.json");
+    std::filesystem::create_symlink(t.writeFile("../box.json", R"({"name": "Box"})"), t.assetsDir() / "templates/box.json");
+    EXPECT_EQ(assets.unreadable("templates/box.json"), "");
+    assets.clearCache();
+    EXPECT_NE(assets.unreadable("templates/box.json").find("outside the assets folder (a link to "), std::string::npos);
+    // What was not readable is never remembered: once the file is there, it is.
+    EXPECT_EQ(assets.unreadable("templates/later.json"), "not found");
+    t.writeFile("templates/later.json", "{}");
+    EXPECT_EQ(assets.unreadable("templates/later.json"), "");
+}
+
 TEST_F(Loader, CheckSceneIsADryRun) {
     t.loadInline(R"({"objects": [{"name": "Old"}]})");
     coretest::journal().clear();
