@@ -296,7 +296,7 @@ TEST(ValidateGameData, TheExecutableExitsOneAndPrintsTheFault) {
 // stream, and the shared one does not stand in for the tanker's.
 TEST(ValidateGameData, ANamedTemplatesFaultIsPrintedOnceAndHidesNoOtherFault) {
     GameDataCopy copy("nested");
-    fs::remove(copy.root() / "sounds/hit.wav");
+    fs::remove(copy.root() / "sounds/hit.ogg");
     copy.edit("templates/enemy_tanker.json", [](json& j) { componentOf(j, "Animator")["restBlendTime"] = "slow"; });
     std::string out, err;
     EXPECT_EQ(runValidate(copy.root(), out, &err), 1) << out;
