@@ -31,6 +31,8 @@
 #include "game/level/TriggerLevelComponent.h"
 #include "game/level/UIResultSystem.h"
 #include "game/level/FightHudSystem.h"
+#include "game/level/FightCameraSystem.h"
+#include "game/level/TargetMarkersSystem.h"
 #include "game/combat/WreckFeedback.h"
 
 namespace ironroad {
@@ -57,6 +59,8 @@ void registerGameTypes() {
     CameraControllsSystem::staticClass();
     UIResultSystem::staticClass();
     FightHudSystem::staticClass();
+    FightCameraSystem::staticClass();
+    TargetMarkersSystem::staticClass();
     LevelDATACompoent::staticClass();
     LayoutMusic::staticClass();
     // Combat.

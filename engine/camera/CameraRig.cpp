@@ -72,7 +72,7 @@ void CameraRig::lateFrame(World& world) {
 
     Vec3 pos = live->statePosition();
     Quat rot = live->stateRotation();
-    float fov = live->fieldOfView > 0 ? live->fieldOfView : cam->fieldOfView;
+    float fov = live->stateFieldOfView() > 0 ? live->stateFieldOfView() : cam->fieldOfView;
     if (blending()) {
         float s = smooth(blendDuration_ > 0 ? blendElapsed_ / blendDuration_ : 1.0f);
         pos = glm::mix(fromPosition_, pos, s);
@@ -85,7 +85,7 @@ void CameraRig::lateFrame(World& world) {
         rot = glm::normalize(rot * fromEuler(shake.rotation));
     }
     ct.setPositionAndRotation(pos, rot);
-    if (live->fieldOfView > 0 || blending()) cam->fieldOfView = fov;
+    if (live->stateFieldOfView() > 0 || blending()) cam->fieldOfView = fov;
 }
 
 } // namespace engine

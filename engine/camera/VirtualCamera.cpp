@@ -5,6 +5,7 @@
 #include "engine/camera/CameraNoise.h"
 #include "engine/World.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -19,6 +20,13 @@ void VirtualCamera::bind(ClassBuilder<VirtualCamera>& c) {
     c.field("lookAtDamping", &VirtualCamera::lookAtDamping);
     c.field("fieldOfView", &VirtualCamera::fieldOfView);
     c.field("blendTime", &VirtualCamera::blendTime);
+    c.field("frameTarget", &VirtualCamera::frameTarget);
+    c.field("frameOffset", &VirtualCamera::frameOffset);
+    c.field("frameSize", &VirtualCamera::frameSize);
+    c.field("frameWidth", &VirtualCamera::frameWidth);
+    c.field("frameScreenY", &VirtualCamera::frameScreenY);
+    c.field("minFieldOfView", &VirtualCamera::minFieldOfView);
+    c.field("maxFieldOfView", &VirtualCamera::maxFieldOfView);
 }
 
 VirtualCamera::~VirtualCamera() { leaveLiveList(); }
@@ -46,7 +54,16 @@ float dampFactor(float dt, float tau) {
     if (dt <= 0) return 0;
     return 1.0f - std::exp(-dt / tau);
 }
+constexpr float kDegrees = 57.29578f;
 } // namespace
+
+float VirtualCamera::framingFieldOfView(float distance, float aspect) const {
+    float lo = std::max(1.0f, minFieldOfView), hi = std::min(179.0f, std::max(lo, maxFieldOfView));
+    if (frameWidth <= 0 || distance <= 0 || aspect <= 0) return hi;
+    float halfWidthTan = frameSize / (2.0f * frameWidth * distance);
+    float fov = 2.0f * std::atan(halfWidthTan / aspect) * kDegrees;
+    return std::clamp(fov, lo, hi);
+}
 
 void VirtualCamera::updateState(float dt) {
     Transform& t = transform();
@@ -59,19 +76,33 @@ void VirtualCamera::updateState(float dt) {
     Vec3 pos = stateValid_ ? glm::mix(statePosition_, wantPos, dampFactor(dt, damping)) : wantPos;
 
     Quat wantRot = t.rotation();
-    if (SceneObject* target = lookAt.get()) {
+    float wantFov = fieldOfView;
+    if (SceneObject* framed = framing() ? frameTarget.get() : nullptr) {
+        Vec3 dir = framed->transform().position() + frameOffset - pos;
+        float distance = glm::length(dir);
+        if (distance > 1e-6f) {
+            wantFov = framingFieldOfView(distance, world().screen().aspect());
+            // Looking down by this angle lifts the point from the centre to frameScreenY.
+            float lift = (0.5f - frameScreenY) * 2.0f * std::tan(wantFov * 0.5f / kDegrees);
+            wantRot = lookRotation(dir / distance, kUp) * glm::angleAxis(std::atan(lift), kRight);
+        }
+    } else if (SceneObject* target = lookAt.get()) {
         Vec3 dir = target->transform().position() - pos;
         if (glm::dot(dir, dir) > 1e-12f) wantRot = lookRotation(glm::normalize(dir), kUp);
     }
-    Quat rot = stateValid_ ? glm::slerp(stateRotation_, wantRot, dampFactor(dt, lookAtDamping)) : wantRot;
-    rot = glm::normalize(rot);
+    float turn = stateValid_ ? dampFactor(dt, lookAtDamping) : 1.0f;
+    Quat rot = glm::normalize(glm::slerp(stateRotation_, wantRot, turn));
+    // A camera that keeps the main camera's view (<= 0) hands over no field of view to damp.
+    float fov = wantFov;
+    if (stateValid_ && wantFov > 0 && stateFieldOfView_ > 0) fov = stateFieldOfView_ + (wantFov - stateFieldOfView_) * turn;
 
     statePosition_ = pos;
     stateRotation_ = rot;
+    stateFieldOfView_ = fov;
     stateValid_ = true;
     // Only write when something drives the camera, so a camera that follows nothing keeps its
     // transform untouched (its parent may be moving it).
-    if (follow.alive() || lookAt.alive()) t.setPositionAndRotation(pos, rot);
+    if (follow.alive() || lookAt.alive() || framing()) t.setPositionAndRotation(pos, rot);
 }
 
 } // namespace engine

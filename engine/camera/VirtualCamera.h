@@ -11,6 +11,13 @@
 //   rotation: look-at target set: looking from the position at the target; else its own.
 // A camera that was off snaps to its pose on its first frame back (no damping from a stale
 // pose). Add a CameraNoise on the same object for a shake.
+//
+// Framing: while `frameTarget` is alive and `frameWidth` is above 0, the camera looks at the
+// target (plus `frameOffset`, in world axes) instead of its look-at target, pitched so that the
+// point shows `frameScreenY` of the screen's height from the top, and it picks the vertical
+// field of view at which `frameSize` world units at the point's distance span `frameWidth` of
+// the screen's width, within [minFieldOfView, maxFieldOfView]. A far target is zoomed in on, a
+// near one gets the wide view; the rotation and the field of view are damped by lookAtDamping.
 
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -43,12 +50,27 @@ public:
     float fieldOfView = 0;
     float blendTime = 1;       ///< seconds of the blend from the previous view when it goes live; 0 cuts
 
+    Ref<SceneObject> frameTarget;  ///< null: no framing
+    Vec3 frameOffset{0, 0, 0};     ///< from the target's origin to the point framed
+    float frameSize = 3;           ///< world units that should span frameWidth of the screen
+    float frameWidth = 0;          ///< share of the screen's width; <= 0 turns framing off
+    float frameScreenY = 0.5f;     ///< where the point shows: share of the height from the top
+    float minFieldOfView = 10;
+    float maxFieldOfView = 60;
+
     /// The noise stage on the same object, or null.
     CameraNoise* noise() const;
 
     /// The pose computed by the rig in the last frame (before noise).
     const Vec3& statePosition() const { return statePosition_; }
     const Quat& stateRotation() const { return stateRotation_; }
+    /// The field of view it asks of the main camera (degrees; <= 0: keep the main camera's).
+    float stateFieldOfView() const { return stateFieldOfView_; }
+    /// True when framing a live target this frame.
+    bool framing() const { return frameWidth > 0 && frameTarget.alive(); }
+    /// The vertical field of view (degrees) that frames `frameSize` at `distance` on a screen of
+    /// `aspect` (width / height), clamped to [minFieldOfView, maxFieldOfView].
+    float framingFieldOfView(float distance, float aspect) const;
     /// When it was last enabled (higher = later); the rig's tie-break.
     std::uint64_t enableSerial() const { return enableSerial_; }
 
@@ -65,6 +87,7 @@ private:
 
     Vec3 statePosition_{0, 0, 0};
     Quat stateRotation_{1, 0, 0, 0};
+    float stateFieldOfView_ = 0;
     bool stateValid_ = false;
     std::uint64_t enableSerial_ = 0;
     bool listed_ = false;

@@ -214,3 +214,43 @@ TEST_F(CameraRigTest, WithoutVirtualCamerasTheMainCameraIsLeftAlone) {
 }
 
 } // namespace
+
+// Framing, measured through the main camera's projection on a phone-shaped screen: the framed
+// point shows at frameScreenY, frameSize at its distance spans frameWidth of the width until
+// the field of view hits its bounds, and losing the target hands back the camera's own lens.
+TEST_F(CameraRigTest, FramingZoomsSoTheTargetSpansItsShareAtItsPlaceOnScreen) {
+    world->screen().setSize(360, 640);
+    SceneObject& target = world->createObject("Chaser");
+    VirtualCamera& v = addVirtual("Fight", 10, {0, 6, 0});
+    v.fieldOfView = 60;
+    v.frameTarget = target.ref();
+    v.frameOffset = {0, 1, 0};
+    v.frameSize = 2;
+    v.frameWidth = 0.2f;
+    v.frameScreenY = 0.4f;
+    v.minFieldOfView = 12;
+    v.maxFieldOfView = 60;
+    struct Case { float distance; float share; float fov; };
+    // 2 units at 0.2 of a 9:16 width: 10 / distance is tan of half the horizontal view.
+    for (Case c : {Case{30, 0.2f, 0}, Case{60, 0.2f, 0}, Case{200, 0, 12}, Case{3, 0, 60}}) {
+        SCOPED_TRACE(c.distance);
+        target.transform().setPosition({0, 0, -c.distance});
+        frames(1);
+        const Vec3 point(0, 1, -c.distance);
+        Vec3 p = cam->worldToScreenPoint(point);
+        ASSERT_GT(p.z, 0);
+        EXPECT_NEAR(p.x, 180, 0.5f);
+        EXPECT_NEAR(p.y, 0.4f * 640, 0.5f);
+        if (c.fov > 0) {
+            EXPECT_NEAR(cam->fieldOfView, c.fov, 1e-3f);  // clamped: too far to zoom enough, or too near
+        } else {
+            const Vec3 right = cam->transform().rotation() * Vec3(1, 0, 0);
+            float width = cam->worldToScreenPoint(point + right).x - cam->worldToScreenPoint(point - right).x;
+            EXPECT_NEAR(width / 360, c.share, 0.005f);
+        }
+    }
+    world->destroy(target);
+    frames(2);
+    EXPECT_FALSE(v.framing());
+    EXPECT_FLOAT_EQ(cam->fieldOfView, 60);
+}
