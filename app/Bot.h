@@ -10,9 +10,9 @@
 //                  in bursts: hold, let go briefly, hold again; it never starts a burst on a
 //                  button that calls a method (the pause button), it waits for a clear shot
 //   dodge prompt   when the prompt shows while its finger is up, it touches after a reaction
-//                  delay; now and then it is slow (the delay can pass the 1.5 s window). In the
-//                  challenge mode a held finger does not dodge: after the same delay it taps a
-//                  second finger on the prompt while the first keeps its aim
+//                  delay, always within the 1.5 s window. In the challenge mode a held finger
+//                  does not dodge: after the same delay it taps a second finger on the prompt
+//                  while the first keeps its aim
 //   result screen  waits, then presses and releases the restart button over its rectangle
 //   pause panel    (after a focus loss) waits a moment, then presses the resume button
 //
@@ -58,8 +58,10 @@ public:
         double holdMin = 0.8, holdMax = 1.3;                ///< one burst
         double gapMin = 0.35, gapMax = 0.8;                 ///< finger up between bursts
         double reactionMin = 0.25, reactionMax = 0.8;       ///< an attentive reaction to the prompt
-        double slowReactionChance = 0.2;                    ///< share of reactions that come late:
-        double slowReactionMin = 0.9, slowReactionMax = 2.2;  ///< about half of them miss the 1.5 s window
+        /// Share of reactions that come late (none: this bot never misses the 1.5 s window; the
+        /// person profile has people's late reactions).
+        double slowReactionChance = 0;
+        double slowReactionMin = 0.9, slowReactionMax = 2.2;  ///< about half of them miss the window
         double tapSeconds = 0.06;                           ///< how long a tap stays down
         float aimJitterPixels = 10;                         ///< aim error, drawn per burst
         float aimHeight = 1.3f;                             ///< aim this far above an enemy's origin
