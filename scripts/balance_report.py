@@ -144,7 +144,7 @@ def summarise(rows, names):
         cell = [t for t in table if t["profile"] == profile and t["mode"] == mode]
         for a, b in zip(cell, cell[1:]):
             if profile == "person" and mode == "challenge" and a["levels"] and b["levels"] and \
-                    b["win_rate"] - a["win_rate"] > a["win_high"] - a["win_rate"]:
+                    b["win_rate"] - a["win_rate"] > a["win_high"] - a["win_rate"] + 1e-9:
                 a["on_target"] = "no (harder than the next)"
     return table
 
@@ -273,7 +273,7 @@ def write_markdown(table, path, per_layout, total):
     head, cells = table_cells(table)
     with open(path, "w") as f:
         f.write(f"Balance: {total} levels, {per_layout} or more of every layout in each profile and mode, headless at "
-                "0.02 s a frame (`scripts/balance {per_layout}`).\n\n")
+                f"0.02 s a frame (`scripts/balance {per_layout}`).\n\n")
         f.write("| " + " | ".join(head) + " |\n|" + "---|" * len(head) + "\n")
         for c in cells:
             f.write("| " + " | ".join(c) + " |\n")
