@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <any>
+#include <cmath>
 #include <glm/geometric.hpp>
 #include <limits>
 #include <string>
@@ -84,6 +85,8 @@ Bot::Bot(std::uint64_t seed) : Bot(seed, Tuning{}) {}
 
 Bot::Bot(std::uint64_t seed, const Tuning& tuning) : tuning_(tuning), random_(seed ^ kSeedSalt) {}
 
+Bot::Bot(std::uint64_t seed, BotProfile profile) : Bot(seed) { profile_ = profile; }
+
 void Bot::registerInstaller() {
     static bool registered = false;
     if (registered) return;
@@ -91,8 +94,8 @@ void Bot::registerInstaller() {
     addBotInstaller([](engine::World& world, const Options& options) {
         // Added after the input layer, so its end-of-frame step runs once Input has cleared the
         // frame's edges: what it feeds there shows in the next frame, as the platform's events do.
-        world.addModule(std::make_unique<Bot>(options.seed ? *options.seed : kDefaultSeed));
-        engine::log::info("--autoplay: the bot plays");
+        world.addModule(std::make_unique<Bot>(options.seed ? *options.seed : kDefaultSeed, options.botProfile));
+        engine::log::info(options.botProfile == BotProfile::Person ? "--autoplay: the person-like bot plays" : "--autoplay: the bot plays");
     });
 }
 
@@ -104,6 +107,26 @@ double Bot::reactionDelay() {
     // Mostly attentive; sometimes looking elsewhere, and then the window may run out.
     if (random_.value() < static_cast<float>(tuning_.slowReactionChance)) return draw(tuning_.slowReactionMin, tuning_.slowReactionMax);
     return draw(tuning_.reactionMin, tuning_.reactionMax);
+}
+
+double Bot::normal() {
+    // Box-Muller from two draws; the first kept off 0 so its logarithm stays finite.
+    const double u = std::max(static_cast<double>(random_.value()), 1e-9);
+    const double v = static_cast<double>(random_.value());
+    return std::sqrt(-2 * std::log(u)) * std::cos(2 * 3.14159265358979323846 * v);
+}
+
+double Bot::personReaction() {
+    double delay = person_.reactionMedian * std::exp(person_.reactionLogSpread * normal());
+    if (random_.value() < static_cast<float>(person_.lapseChance)) {
+        const double u = std::min(static_cast<double>(random_.value()), 1 - 1e-9);
+        delay += -person_.lapseMean * std::log(1 - u);
+    }
+    return delay;
+}
+
+float Bot::pixelsPerMm() const {
+    return static_cast<float>(screenSize_.x / person_.phoneWidthPoints * person_.pointsPerInch / 25.4);
 }
 
 Bot::Screen Bot::screenShown() const {
@@ -168,17 +191,25 @@ void Bot::endFrame(engine::World& world) {
                                                  {std::to_string(world.time().frameCount()), seconds(inScreen_),
                                                   std::to_string(dodgeTouches_ - dodgesAtStart_),
                                                   levels ? std::to_string(levels->level) : std::string("?")}));
+            if (profile_ == BotProfile::Person && aimedSeconds_ > 0)
+                engine::log::info(engine::formatText("--autoplay: the thumb held {0} s on targets, {1} mm from them on average",
+                                                     {seconds(aimedSeconds_), seconds(aimErrorSum_ / aimedSeconds_)}));
         }
-        if (shown == Screen::Fight) dodgesAtStart_ = dodgeTouches_;
+        if (shown == Screen::Fight) {
+            dodgesAtStart_ = dodgeTouches_;
+            aimErrorSum_ = aimedSeconds_ = 0;
+        }
         screen_ = shown;
         inScreen_ = 0;
         acted_ = false;
         promptSeen_ = false;
         if (finger_ != Finger::Up) release(*input);
         releaseSecond(*input);
-        burstLength_ = shown == Screen::Start    ? draw(tuning_.startDelayMin, tuning_.startDelayMax)
-                       : shown == Screen::Result ? draw(tuning_.resultDelayMin, tuning_.resultDelayMax)
-                                                 : draw(tuning_.gapMin, tuning_.gapMax);
+        liftToTap_ = false;
+        burstLength_ = shown == Screen::Start      ? draw(tuning_.startDelayMin, tuning_.startDelayMax)
+                       : shown == Screen::Result   ? draw(tuning_.resultDelayMin, tuning_.resultDelayMax)
+                       : profile_ == BotProfile::Person ? draw(person_.liftMin, person_.liftMax)
+                                                   : draw(tuning_.gapMin, tuning_.gapMax);
     } else {
         inScreen_ += dt;
     }
@@ -188,7 +219,9 @@ void Bot::endFrame(engine::World& world) {
     switch (screen_) {
         case Screen::Start: onStart(*input, dt); break;
         case Screen::Fight:
-            if (!onPaused(world, *input, dt)) onFight(world, *input, dt);
+            if (onPaused(world, *input, dt)) break;
+            if (profile_ == BotProfile::Person) onFightAsPerson(world, *input, dt);
+            else onFight(world, *input, dt);
             break;
         case Screen::Result: onResult(*input, dt); break;
         case Screen::None: release(*input); break;
@@ -222,7 +255,7 @@ void Bot::onFight(engine::World& world, engine::Input& input, double dt) {
         if (finger_ != Finger::Up && !secondFinger) return;
         if (!promptSeen_) {
             promptSeen_ = true;
-            promptWait_ = reactionDelay();
+            promptWait_ = reactionSeconds();
             return;
         }
         promptWait_ -= dt;
@@ -259,6 +292,79 @@ void Bot::onFight(engine::World& world, engine::Input& input, double dt) {
         if (onControl(world, aim + jitter_)) return;  // the enemy shows behind the pause button: wait
         press(input, aim + jitter_, Finger::Held);
         burstLength_ = draw(tuning_.holdMin, tuning_.holdMax);
+    }
+}
+
+void Bot::onFightAsPerson(engine::World& world, engine::Input& input, double dt) {
+    GameUI* ui = Vantrel::UIManager::GetUIScreen<GameUI>();
+    engine::Button* prompt = ui ? ui->buttonUvorotAttack.get() : nullptr;
+    if (prompt && prompt->object().activeInHierarchy()) {
+        const bool challenge = GameSettings::get(world, GameSwitch::Challenge);
+        if (liftToTap_) {
+            // The thumb came up last frame: now it comes down again, a new touch.
+            liftToTap_ = false;
+            press(input, onControl(world, thumb_) ? centreOf(*prompt) : thumb_, Finger::Tap);
+            ++dodgeTouches_;
+            burstLength_ = draw(person_.liftMin, person_.liftMax);
+            return;
+        }
+        // A held thumb dodges by itself unless only a new touch counts.
+        if (finger_ == Finger::Held && !challenge) return;
+        if (finger_ == Finger::Tap) return;
+        if (!promptSeen_) {
+            promptSeen_ = true;
+            promptWait_ = reactionSeconds();
+            return;
+        }
+        promptWait_ -= dt;
+        if (promptWait_ > 0) return;
+        promptSeen_ = false;
+        if (finger_ == Finger::Held) {
+            // One thumb: lift it and tap again, as a phone held in one hand allows.
+            release(input);
+            liftToTap_ = true;
+            return;
+        }
+        // The resting thumb taps the prompt, which shows in the lower half where it rests.
+        press(input, centreOf(*prompt), Finger::Tap);
+        ++dodgeTouches_;
+        burstLength_ = draw(person_.liftMin, person_.liftMax);
+        return;
+    }
+    promptSeen_ = false;
+    liftToTap_ = false;
+
+    engine::Vec2 target;
+    const bool seen = aimPoint(world, target);
+    const float mm = pixelsPerMm();
+    if (finger_ == Finger::Held) {
+        if (!seen || fingerTime_ >= burstLength_) {
+            release(input);
+            burstLength_ = draw(person_.liftMin, person_.liftMax);
+            return;
+        }
+        const double sweep = std::sin(2 * 3.14159265358979323846 * fingerTime_ / sweepPeriod_ + sweepPhase_);
+        const engine::Vec2 goal = target + landing_ + engine::Vec2(sweepPixels_ * static_cast<float>(sweep), 0);
+        thumb_ += (goal - thumb_) * static_cast<float>(1 - std::exp(-dt / person_.followLag));
+        thumb_.x = std::clamp(thumb_.x, 0.0f, screenSize_.x - 1);
+        thumb_.y = std::clamp(thumb_.y, 0.0f, screenSize_.y - 1);
+        input.pointerMove(thumb_.x, thumb_.y);
+        aimErrorSum_ += static_cast<double>(glm::distance(thumb_, target) / mm) * dt;
+        aimedSeconds_ += dt;
+    } else if (finger_ == Finger::Up && seen && fingerTime_ >= burstLength_) {
+        const engine::Vec2 landing(static_cast<float>(normal() * person_.landingErrorMm) * mm,
+                                   static_cast<float>(normal() * person_.landingErrorMm) * mm);
+        const double period = draw(person_.sweepPeriodMin, person_.sweepPeriodMax);
+        const double phase = draw(0, 2 * 3.14159265358979323846);
+        const engine::Vec2 at = target + landing + engine::Vec2(static_cast<float>(person_.sweepMm * std::sin(phase)) * mm, 0);
+        if (onControl(world, at)) return;  // the enemy shows behind the pause button: wait
+        landing_ = landing;
+        sweepPixels_ = static_cast<float>(person_.sweepMm) * mm;
+        sweepPeriod_ = period;
+        sweepPhase_ = phase;
+        press(input, at, Finger::Held);
+        thumb_ = {std::clamp(at.x, 0.0f, screenSize_.x - 1), std::clamp(at.y, 0.0f, screenSize_.y - 1)};
+        burstLength_ = draw(person_.holdMin, person_.holdMax);
     }
 }
 

@@ -77,6 +77,7 @@ struct OptionInfo {
     const char* name;
     const char* value;  // null: a flag
     const char* help;
+    bool valueOptional = false;  // a flag that may take a value ("--autoplay", "--autoplay person")
 };
 
 const OptionInfo kOptions[] = {
@@ -91,7 +92,8 @@ const OptionInfo kOptions[] = {
     {"--data-dir", "DIR", "stored settings, device identifier and local event files\n"
                           "                            (default $XDG_DATA_HOME/ironroad, else ~/.local/share/ironroad)"},
     {"--input", "FILE", "scripted input, one event a line: FRAME EVENT ARGS"},
-    {"--autoplay", nullptr, "a bot plays the game"},
+    {"--autoplay", "[PROFILE]", "a bot plays the game: perfect (the default) or person (a thumb's aim error,\n"
+                                "                            human reactions, bursts with lifts)", true},
     {"--screenshot", "FILE", "write a PNG of the frame given by --screenshot-frame"},
     {"--screenshot-frame", "N", "the frame (from 1) --screenshot captures (default: the last of --frames, else 1)"},
     {"--log", "FILE", "also write the log there, one plain line per entry"},
@@ -238,6 +240,9 @@ std::string applyOption(const std::string& name, const std::string& v, ParseStat
     } else if (name == "--input") {
         return path(o.inputFile, "a file");
     } else if (name == "--autoplay") {
+        if (v.empty() || v == "perfect") o.botProfile = BotProfile::Perfect;
+        else if (v == "person") o.botProfile = BotProfile::Person;
+        else return bad("a bot profile: perfect or person");
         o.autoplay = true;
     } else if (name == "--screenshot") {
         return path(o.screenshotFile, "a file");
@@ -331,7 +336,10 @@ ParsedOptions Options::parse(const std::vector<std::string>& args) {
         const OptionInfo* option = findOption(name);
         if (!option) return fail(unknownWord(name));
         if (!option->value && value) return fail("option " + name + " takes no value");
-        if (option->value && !value) {
+        if (option->valueOptional && !value) {
+            // No argument is positional, so a following word that is not an option is its value.
+            if (i + 1 < args.size() && args[i + 1].rfind("-", 0) != 0) value = args[++i];
+        } else if (option->value && !value) {
             if (i + 1 >= args.size()) return fail("option " + name + " needs a value (" + option->value + ")");
             value = args[++i];
         }
@@ -428,6 +436,12 @@ ParsedOptions Options::parseQuery(const std::string& query, const std::vector<st
         if (option && isFileOption(*option)) {
             // A link must not choose what the page reads or writes: a save could be overwritten.
             refused += (refused.empty() ? "'" : ", '") + engine::escapeControl(key) + "'";
+            continue;
+        }
+        if (option && option->valueOptional) {
+            // A flag that may also name a value: "autoplay", "autoplay=1", "autoplay=person".
+            if (eq == std::string::npos || value.empty() || value == "1" || value == "true") args.push_back(name);
+            else if (value != "0" && value != "false") args.push_back(name + "=" + value);
             continue;
         }
         if (!option || option->value) {

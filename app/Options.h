@@ -17,6 +17,10 @@ inline constexpr double kMaxFrameSeconds = 10;
 
 struct ParsedOptions;
 
+/// Who --autoplay puts at the controls: the sure-handed bot, or one that plays like a person's
+/// thumb (aim error, human reactions, bursts with lifts).
+enum class BotProfile { Perfect, Person };
+
 struct Options {
     bool headless = false;
     int width = 540;
@@ -31,6 +35,7 @@ struct Options {
     std::filesystem::path dataDir;
     std::filesystem::path inputFile;       ///< empty: no scripted input
     bool autoplay = false;
+    BotProfile botProfile = BotProfile::Perfect;  ///< --autoplay's value
     std::filesystem::path screenshotFile;  ///< empty: no screenshot
     std::uint64_t screenshotFrame = 0;     ///< 1-based frame whose picture is written
     std::filesystem::path logFile;

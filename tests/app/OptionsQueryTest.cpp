@@ -36,7 +36,14 @@ TEST(OptionsQuery, FlagsTakeNothingOrOneAndZeroLeavesThemOff) {
         auto r = Options::parseQuery(c.query);
         ASSERT_TRUE(r.ok()) << r.error;
         EXPECT_EQ(r.options.autoplay, c.autoplay);
+        EXPECT_EQ(r.options.botProfile, ironroad::BotProfile::Perfect);
     }
+    // The one flag that may also name a value: the bot's profile.
+    auto person = Options::parseQuery("autoplay=person&seed=2");
+    ASSERT_TRUE(person.ok()) << person.error;
+    EXPECT_TRUE(person.options.autoplay);
+    EXPECT_EQ(person.options.botProfile, ironroad::BotProfile::Person);
+    EXPECT_EQ(*person.options.seed, 2u);
 }
 
 TEST(OptionsQuery, BadQueriesFailWithTheCommandLinesWords) {
@@ -50,7 +57,7 @@ TEST(OptionsQuery, BadQueriesFailWithTheCommandLinesWords) {
         {"seed=", "option --seed: '' is not a whole number from 0 to 18446744073709551615"},
         {"dt=fast", "option --dt: 'fast' is not a frame time in seconds above 0 and at most 10 (like 0.02)"},
         {"render-scale=2", "option --render-scale: '2' is not a scale above 0 and at most 1 (like 0.5)"},
-        {"autoplay=yes", "option --autoplay: 'yes' is not 1, true, 0 or false (it is a flag)"},
+        {"autoplay=yes", "option --autoplay: 'yes' is not a bot profile: perfect or person"},
         {"analytics-url=%zz", "query parameter 'analytics-url=%zz' has a broken %-escape"},
         {"seed=1%", "query parameter 'seed=1%' has a broken %-escape"},
     };

@@ -100,6 +100,35 @@ TEST(Options, ValuesAfterEqualsAndLaterRepeatsWin) {
     EXPECT_EQ(*r.options.seed, 18446744073709551615ull);
 }
 
+// --autoplay alone is the perfect bot; a following word that is not an option names the profile.
+TEST(Options, AutoplayTakesAnOptionalProfile) {
+    using ironroad::BotProfile;
+    struct Case {
+        std::vector<std::string> args;
+        BotProfile profile;
+    };
+    const std::vector<Case> good = {
+        {{"--autoplay"}, BotProfile::Perfect},
+        {{"--autoplay", "--seed", "3"}, BotProfile::Perfect},
+        {{"--autoplay", "perfect"}, BotProfile::Perfect},
+        {{"--autoplay="}, BotProfile::Perfect},
+        {{"--autoplay", "person", "--seed", "3"}, BotProfile::Person},
+        {{"--autoplay=person"}, BotProfile::Person},
+        {{"--autoplay", "person", "--autoplay"}, BotProfile::Perfect},  // a later repeat wins
+    };
+    for (const Case& c : good) {
+        SCOPED_TRACE(c.args.size() > 1 ? c.args[0] + " " + c.args[1] : c.args[0]);
+        auto r = Options::parse(c.args);
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_TRUE(r.options.autoplay);
+        EXPECT_EQ(r.options.botProfile, c.profile);
+    }
+    EXPECT_EQ(Options::parse({"--autoplay", "human"}).error, "option --autoplay: 'human' is not a bot profile: perfect or person");
+    EXPECT_EQ(Options::parse({"--autoplay=Person"}).error, "option --autoplay: 'Person' is not a bot profile: perfect or person");
+    EXPECT_EQ(Options::parse({"--autoplay", "-x"}).error, "unknown option '-x'");
+    EXPECT_FALSE(Options::parse(std::vector<std::string>{}).options.autoplay);
+}
+
 TEST(Options, ScreenshotFrameDefaultsToTheLastFrameElseTheFirst) {
     EXPECT_EQ(Options::parse({"--screenshot", "a.png", "--frames", "30"}).options.screenshotFrame, 30u);
     EXPECT_EQ(Options::parse({"--screenshot", "a.png"}).options.screenshotFrame, 1u);
