@@ -304,14 +304,20 @@ struct HttpClient::Impl {
         res.status = status;
         if (r.bodyTooLarge && code == CURLE_WRITE_ERROR) {
             res.success = false;
-            res.error = "response larger than " + std::to_string(kMaxBodyBytes) + " bytes";
+            // Built by appending: GCC 12 at -O3 warns falsely on a literal + a temporary string.
+            std::string error("response larger than ");
+            error += std::to_string(kMaxBodyBytes);
+            error += " bytes";
+            res.error = std::move(error);
             std::string().swap(res.body);  // a cut-off body is of no use: give its memory back
         } else if (code != CURLE_OK) {
             res.success = false;
             res.error = r.errorBuffer[0] ? std::string(r.errorBuffer) : std::string(curl_easy_strerror(code));
         } else if (status >= 400) {
             res.success = false;
-            res.error = "The requested URL returned error: " + std::to_string(status);
+            std::string error("The requested URL returned error: ");
+            error += std::to_string(status);
+            res.error = std::move(error);
         } else {
             res.success = true;
             res.error.clear();
