@@ -25,7 +25,6 @@
 //                                (its share: the settings store's creation on a first start)
 //   BM_ColdStartEmptyLinkedProgram  the floor: starting and reaping an empty program linked to
 //                                the game's shared libraries (bench/empty)
-//   BM_ColdStartEmptyLinkedWithCurl  the same with libcurl linked too (the game opens it later)
 //   BM_ColdStartEmptyProgram     a second, lower line: /bin/true (libc alone)
 //
 // Counters: allocs_per_frame (heap allocations in the timed frames, target 0; -1 under
@@ -1001,17 +1000,6 @@ void BM_ColdStartEmptyLinkedProgram(benchmark::State& st) {
     timeEmptyStarts(st, binary.string());
 }
 
-/// The same program with libcurl (and what it pulls in) linked as well: linking it normally would
-/// add the difference to every start.
-void BM_ColdStartEmptyLinkedWithCurl(benchmark::State& st) {
-    const fs::path binary = gameBinary().parent_path() / "ironroad_empty_curl";
-    if (!fs::exists(binary)) {
-        st.SkipWithError(("no empty program at " + binary.string()).c_str());
-        return;
-    }
-    timeEmptyStarts(st, binary.string());
-}
-
 /// A second, lower line: /bin/true, which loads libc alone.
 void BM_ColdStartEmptyProgram(benchmark::State& st) { timeEmptyStarts(st, "/bin/true"); }
 
@@ -1028,5 +1016,4 @@ BENCHMARK(BM_SceneReloadOnRestart)->UseManualTime()->Unit(benchmark::kMillisecon
 BENCHMARK(BM_ColdStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ColdStartExistingDataFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ColdStartEmptyLinkedProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(BM_ColdStartEmptyLinkedWithCurl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_ColdStartEmptyProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);

@@ -21,10 +21,10 @@ PAIRS = [
     ("BM_ColdStartToFirstFrame", "BM_ColdStartEmptyProgram", "cold start, fresh data folder / /bin/true (libc alone)", None),
 ]
 # figure, base, what their difference is
-DIFFERENCES = [
-    ("BM_ColdStartEmptyLinkedWithCurl", "BM_ColdStartEmptyLinkedProgram",
-     "libcurl linked normally: what it adds to every start (the empty program with it / without)"),
-]
+DIFFERENCES = []
+# A hand-written section of the results file that a new run keeps as it stands: the measured
+# decisions (what removing a mechanism did to the figures), which a normal run does not repeat.
+KEPT_SECTION = "## Mechanisms kept or removed"
 COUNTERS = ["allocs_per_frame", "allocating_frames", "allocs_per_step", "allocs_per_pass", "allocs/frame"]
 # prefix, what one item is, the counter naming the count
 SCALING = [
@@ -182,8 +182,20 @@ def main():
         if context.get("load_avg"):
             head.append(("load average after the benchmark program", ", ".join(f"{x:.2f}" for x in context["load_avg"])))
         outside = [tuple(o.split("=", 1)) for o in args.outside]
+        kept = ""
+        try:
+            old = open(args.results).read()
+            at = old.find(KEPT_SECTION)
+            if at >= 0:
+                end = old.find("\n## ", at + len(KEPT_SECTION))
+                kept = old[at:] if end < 0 else old[at:end + 1]
+        except OSError:
+            pass
+        text = s.markdown(head, outside)
+        if kept:
+            text = text.rstrip("\n") + "\n\n" + kept.rstrip("\n")
         with open(args.results, "w") as f:
-            f.write(s.markdown(head, outside) + "\n")
+            f.write(text + "\n")
         print(f"\nresults written to {args.results}")
 
 

@@ -248,7 +248,7 @@ void World::Impl::TemplateCopies::resetFromLive(Pool& pool, SceneObject& root, c
 void World::Impl::TemplateCopies::returnCopies() {
     for (auto& root : returning_) {
         Pool* found = poolOf(*root);
-        if (!found || found->free.size() >= kMaxFreeCopies) continue;
+        if (!found || found->free.size() >= std::max(kMaxFreeCopies, found->mostOut)) continue;
         Pool& pool = *found;
         if (root.use_count() != 1 || !sameShapeAndSoleOwner(*root, *pool.pristine)) continue;
         nextGenerations(*root);

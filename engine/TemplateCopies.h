@@ -2,7 +2,8 @@
 // The recycling of template copies: an allocator under World::spawn that nobody sees. Internal
 // to the engine core (World.cpp and its parts); game code only spawns and destroys.
 //
-// What is kept: a destroyed copy of a template (up to kMaxFreeCopies per template), and the
+// What is kept: a destroyed copy of a template (up to kMaxFreeCopies per template, or as many
+// as were ever live at once if more: a stream of a thousand bullets reuses its own), and the
 // copies still alive when a scene unloads; only copies of shared-owned templates (as Assets
 // gives out) whose classes can all be reset by assignment, and only when nothing outside the
 // copy's tree still owns a part of it and its shape (objects, component classes) is still the
@@ -45,7 +46,8 @@ namespace engine {
 
 struct World::Impl::TemplateCopies {
 public:
-    /// At most this many destroyed copies wait per template; a destroy beyond it frees the copy.
+    /// At most this many destroyed copies wait per template, or the most live at once if more; a
+    /// destroy beyond that frees the copy.
     static constexpr std::size_t kMaxFreeCopies = 64;
 
     explicit TemplateCopies(World::Impl& impl) : impl_(impl) {}

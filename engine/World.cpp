@@ -234,6 +234,7 @@ void World::Impl::unloadRoots(std::vector<std::shared_ptr<SceneObject>> roots) {
 
 void World::Impl::processDestroys() {
     const double now = world.time_.now_;
+    bool sweepRoots = false;
     for (std::size_t i = 0; i < destroys.size(); ++i) {
         if (destroys[i].done) continue;
         if (!destroys[i].endOfFrame && now + kWaitTolerance < destroys[i].due) continue;
@@ -242,7 +243,11 @@ void World::Impl::processDestroys() {
         auto component = destroys[i].component.lock();
         if (object) {
             if (object->destroyed_ || object->generation() != destroys[i].generation) continue;
-            auto keep = takeOut(*object);
+            // A root stays in its list, destroyed (every walk of the roots skips those), until
+            // the sweep below takes all of this pass's out at once: one by one is quadratic
+            // when many die in a frame.
+            std::shared_ptr<SceneObject> keep = object->transform_.parent_ ? takeOut(*object) : object;
+            if (!object->transform_.parent_) sweepRoots = true;
             destroyTree(*object);
             if (object->poolKey_) copies.returning(std::move(keep));
         } else if (component) {
@@ -252,6 +257,11 @@ void World::Impl::processDestroys() {
         }
     }
     std::erase_if(destroys, [](const PendingDestroy& d) { return d.done; });
+    if (sweepRoots) {
+        // Stable: the roots' order is their walking order.
+        for (auto* list : {&sceneRoots, &keptRoots})
+            std::erase_if(*list, [](const std::shared_ptr<SceneObject>& r) { return r->destroyed_; });
+    }
     compact();
     copies.returnCopies();
 }

@@ -71,9 +71,14 @@ std::vector<std::shared_ptr<SceneObject>>* World::Impl::rootListOf(const SceneOb
 }
 
 int World::Impl::rootIndex(const SceneObject& o) const {
-    for (auto* list : {&sceneRoots, &keptRoots})
-        for (std::size_t i = 0; i < list->size(); ++i)
-            if ((*list)[i].get() == &o) return static_cast<int>(i);
+    // Destroyed roots wait in the lists for the end of processDestroys: they hold no place.
+    for (auto* list : {&sceneRoots, &keptRoots}) {
+        int at = 0;
+        for (auto& r : *list) {
+            if (r.get() == &o) return at;
+            if (!r->destroyed_) ++at;
+        }
+    }
     return -1;
 }
 

@@ -10,8 +10,7 @@ PACKAGES=(
   libbullet-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libglm-dev libstb-dev
   libcpp-httplib-dev
   fonts-dejavu-core
-  # The game opens libcurl.so.4 itself on its first HTTP request (it is not linked): named here
-  # so that a machine without the -dev package still plays with analytics.
+  # The game links libcurl.so.4: named here so that a machine without the -dev package still plays.
   libcurl4
 )
 # --test: the test suite's tools. --balance: the balance report's plotting. --web: what

@@ -23,14 +23,10 @@
 //  - Requests still pending when the client is destroyed (or cancel()ed) are dropped without
 //    calling their callbacks; the destruction logs one line saying how many.
 //  - With nothing in flight poll() allocates nothing.
-//  - libcurl is not linked: the first request of the process opens it (dlopen of libcurl.so.4,
-//    else libcurl-gnutls.so.4) on a thread of its own, so frames never wait for it; requests
-//    asked for meanwhile start, in order, in the first poll after it is open. A process that
-//    sends no request never starts that thread, and no exit (a client's destruction, or
-//    std::exit) leaves before it is done and gone.
-//    When no libcurl can be opened the log gets one line naming the file and the reason, and
-//    every request fails in a later poll like a network failure (curlCode 2,
-//    CURLE_FAILED_INIT, with that reason as its error); nothing crashes.
+//  - curl's process-wide set-up is made at the first request (a run that sends none never
+//    makes it) and undone at exit. When it fails the log gets one line saying why, and every
+//    request fails in a later poll like a network failure (curlCode 2, CURLE_FAILED_INIT, with
+//    that reason as its error); nothing crashes.
 
 #include "engine/WorldModule.h"
 #include "engine/http/HttpResult.h"
@@ -59,9 +55,6 @@ public:
     static constexpr std::size_t kMaxInFlight = 32;
 
     HttpClient();
-    /// A client over the libcurl file `curlLibrary` instead of the usual ones (a test of a
-    /// library that cannot be opened). Ignored by the browser build.
-    explicit HttpClient(std::string curlLibrary);
     ~HttpClient() override;
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -70,8 +63,8 @@ public:
     /// (for example from a component's created step or at set-up), never from a module's hook.
     static HttpClient& ensure(World& world);
 
-    /// Starts a GET of `url`; the whole transfer (connect included, and the wait for the
-    /// library on the first request) may last `timeoutSeconds` of real time (<= 0: no limit).
+    /// Starts a GET of `url`; the whole transfer (connect included) may last `timeoutSeconds`
+    /// of real time (<= 0: no limit).
     /// Returns the request's id (never 0).
     RequestId get(const std::string& url, long timeoutSeconds, Callback callback);
     /// Drops a pending request without calling its callback; unknown ids are ignored.
@@ -88,15 +81,13 @@ public:
     /// real clock. The browser build ignores it: the page's fetch times out by its own clock.
     void setClock(std::function<std::chrono::steady_clock::time_point()> now);
 
-    /// Polls, waiting on the sockets (and on the library's opening), until nothing is pending or `maxSeconds` of real time have
+    /// Polls, waiting on the sockets, until nothing is pending or `maxSeconds` of real time have
     /// passed (for an orderly exit, never from a frame). Returns true when nothing is pending.
     bool finishPending(double maxSeconds);
 
     void beginFrame(World&) override { poll(); }
 
 private:
-    explicit HttpClient(const std::vector<std::string>& curlLibraries);
-
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

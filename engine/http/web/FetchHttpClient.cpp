@@ -231,7 +231,6 @@ struct HttpClient::Impl {
 };
 
 HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) { impl_->done.reserve(8); }
-HttpClient::HttpClient(std::string) : HttpClient() {}  // no libcurl to choose here
 
 HttpClient::~HttpClient() = default;
 

@@ -190,7 +190,8 @@ TEST_F(TemplatePool, ThePoolIsBoundedAndOutlivesASceneLoad) {
     t.step();
     int reused = 0;
     for (int i = 0; i < 80; ++i) reused += t->spawn(*tmpl).generation() > 0;
-    EXPECT_EQ(reused, 64);  // World::Impl::kMaxFreeCopies waited; the rest were freed
+    EXPECT_EQ(reused, 80);  // past kMaxFreeCopies: as many wait as were live at once
+    EXPECT_EQ(t->spawn(*tmpl).generation(), 0u);  // and no more
 
     t->spawn(*tmpl);  // still live when the scene goes
     spawnAndDestroy();

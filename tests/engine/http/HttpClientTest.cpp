@@ -2,7 +2,6 @@
 #include "engine/Log.h"
 #include "engine/http/TestHttpServer.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -373,10 +372,9 @@ TEST(HttpClient, FinishPendingWaitsForTimeOutsWithinItsLimit) {
     EXPECT_EQ(client.pending(), 1u);
 }
 
-// libcurl is opened on a thread of its own at the first request: requests asked for at once
-// (as the game's first analytics event is) wait for it and then go out; one cancelled meanwhile
-// never calls back, and the exit's finishPending waits for the opening.
-TEST(HttpClient, RequestsAskedBeforeTheLibraryIsOpenGoOutOnceItIs) {
+// Requests asked for at once (as the game's first analytics events are) all go out;
+// one cancelled meanwhile never calls back, and none calls back from get().
+TEST(HttpClient, RequestsAskedAtOnceGoOutAndACancelledOneNeverCallsBack) {
     TestHttpServer server;
     HttpClient client;
     Completion first, cancelled, last;
@@ -393,66 +391,4 @@ TEST(HttpClient, RequestsAskedBeforeTheLibraryIsOpenGoOutOnceItIs) {
     EXPECT_TRUE(last.result->success) << last.result->error;
     EXPECT_EQ(cancelled.calls, 0);
     EXPECT_EQ(server.requestCount(), 2u);
-}
-
-// The library is opened at the first request, not when the client is made: a run that sends
-// nothing (a --validate) starts no loading thread, so none can be caught half-way at its exit.
-TEST(HttpClient, TheLibraryIsOpenedOnlyOnceARequestIsAsked) {
-    const char* standIn = "libutil.so.1";  // in every glibc, not curl, not mapped by these tests
-    auto mapped = [&] {
-        void* h = ::dlopen(standIn, RTLD_NOW | RTLD_NOLOAD);
-        if (h) ::dlclose(h);
-        return h != nullptr;
-    };
-    if (mapped()) GTEST_SKIP() << standIn << " is already mapped in this process";
-    HttpClient client(standIn);
-    client.poll();
-    EXPECT_TRUE(client.finishPending(0.2));
-    EXPECT_FALSE(mapped()) << "opened without a request";
-    Completion done;
-    client.get("http://127.0.0.1:9/x", 5, done.callback());
-    EXPECT_TRUE(client.finishPending(5));
-    ASSERT_EQ(done.calls, 1);
-    EXPECT_EQ(done.result->curlCode, 2);
-    EXPECT_EQ(done.result->error, "libcurl has no curl_global_init (too old a version)");
-    EXPECT_TRUE(mapped());
-}
-
-// Without a libcurl to open, every request fails in a later poll like a network failure, the
-// log says so once for the process (naming the file), and nothing crashes.
-TEST(HttpClient, MissingLibraryFailsEveryRequestWithOneLogLine) {
-    auto log = std::make_shared<engine::MemoryLogSink>();
-    engine::log::addSink(log);
-    const std::string missing = "libcurl-not-installed.so.4";
-    std::vector<Completion> done(3);
-    {
-        HttpClient client(missing);
-        client.get("http://127.0.0.1:9/a", 5, done[0].callback());
-        client.get("http://127.0.0.1:9/b", 5, done[1].callback());
-        EXPECT_EQ(done[0].calls + done[1].calls, 0);
-        pumpUntil(client, [&] { return client.pending() == 0; });
-        // Known to be missing now: a later request still completes in a poll, not in get().
-        client.get("http://127.0.0.1:9/c", 5, done[2].callback());
-        EXPECT_EQ(done[2].calls, 0);
-        client.poll();
-    }
-    HttpClient another(missing);
-    Completion again;
-    another.get("http://127.0.0.1:9/d", 5, again.callback());
-    EXPECT_TRUE(another.finishPending(5));
-    engine::log::removeSink(log);
-
-    done.push_back(again);
-    for (const Completion& c : done) {
-        ASSERT_EQ(c.calls, 1);
-        EXPECT_FALSE(c.result->success);
-        EXPECT_EQ(c.result->status, 0);
-        EXPECT_EQ(c.result->curlCode, 2);  // CURLE_FAILED_INIT
-        EXPECT_NE(c.result->error.find(missing), std::string::npos) << c.result->error;
-    }
-    EXPECT_EQ(log->count(missing), 1u) << "one line for the process";
-    const auto entries = log->entries();
-    ASSERT_FALSE(entries.empty());
-    EXPECT_EQ(entries.front().level, engine::LogLevel::Error);
-    EXPECT_EQ(entries.front().message.rfind("HTTP: cannot open libcurl (", 0), 0u) << entries.front().message;
 }
