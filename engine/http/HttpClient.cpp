@@ -58,6 +58,7 @@ struct HttpClient::Impl {
         Callback callback;
         HttpResult result;
         long timeoutSeconds = 0;
+        Clock::time_point asked;    // when get() was called, on the client's clock
         bool bodyTooLarge = false;  // the write callback refused the answer's body
         char errorBuffer[CURL_ERROR_SIZE] = {};
     };
@@ -325,7 +326,7 @@ struct HttpClient::Impl {
             std::string().swap(res.body);  // a cut-off body is of no use: give its memory back
         } else {
             http_core::settle(res, code == CURLE_OK ? std::string()
-                                   : r.errorBuffer[0] ? std::string(r.errorBuffer) : std::string(curl->easy_strerror(code)));
+                                   : r.errorBuffer[0] ? std::string(r.errorBuffer) : std::string(curl_easy_strerror(code)));
         }
     }
 
