@@ -550,11 +550,12 @@ try {
   await checker.close();
 
   // 5. record=1: the run's recording is offered as a download at its end, and the desktop build
-  //    replays it to the same states.
+  //    replays it to the same states: a bot run through a level's end and into the next level
+  //    (the two C libraries' float maths used to part the runs after some hundred frames).
   const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "ironroad-downloads-"));
   const recordContext = await browser.createBrowserContext({ downloadBehavior: { policy: "allow", downloadPath: downloads } });
-  const recorder = await openPage("record=1&autoplay=1&seed=3&frames=900", phone, recordContext);
-  await recorder.page.waitForFunction(() => window.ironroadTimes.ended !== null, { timeout: 240000 }).catch(() => {});
+  const recorder = await openPage("record=1&autoplay=1&seed=1&frames=3000", phone, recordContext);
+  await recorder.page.waitForFunction(() => window.ironroadTimes.ended !== null, { timeout: 480000 }).catch(() => {});
   const recordEnd = await recorder.page.evaluate(() => ({ code: window.ironroadTimes.exitCode,
     link: (document.querySelector("#message a") || {}).download || "" }));
   let recordingFile = "";
