@@ -447,7 +447,14 @@ try {
     window.ironroadPut = IDBObjectStore.prototype.put;
     IDBObjectStore.prototype.put = function () { throw new DOMException("the quota is exceeded", "QuotaExceededError"); };
   });
-  const refusedSaves = [await saveByHiding(), await saveByHiding()];
+  // Each refused save has a change to store (the switch flipped and back), since the game writes
+  // nothing on hiding when nothing changed since the last save, and an empty save asks nothing of
+  // IndexedDB.
+  const refusedSaves = [];
+  for (const on of [0, 1]) {
+    await bot.page.evaluate((v) => Module.ccall("ironroad_set_switch", "number", ["string", "number"], ["vibration", v]), on);
+    refusedSaves.push(await saveByHiding());
+  }
   await bot.page.evaluate(() => { IDBObjectStore.prototype.put = window.ironroadPut; });
   const quotaWarnings = warningsSince(quotaFrom, /storage: .*QuotaExceededError/).length;
   const storedAgain = await saveByHiding();
@@ -492,8 +499,14 @@ try {
   const pinStart = lines.length;
   const pin = await openPage("autoplay=1&seed=1&dt=0.02&frames=3000&print-state=1", { width: 270, height: 480, deviceScaleFactor: 2 }, pinContext);
   const stateLine = await waitForLine(/^state after \d+ frames: /, pinStart, 600000);
-  check("the seed-1 bot run of 3,000 frames ends in the pinned state of tests/determinism.txt",
-    stateLine >= 0 && lines[stateLine] === pinned, stateLine >= 0 ? `${lines[stateLine]} (pinned: ${pinned})` : "no state line");
+  // The page's UI has no Quit button (a page cannot close its tab), so its transforms hash differs
+  // from the desktop's by that object alone; the other three hashes must be the pinned ones. That
+  // the transforms too are computed alike is shown below: the desktop replays a page's recording,
+  // which carries the page's UI, to every state as recorded.
+  const withoutTransforms = (l) => (l || "").replace(/transforms [0-9a-f]+ /, "");
+  check("the seed-1 bot run of 3,000 frames ends in the pinned state of tests/determinism.txt (its transforms aside)",
+    stateLine >= 0 && withoutTransforms(lines[stateLine]) === withoutTransforms(pinned),
+    stateLine >= 0 ? `${lines[stateLine]} (pinned: ${pinned})` : "no state line");
   await pin.page.close();
   await pinContext.close();
 
@@ -572,7 +585,10 @@ try {
     const assets = fs.mkdtempSync(path.join(os.tmpdir(), "ironroad-assets-"));
     fs.cpSync(path.join(here, "..", "..", "assets"), assets, { recursive: true });
     fs.mkdirSync(path.join(assets, "fonts"), { recursive: true });
-    fs.copyFileSync("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", path.join(assets, "fonts", "DejaVuSans.ttf"));
+    // The page packs the font cut to the glyphs the game draws (scripts/web's build folder).
+    const pageFont = path.join(pageDir, "..", "web-build", "page-font", "DejaVuSans.ttf");
+    fs.copyFileSync(fs.existsSync(pageFont) ? pageFont : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+      path.join(assets, "fonts", "DejaVuSans.ttf"));
     const replay = await new Promise((resolve) => {
       const run = spawn(nativeGame, ["--headless", "--assets", assets, "--replay", recordingFile], { stdio: ["ignore", "pipe", "pipe"] });
       let out = "";
