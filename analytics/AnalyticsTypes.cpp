@@ -18,11 +18,10 @@ void registerAnalyticsTypes() {
     engine::registerClass<SettingsData>();
     engine::registerClass<TessavoBehaviour>();
     engine::registerClass<ironroad::GAComponent>();
-    engine::registerEnum<ironroad::GAProgressionStatus>("GAProgressionStatus",
-                                                        {{"Undefined", ironroad::GAProgressionStatus::Undefined},
-                                                         {"Start", ironroad::GAProgressionStatus::Start},
-                                                         {"Complete", ironroad::GAProgressionStatus::Complete},
-                                                         {"Fail", ironroad::GAProgressionStatus::Fail}});
+    engine::registerEnum<ironroad::GAProgressionStatus>("GAProgressionStatus", {{"Undefined", ironroad::GAProgressionStatus::Undefined},
+                                                                                {"Start", ironroad::GAProgressionStatus::Start},
+                                                                                {"Complete", ironroad::GAProgressionStatus::Complete},
+                                                                                {"Fail", ironroad::GAProgressionStatus::Fail}});
 }
 
 } // namespace Tessavo

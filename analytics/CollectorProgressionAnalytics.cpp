@@ -12,12 +12,13 @@ namespace ironroad {
 
 std::string CollectorProgressionAnalytics::url(const std::string& base, const std::string& appId, const std::string& device, long long time,
                                                GAProgressionStatus status, const std::string& progression) {
-    return base + "progression/" + appId + "/" + device + "/" + std::to_string(time) + "/" + progressionStatusName(status) + "/" + progression;
+    return base + "progression/" + appId + "/" + device + "/" + std::to_string(time) + "/" + progressionStatusName(status) + "/" +
+           progression;
 }
 
 void CollectorProgressionAnalytics::addProgressionEvent(GAProgressionStatus status, const std::string& progression) {
     inner_->addProgressionEvent(status, progression);
-    if (status == GAProgressionStatus::Undefined) return;  // the local service has said so
+    if (status == GAProgressionStatus::Undefined) return; // the local service has said so
     engine::World* world = engine::World::currentOrNull();
     engine::HttpClient* http = world ? world->module<engine::HttpClient>() : nullptr;
     auto settings = Tessavo::Settings::Get();

@@ -23,8 +23,6 @@ IProgressionAnalytics& GAComponent::service() {
 
 void GAComponent::onCreated() { service().initialize(); }
 
-void GAComponent::Events(GAProgressionStatus status, std::int32_t level) {
-    service().addProgressionEvent(status, std::to_string(level));
-}
+void GAComponent::Events(GAProgressionStatus status, std::int32_t level) { service().addProgressionEvent(status, std::to_string(level)); }
 
 } // namespace ironroad

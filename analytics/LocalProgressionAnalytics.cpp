@@ -15,7 +15,7 @@ namespace ironroad {
 void LocalProgressionAnalytics::initialize() { engine::log::info("Game analytics initialized"); }
 
 std::string LocalProgressionAnalytics::eventLine(GAProgressionStatus status, const std::string& progression) {
-    nlohmann::ordered_json line;  // keeps "status" before "progression"
+    nlohmann::ordered_json line; // keeps "status" before "progression"
     line["status"] = progressionStatusName(status);
     line["progression"] = progression;
     return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -32,7 +32,7 @@ void LocalProgressionAnalytics::addProgressionEvent(GAProgressionStatus status, 
     std::filesystem::path dir = dataDir_;
     if (dir.empty())
         if (engine::World* world = engine::World::currentOrNull()) dir = world->config().dataDir;
-    if (dir.empty()) return;  // no data folder: the log line above is the record
+    if (dir.empty()) return; // no data folder: the log line above is the record
 
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);

@@ -28,7 +28,7 @@ private:
     void failed(const std::string& what);
 
     std::filesystem::path dataDir_;
-    bool failing_ = false;  ///< the last write failed (said once, until one works)
+    bool failing_ = false; ///< the last write failed (said once, until one works)
 };
 
 } // namespace ironroad

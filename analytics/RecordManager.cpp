@@ -17,7 +17,7 @@ std::filesystem::path recordsFolder(const std::filesystem::path& dataDir, const 
     std::filesystem::path base = dataDir.empty() ? std::filesystem::path(".") : dataDir;
     std::error_code ec;
     std::filesystem::path absolute = std::filesystem::absolute(base / ".." / "Records" / leaf, ec);
-    if (ec) absolute = base / ".." / "Records" / leaf;  // no working directory: keep it relative
+    if (ec) absolute = base / ".." / "Records" / leaf; // no working directory: keep it relative
     return absolute.lexically_normal();
 }
 
@@ -25,9 +25,7 @@ std::filesystem::path recordsFolder(const std::filesystem::path& dataDir, const 
 
 std::filesystem::path RecordManager::VideoFolder(const std::filesystem::path& dataDir) { return recordsFolder(dataDir, "Video"); }
 
-std::filesystem::path RecordManager::ImageFolder(const std::filesystem::path& dataDir) {
-    return recordsFolder(dataDir, "ScreenShots");
-}
+std::filesystem::path RecordManager::ImageFolder(const std::filesystem::path& dataDir) { return recordsFolder(dataDir, "ScreenShots"); }
 
 std::filesystem::path RecordManager::VideoFolder() { return VideoFolder(currentDataDir()); }
 

@@ -13,8 +13,8 @@ std::shared_ptr<Settings> Settings::Get(engine::Assets& assets) {
         // A copy, so that changes made for this run (the Url override) never reach the cached record.
         return std::make_shared<Settings>(*stored);
     } catch (const std::exception& e) {
-        engine::log::error(engine::formatText("Tessavo: settings \"{0}\" unavailable, analytics is off: {1}",
-                                              {SettingsAssetName, e.what()}));
+        engine::log::error(
+            engine::formatText("Tessavo: settings \"{0}\" unavailable, analytics is off: {1}", {SettingsAssetName, e.what()}));
         return nullptr;
     }
 }
@@ -22,8 +22,8 @@ std::shared_ptr<Settings> Settings::Get(engine::Assets& assets) {
 std::shared_ptr<Settings> Settings::Get() {
     engine::World* world = engine::World::currentOrNull();
     if (!world) {
-        engine::log::error(engine::formatText("Tessavo: settings \"{0}\" unavailable, analytics is off: no world is running",
-                                              {SettingsAssetName}));
+        engine::log::error(
+            engine::formatText("Tessavo: settings \"{0}\" unavailable, analytics is off: no world is running", {SettingsAssetName}));
         return nullptr;
     }
     return Get(world->assets());

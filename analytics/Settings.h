@@ -25,12 +25,12 @@ public:
         c.field("Versions", &Settings::Versions);
     }
 
-    std::string SocialAppId;  ///< the social network's identifier of the application (carried)
-    std::string AppId;        ///< the application at the collecting service: a path piece of every request
-    std::string ApiKey;       ///< carried, never read or logged
-    std::string Url;          ///< base URL of the collecting service, ending with "/"
-    std::string ConfigUrl;    ///< carried
-    VersionsStruct Versions;  ///< carried
+    std::string SocialAppId; ///< the social network's identifier of the application (carried)
+    std::string AppId;       ///< the application at the collecting service: a path piece of every request
+    std::string ApiKey;      ///< carried, never read or logged
+    std::string Url;         ///< base URL of the collecting service, ending with "/"
+    std::string ConfigUrl;   ///< carried
+    VersionsStruct Versions; ///< carried
 
     /// A fresh copy of the stored record "Settings" of the running world's assets, or null when
     /// there is no world or the record is missing or unreadable (one error line says why).

@@ -26,12 +26,12 @@ void Tessavo::Init(std::shared_ptr<const Settings> settings) {
 }
 
 void Tessavo::RegisterEvents() {
-    if (registered_) return;  // subscribing twice would send every event twice
+    if (registered_) return; // subscribing twice would send every event twice
     registered_ = true;
     pausedId_ = TessavoAnalytics::SubscribeApplicationPaused([this] { ApplicationPaused(); });
     resumedId_ = TessavoAnalytics::SubscribeApplicationResumed([this] { ApplicationResumed(); });
-    customId_ = TessavoAnalytics::SubscribeCustomEvent(
-        [this](const std::string& name, const std::string& value) { OnCustomEvent(name, value); });
+    customId_ =
+        TessavoAnalytics::SubscribeCustomEvent([this](const std::string& name, const std::string& value) { OnCustomEvent(name, value); });
 }
 
 void Tessavo::SendZeroSession() {

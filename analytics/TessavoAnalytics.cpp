@@ -87,9 +87,7 @@ void TessavoAnalytics::ApplicationResumed() {
     hub().resumed.dispatch();
 }
 
-void TessavoAnalytics::CustomEvent(const std::string& eventName, const std::string& value) {
-    hub().custom.dispatch(eventName, value);
-}
+void TessavoAnalytics::CustomEvent(const std::string& eventName, const std::string& value) { hub().custom.dispatch(eventName, value); }
 
 void TessavoAnalytics::SetLevel(std::int32_t level) { CustomEvent(std::string(DefaultEvents::Level), std::to_string(level)); }
 

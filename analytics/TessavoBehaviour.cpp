@@ -34,7 +34,7 @@ void TessavoBehaviour::onCreated() {
     world().keepAcrossLoads(root);
 
     std::shared_ptr<Settings> settings = Settings::Get(world().assets());
-    if (!settings) return;  // Get logged why; the game plays on without analytics
+    if (!settings) return; // Get logged why; the game plays on without analytics
     TessavoAnalytics::Init(settings);
 }
 

@@ -27,7 +27,7 @@ protected:
 
 private:
     static engine::Ref<TessavoBehaviour> _instance;
-    bool duplicate_ = false;  // a later copy, going away with its object
+    bool duplicate_ = false; // a later copy, going away with its object
 };
 
 } // namespace Tessavo

@@ -94,8 +94,8 @@ long residentKb() {
 }
 
 void logMemory(const char* when, std::uint64_t levels) {
-    engine::log::info(engine::formatText("memory: {0} {1} levels, resident {2} kB",
-                                         {when, std::to_string(levels), std::to_string(residentKb())}));
+    engine::log::info(
+        engine::formatText("memory: {0} {1} levels, resident {2} kB", {when, std::to_string(levels), std::to_string(residentKb())}));
 }
 
 } // namespace
@@ -125,7 +125,7 @@ constexpr int kRunning = -1;
 // What a run holds between its frames. Torn down in reverse: the world (which owns the renderer
 // and the textures) first, the display (and with it the GL context) last.
 struct Application::Running {
-    std::optional<Replayer> replay;  ///< --replay: read by the loop, so it goes last
+    std::optional<Replayer> replay; ///< --replay: read by the loop, so it goes last
     Surfaces surfaces;
     std::unique_ptr<engine::World> world;
     std::unique_ptr<FrameLoop> loop;
@@ -141,8 +141,7 @@ engine::World* Application::world() const { return running_ ? running_->world.ge
 
 int Application::run() {
     if (start())
-        while (frame()) {
-        }
+        while (frame()) {}
     return code_;
 }
 
@@ -267,7 +266,7 @@ bool Application::prepareReplay(std::optional<Replayer>& out) {
         return false;
     }
     std::error_code ec;
-    if (!std::filesystem::is_directory(options_.assetsDir, ec)) return true;  // prepareFolders says so
+    if (!std::filesystem::is_directory(options_.assetsDir, ec)) return true; // prepareFolders says so
     const std::uint64_t assets = hashFolder(options_.assetsDir);
     if (assets != recording.assetsHash) {
         char line[64];
@@ -278,13 +277,14 @@ bool Application::prepareReplay(std::optional<Replayer>& out) {
         return false;
     }
     if (recording.version != programVersion())
-        engine::log::warning(engine::formatText("replay {0}: recorded by version {1}, this is {2}; the states may differ",
-                                                {options_.replayFile.string(), engine::escapeControl(recording.version), programVersion()}));
+        engine::log::warning(
+            engine::formatText("replay {0}: recorded by version {1}, this is {2}; the states may differ",
+                               {options_.replayFile.string(), engine::escapeControl(recording.version), programVersion()}));
     options_.seed = recording.seed;
     options_.width = recording.width;
     options_.height = recording.height;
     options_.scene = recording.scene;
-    PauseUI::quitHidden = recording.page;  // the same UI as the recorded run's
+    PauseUI::quitHidden = recording.page; // the same UI as the recorded run's
     if (options_.dataDir.empty()) {
         std::string pattern = (std::filesystem::temp_directory_path() / "ironroad-replay-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) {
@@ -347,7 +347,7 @@ void FrameLoop::startRecording() {
     header.record = world_.settings().get("saveKey");
     header.challenge = GameSettings::get(world_, GameSwitch::Challenge);
     header.page = PauseUI::quitHidden;
-    recorder_ = std::make_unique<Recorder>(o_.recordFile, header);  // names the file when it cannot
+    recorder_ = std::make_unique<Recorder>(o_.recordFile, header); // names the file when it cannot
     recorder_->attach(world_, input_);
 }
 
@@ -378,16 +378,20 @@ int FrameLoop::start() {
     if (replay_) {
         // The run starts from the stored record the recorded one started from.
         const Recording& r = replay_->recording();
-        if (r.record) world_.settings().set("saveKey", *r.record);
-        else world_.settings().remove("saveKey");
+        if (r.record)
+            world_.settings().set("saveKey", *r.record);
+        else
+            world_.settings().remove("saveKey");
         // and in its mode: the dodge reads the switch when a window opens.
-        if (r.challenge) world_.settings().set(GameSettings::key(GameSwitch::Challenge), "1");
-        else world_.settings().remove(GameSettings::key(GameSwitch::Challenge));
+        if (r.challenge)
+            world_.settings().set(GameSettings::key(GameSwitch::Challenge), "1");
+        else
+            world_.settings().remove(GameSettings::key(GameSwitch::Challenge));
         world_.screen().setSize(r.width, r.height);
     }
     if (!o_.recordFile.empty()) startRecording();
-    if (!o_.inputFile.empty()) script_ = engine::InputScript::load(o_.inputFile);  // names file and line
-    if (script_ && input_) script_->checkNames(input_->setup());  // axis and button names need the set-up
+    if (!o_.inputFile.empty()) script_ = engine::InputScript::load(o_.inputFile); // names file and line
+    if (script_ && input_) script_->checkNames(input_->setup());                  // axis and button names need the set-up
     if (o_.analyticsUrl) {
         Tessavo::TessavoAnalytics::warnUnlessFolderUrl(*o_.analyticsUrl);
         overrideResourceField(world_, "Settings", "Url", *o_.analyticsUrl);
@@ -424,8 +428,8 @@ bool FrameLoop::pollWindowEvents() {
         if (!engine::web::adaptEvent(event)) continue;
 #endif
         if (display->handle(event)) quit = true;
-        world_.screen().setSize(display->width(), display->height());  // after a resize, the world's screen follows
-        if (input_ && !replay_ && surfaces_.events) surfaces_.events->handle(event, *input_, world_);  // a replay feeds its own
+        world_.screen().setSize(display->width(), display->height()); // after a resize, the world's screen follows
+        if (input_ && !replay_ && surfaces_.events) surfaces_.events->handle(event, *input_, world_); // a replay feeds its own
     }
     return !quit;
 }
@@ -449,7 +453,7 @@ bool FrameLoop::step() {
             recorder_->screenSize(frame_, recordedWidth_, recordedHeight_);
         }
         recorder_->frameTime(frame_, dt);
-        recorder_->holdEvents(true);  // what the bot feeds during the frame is for the next one
+        recorder_->holdEvents(true); // what the bot feeds during the frame is for the next one
     }
     const bool shotFrame = o_.wantsScreenshot() && frame_ + 1 == o_.screenshotFrame;
     world_.setRendering(renderer_ && (surfaces_.windowed || shotFrame));
@@ -482,7 +486,7 @@ int FrameLoop::finish() {
     if (recorder_) {
         recorder_->end(frame_, hashGameState(world_));
         recorder_->detach(world_, input_);
-        recordingFailed = recorder_->failed();  // said when it happened
+        recordingFailed = recorder_->failed(); // said when it happened
         recorder_.reset();
     }
     if (failed_) return Application::kFault;

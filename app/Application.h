@@ -70,10 +70,10 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    bool pollWindowEvents();  ///< false when the window asked to quit
-    bool countRestarts();     ///< false when --levels restarts have happened
+    bool pollWindowEvents(); ///< false when the window asked to quit
+    bool countRestarts();    ///< false when --levels restarts have happened
     void startRecording();
-    bool checkLevelEnd();     ///< records or compares a level's end; false on a mismatch
+    bool checkLevelEnd(); ///< records or compares a level's end; false on a mismatch
 
     const Options& o_;
     engine::World& world_;
@@ -81,10 +81,10 @@ private:
     engine::Renderer* renderer_ = nullptr;
     engine::Input* input_ = nullptr;
     std::optional<engine::InputScript> script_;
-    FrameTimes frameMs_;  ///< per-frame cost for --bench, in fixed memory
+    FrameTimes frameMs_; ///< per-frame cost for --bench, in fixed memory
     Clock::time_point last_;
-    std::uint64_t frame_ = 0;        ///< frames run so far
-    std::uint64_t levelsEnded_ = 0;  ///< restarts: every scene load after the first
+    std::uint64_t frame_ = 0;       ///< frames run so far
+    std::uint64_t levelsEnded_ = 0; ///< restarts: every scene load after the first
     bool failed_ = false;
     std::unique_ptr<Recorder> recorder_;
     Replayer* replay_ = nullptr;
@@ -122,16 +122,16 @@ public:
 
 private:
     struct Running;
-    int setUp();  ///< kRunning when the frames may start; else the exit code
+    int setUp(); ///< kRunning when the frames may start; else the exit code
     void end(int code);
-    bool prepareFolders() const;             ///< the assets folder exists; the data folder is made
-    bool openDisplay(Surfaces& out) const;   ///< window or off-screen target, as the options ask
-    int validate(engine::World& world) const;  ///< --validate: every fault on standard output
+    bool prepareFolders() const;              ///< the assets folder exists; the data folder is made
+    bool openDisplay(Surfaces& out) const;    ///< window or off-screen target, as the options ask
+    int validate(engine::World& world) const; ///< --validate: every fault on standard output
     /// --replay: reads the recording, refuses one made with other assets, takes its seed, size
     /// and scene, and a fresh data folder when none is given.
     bool prepareReplay(std::optional<Replayer>& out);
     Options options_;
-    std::filesystem::path temporaryDataDir_;  ///< made for a replay, removed at the end
+    std::filesystem::path temporaryDataDir_; ///< made for a replay, removed at the end
     std::unique_ptr<Running> running_;
     std::shared_ptr<engine::LogSink> console_, file_;
     int code_ = kDone;

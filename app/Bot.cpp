@@ -99,9 +99,7 @@ void Bot::registerInstaller() {
     });
 }
 
-double Bot::draw(double min, double max) {
-    return static_cast<double>(random_.range(static_cast<float>(min), static_cast<float>(max)));
-}
+double Bot::draw(double min, double max) { return static_cast<double>(random_.range(static_cast<float>(min), static_cast<float>(max))); }
 
 double Bot::reactionDelay() {
     // Mostly attentive; sometimes looking elsewhere, and then the window may run out.
@@ -125,9 +123,7 @@ double Bot::personReaction() {
     return delay;
 }
 
-float Bot::pixelsPerMm() const {
-    return static_cast<float>(screenSize_.x / person_.phoneWidthPoints * person_.pointsPerInch / 25.4);
-}
+float Bot::pixelsPerMm() const { return static_cast<float>(screenSize_.x / person_.phoneWidthPoints * person_.pointsPerInch / 25.4); }
 
 Bot::Screen Bot::screenShown() const {
     if (panelShown(Vantrel::UIManager::GetUIScreen<FinishjUI>())) return Screen::Result;
@@ -184,13 +180,12 @@ void Bot::endFrame(engine::World& world) {
 
     const Screen shown = screenShown();
     if (shown != screen_) {
-        if (shown == Screen::Result && screen_ == Screen::Fight)
-        {
+        if (shown == Screen::Result && screen_ == Screen::Fight) {
             const auto* levels = Vantrel::Bootstrap::GetSystem<LevelSpawnSystem>();
-            engine::log::info(engine::formatText("--autoplay: level over in frame {0} after {1} s of fighting; {2} dodge prompt(s) answered; layout {3}",
-                                                 {std::to_string(world.time().frameCount()), seconds(inScreen_),
-                                                  std::to_string(dodgeTouches_ - dodgesAtStart_),
-                                                  levels ? std::to_string(levels->level) : std::string("?")}));
+            engine::log::info(engine::formatText(
+                "--autoplay: level over in frame {0} after {1} s of fighting; {2} dodge prompt(s) answered; layout {3}",
+                {std::to_string(world.time().frameCount()), seconds(inScreen_), std::to_string(dodgeTouches_ - dodgesAtStart_),
+                 levels ? std::to_string(levels->level) : std::string("?")}));
             if (profile_ == BotProfile::Person && aimedSeconds_ > 0)
                 engine::log::info(engine::formatText("--autoplay: the thumb held {0} s on targets, {1} mm from them on average",
                                                      {seconds(aimedSeconds_), seconds(aimErrorSum_ / aimedSeconds_)}));
@@ -206,10 +201,10 @@ void Bot::endFrame(engine::World& world) {
         if (finger_ != Finger::Up) release(*input);
         releaseSecond(*input);
         liftToTap_ = false;
-        burstLength_ = shown == Screen::Start      ? draw(tuning_.startDelayMin, tuning_.startDelayMax)
-                       : shown == Screen::Result   ? draw(tuning_.resultDelayMin, tuning_.resultDelayMax)
+        burstLength_ = shown == Screen::Start           ? draw(tuning_.startDelayMin, tuning_.startDelayMax)
+                       : shown == Screen::Result        ? draw(tuning_.resultDelayMin, tuning_.resultDelayMax)
                        : profile_ == BotProfile::Person ? draw(person_.liftMin, person_.liftMax)
-                                                   : draw(tuning_.gapMin, tuning_.gapMax);
+                                                        : draw(tuning_.gapMin, tuning_.gapMax);
     } else {
         inScreen_ += dt;
     }
@@ -217,14 +212,16 @@ void Bot::endFrame(engine::World& world) {
     if (secondDown_ && secondTime_ >= tuning_.tapSeconds) releaseSecond(*input);
 
     switch (screen_) {
-        case Screen::Start: onStart(*input, dt); break;
-        case Screen::Fight:
-            if (onPaused(world, *input, dt)) break;
-            if (profile_ == BotProfile::Person) onFightAsPerson(world, *input, dt);
-            else onFight(world, *input, dt);
-            break;
-        case Screen::Result: onResult(*input, dt); break;
-        case Screen::None: release(*input); break;
+    case Screen::Start: onStart(*input, dt); break;
+    case Screen::Fight:
+        if (onPaused(world, *input, dt)) break;
+        if (profile_ == BotProfile::Person)
+            onFightAsPerson(world, *input, dt);
+        else
+            onFight(world, *input, dt);
+        break;
+    case Screen::Result: onResult(*input, dt); break;
+    case Screen::None: release(*input); break;
     }
 }
 
@@ -240,7 +237,7 @@ void Bot::onResult(engine::Input& input, double) {
     if (acted_ || finger_ != Finger::Up || inScreen_ < burstLength_) return;
     engine::Button* button = restartButton();
     if (!button) return;
-    press(input, centreOf(*button), Finger::Tap);  // the click comes with the release over it
+    press(input, centreOf(*button), Finger::Tap); // the click comes with the release over it
     acted_ = true;
     ++restarts_;
 }
@@ -289,7 +286,7 @@ void Bot::onFight(engine::World& world, engine::Input& input, double dt) {
     } else if (finger_ == Finger::Up && target && fingerTime_ >= burstLength_) {
         const float j = tuning_.aimJitterPixels;
         jitter_ = {random_.range(-j, j), random_.range(-j, j)};
-        if (onControl(world, aim + jitter_)) return;  // the enemy shows behind the pause button: wait
+        if (onControl(world, aim + jitter_)) return; // the enemy shows behind the pause button: wait
         press(input, aim + jitter_, Finger::Held);
         burstLength_ = draw(tuning_.holdMin, tuning_.holdMax);
     }
@@ -357,7 +354,7 @@ void Bot::onFightAsPerson(engine::World& world, engine::Input& input, double dt)
         const double period = draw(person_.sweepPeriodMin, person_.sweepPeriodMax);
         const double phase = draw(0, 2 * 3.14159265358979323846);
         const engine::Vec2 at = target + landing + engine::Vec2(static_cast<float>(person_.sweepMm * std::sin(phase)) * mm, 0);
-        if (onControl(world, at)) return;  // the enemy shows behind the pause button: wait
+        if (onControl(world, at)) return; // the enemy shows behind the pause button: wait
         landing_ = landing;
         sweepPixels_ = static_cast<float>(person_.sweepMm) * mm;
         sweepPeriod_ = period;
@@ -383,7 +380,7 @@ bool Bot::onPaused(engine::World& world, engine::Input& input, double dt) {
     if (finger_ == Finger::Held) release(input);
     pausedFor_ += dt;
     if (finger_ == Finger::Up && pausedFor_ >= tuning_.startDelayMin) {
-        press(input, centreOf(*resume), Finger::Tap);  // the click comes with the release over it
+        press(input, centreOf(*resume), Finger::Tap); // the click comes with the release over it
         pausedFor_ = 0;
     }
     return true;
@@ -408,7 +405,7 @@ bool Bot::aimPoint(engine::World& world, engine::Vec2& out) {
 
     const engine::Vec3 p = camera->worldToScreenPoint(nearest->transform().position() + engine::Vec3(0, tuning_.aimHeight, 0));
     const float w = screenSize_.x, h = screenSize_.y;
-    if (p.z <= 0 || p.x < 0 || p.x > w || p.y < 0 || p.y > h) return false;  // not in view: nothing to point at
+    if (p.z <= 0 || p.x < 0 || p.x > w || p.y < 0 || p.y > h) return false; // not in view: nothing to point at
     out = {p.x, p.y};
     return true;
 }

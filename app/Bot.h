@@ -53,36 +53,36 @@ class Bot final : public engine::WorldModule {
 public:
     /// Human-like timing and aim, in real seconds and screen pixels.
     struct Tuning {
-        double startDelayMin = 0.8, startDelayMax = 1.8;    ///< start screen shown -> tap
-        double resultDelayMin = 2.2, resultDelayMax = 3.6;  ///< result screen shown -> restart
-        double holdMin = 0.8, holdMax = 1.3;                ///< one burst
-        double gapMin = 0.35, gapMax = 0.8;                 ///< finger up between bursts
-        double reactionMin = 0.25, reactionMax = 0.8;       ///< an attentive reaction to the prompt
+        double startDelayMin = 0.8, startDelayMax = 1.8;   ///< start screen shown -> tap
+        double resultDelayMin = 2.2, resultDelayMax = 3.6; ///< result screen shown -> restart
+        double holdMin = 0.8, holdMax = 1.3;               ///< one burst
+        double gapMin = 0.35, gapMax = 0.8;                ///< finger up between bursts
+        double reactionMin = 0.25, reactionMax = 0.8;      ///< an attentive reaction to the prompt
         /// Share of reactions that come late (none: this bot never misses the 1.5 s window; the
         /// person profile has people's late reactions).
         double slowReactionChance = 0;
-        double slowReactionMin = 0.9, slowReactionMax = 2.2;  ///< about half of them miss the window
-        double tapSeconds = 0.06;                           ///< how long a tap stays down
-        float aimJitterPixels = 10;                         ///< aim error, drawn per burst
-        float aimHeight = 1.3f;                             ///< aim this far above an enemy's origin
+        double slowReactionMin = 0.9, slowReactionMax = 2.2; ///< about half of them miss the window
+        double tapSeconds = 0.06;                            ///< how long a tap stays down
+        float aimJitterPixels = 10;                          ///< aim error, drawn per burst
+        float aimHeight = 1.3f;                              ///< aim this far above an enemy's origin
     };
 
     /// The person profile, in real seconds and millimetres on the screen. Set from what is known
     /// of people, not fitted to the game: reactions to a visual cue have a median near 0.3 s and a
     /// long right tail; a thumb's touch lands within about 7-10 mm of what it aims at.
     struct Person {
-        double phoneWidthPoints = 360, pointsPerInch = 160;  ///< the window's width is the phone's
+        double phoneWidthPoints = 360, pointsPerInch = 160; ///< the window's width is the phone's
         /// Attentive reactions: lognormal, median 0.32 s, 10th-90th percentile 0.26-0.40 s.
         double reactionMedian = 0.32, reactionLogSpread = 0.17;
         /// One reaction in ten the eyes are on the target, and the prompt is seen at a later
         /// glance: an exponential extra delay of mean 1 s (about 3 % of reactions pass 1.5 s).
         double lapseChance = 0.1, lapseMean = 1.0;
-        double landingErrorMm = 4.5;  ///< where a touch lands around its aim: normal, per axis
-        double sweepMm = 7.5;         ///< sideways sweep across the target while firing (amplitude)
-        double sweepPeriodMin = 0.7, sweepPeriodMax = 1.1;  ///< one sweep there and back
-        double followLag = 0.15;      ///< the thumb follows its moving aim point (first order)
-        double holdMin = 0.6, holdMax = 1.6;  ///< one burst
-        double liftMin = 0.3, liftMax = 0.7;  ///< the thumb up between bursts
+        double landingErrorMm = 4.5;                       ///< where a touch lands around its aim: normal, per axis
+        double sweepMm = 7.5;                              ///< sideways sweep across the target while firing (amplitude)
+        double sweepPeriodMin = 0.7, sweepPeriodMax = 1.1; ///< one sweep there and back
+        double followLag = 0.15;                           ///< the thumb follows its moving aim point (first order)
+        double holdMin = 0.6, holdMax = 1.6;               ///< one burst
+        double liftMin = 0.3, liftMax = 0.7;               ///< the thumb up between bursts
     };
 
     /// A bot whose own generator starts from `seed`.
@@ -136,20 +136,20 @@ private:
     Person person_;
     engine::Random random_;
     Screen screen_ = Screen::None;
-    double inScreen_ = 0;       // real seconds since the current screen showed
-    double pausedFor_ = 0;      // real seconds since the pause panel showed
-    engine::Ref<engine::SceneObject> pausePanel_;  // the scene's pause panel, looked up once per scene
+    double inScreen_ = 0;                         // real seconds since the current screen showed
+    double pausedFor_ = 0;                        // real seconds since the pause panel showed
+    engine::Ref<engine::SceneObject> pausePanel_; // the scene's pause panel, looked up once per scene
     int pauseScene_ = -1;
     Finger finger_ = Finger::Up;
-    double fingerTime_ = 0;     // real seconds since the finger last went down or up
-    double burstLength_ = 0;    // how long this hold or gap lasts
+    double fingerTime_ = 0;  // real seconds since the finger last went down or up
+    double burstLength_ = 0; // how long this hold or gap lasts
     engine::Vec2 jitter_{0, 0};
-    engine::Vec2 screenSize_{0, 0};  // the world's screen in pixels, read at the start of each frame's turn
+    engine::Vec2 screenSize_{0, 0}; // the world's screen in pixels, read at the start of each frame's turn
     bool promptSeen_ = false;
-    double promptWait_ = 0;     // real seconds until the dodge touch
-    bool secondDown_ = false;   // the second finger's tap (challenge mode) is down
-    double secondTime_ = 0;     // real seconds since it went down
-    bool acted_ = false;        // the tap or restart of this screen has been made
+    double promptWait_ = 0;   // real seconds until the dodge touch
+    bool secondDown_ = false; // the second finger's tap (challenge mode) is down
+    double secondTime_ = 0;   // real seconds since it went down
+    bool acted_ = false;      // the tap or restart of this screen has been made
     int sceneLoads_ = -1;
     std::weak_ptr<Vantrel::GameData> game_;
     int taps_ = 0, dodgeTouches_ = 0, restarts_ = 0;
@@ -159,8 +159,8 @@ private:
     engine::Vec2 landing_{0, 0};
     float sweepPixels_ = 0;
     double sweepPeriod_ = 1, sweepPhase_ = 0;
-    bool liftToTap_ = false;      // challenge: the thumb was lifted to tap again
-    double aimErrorSum_ = 0;      // millimetres x seconds held on a target, for the level's log
+    bool liftToTap_ = false; // challenge: the thumb was lifted to tap again
+    double aimErrorSum_ = 0; // millimetres x seconds held on a target, for the level's log
     double aimedSeconds_ = 0;
 };
 

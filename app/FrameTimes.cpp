@@ -7,7 +7,7 @@
 namespace ironroad {
 
 std::size_t FrameTimes::bucketOf(double ms) {
-    if (!(ms >= kLowestMs)) return 0;  // also NaN
+    if (!(ms >= kLowestMs)) return 0; // also NaN
     const double i = std::floor(std::log10(ms / kLowestMs) * kPerDecade);
     if (!(i < static_cast<double>(kBuckets - 2))) return kBuckets - 1;
     return static_cast<std::size_t>(i) + 1;
@@ -47,8 +47,8 @@ double FrameTimes::quantile(double q) const {
 
 std::string FrameTimes::summary() const {
     char text[160];
-    std::snprintf(text, sizeof text, "frame time mean %.3f ms, median %.3f ms, p95 %.3f ms, max %.3f ms", mean(),
-                  quantile(0.5), quantile(0.95), max());
+    std::snprintf(text, sizeof text, "frame time mean %.3f ms, median %.3f ms, p95 %.3f ms, max %.3f ms", mean(), quantile(0.5),
+                  quantile(0.95), max());
     return text;
 }
 

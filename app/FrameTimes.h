@@ -27,7 +27,7 @@ public:
     // Buckets: below kLowestMs, then kPerDecade per decade up to kLowestMs * 10^kDecades, then above.
     static constexpr double kLowestMs = 1e-3;
     static constexpr int kDecades = 8;
-    static constexpr int kPerDecade = 230;  // bucket width ~1 %
+    static constexpr int kPerDecade = 230; // bucket width ~1 %
     static constexpr std::size_t kBuckets = static_cast<std::size_t>(kDecades * kPerDecade) + 2;
 
 private:

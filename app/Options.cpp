@@ -50,9 +50,9 @@ bool isHttpUrl(const std::string& v) {
 // The files the game keeps in the data folder: the stored settings with SQLite's companions
 // and the temporary file a first start makes, and the local event file.
 const char* const kDataFolderFiles[] = {
-    "settings.sqlite3",         "settings.sqlite3-journal",     "settings.sqlite3-wal",
-    "settings.sqlite3-shm",     "settings.sqlite3.new",         "settings.sqlite3.new-journal",
-    "settings.sqlite3.new-wal", "settings.sqlite3.new-shm",     "progression.jsonl",
+    "settings.sqlite3",         "settings.sqlite3-journal", "settings.sqlite3-wal",
+    "settings.sqlite3-shm",     "settings.sqlite3.new",     "settings.sqlite3.new-journal",
+    "settings.sqlite3.new-wal", "settings.sqlite3.new-shm", "progression.jsonl",
 };
 
 // The name of the data folder's file that `target` would write over, or empty. Compared by
@@ -75,9 +75,9 @@ std::string dataFolderFileAt(const std::filesystem::path& target, const std::fil
 
 struct OptionInfo {
     const char* name;
-    const char* value;  // null: a flag
+    const char* value; // null: a flag
     const char* help;
-    bool valueOptional = false;  // a flag that may take a value ("--autoplay", "--autoplay person")
+    bool valueOptional = false; // a flag that may take a value ("--autoplay", "--autoplay person")
 };
 
 const OptionInfo kOptions[] = {
@@ -86,14 +86,18 @@ const OptionInfo kOptions[] = {
     {"--frames", "N", "stop after N frames (exit 0)"},
     {"--dt", "SECONDS", "every frame lasts exactly this long (deterministic runs); default: measured"},
     {"--seed", "N", "seed of the shared random generator"},
-    {"--assets", "DIR", "the game data folder (default: ../share/ironroad/assets from the executable's folder\n"
-                        "                            when installed, else the one built with the game)"},
+    {"--assets", "DIR",
+     "the game data folder (default: ../share/ironroad/assets from the executable's folder\n"
+     "                            when installed, else the one built with the game)"},
     {"--scene", "N", "the scene index to start with (default 0)"},
-    {"--data-dir", "DIR", "stored settings, device identifier and local event files\n"
-                          "                            (default $XDG_DATA_HOME/ironroad, else ~/.local/share/ironroad)"},
+    {"--data-dir", "DIR",
+     "stored settings, device identifier and local event files\n"
+     "                            (default $XDG_DATA_HOME/ironroad, else ~/.local/share/ironroad)"},
     {"--input", "FILE", "scripted input, one event a line: FRAME EVENT ARGS"},
-    {"--autoplay", "[PROFILE]", "a bot plays the game: perfect (the default) or person (a thumb's aim error,\n"
-                                "                            human reactions, bursts with lifts)", true},
+    {"--autoplay", "[PROFILE]",
+     "a bot plays the game: perfect (the default) or person (a thumb's aim error,\n"
+     "                            human reactions, bursts with lifts)",
+     true},
     {"--screenshot", "FILE", "write a PNG of the frame given by --screenshot-frame"},
     {"--screenshot-frame", "N", "the frame (from 1) --screenshot captures (default: the last of --frames, else 1)"},
     {"--log", "FILE", "also write the log there, one plain line per entry"},
@@ -101,8 +105,9 @@ const OptionInfo kOptions[] = {
     {"--progression-to-collector", nullptr, "also send level start, complete and fail events to the analytics Url"},
     {"--validate", nullptr, "check all authored data and print every fault, without playing"},
     {"--bench", nullptr, "print frame-time figures when the run ends"},
-    {"--render-scale", "S", "draw the 3D scene at S (above 0, at most 1) times the window's pixels and scale it up;\n"
-                            "                            the UI stays sharp (default 0.5)"},
+    {"--render-scale", "S",
+     "draw the 3D scene at S (above 0, at most 1) times the window's pixels and scale it up;\n"
+     "                            the UI stays sharp (default 0.5)"},
     {"--levels", "N", "stop once N levels have ended and been restarted (long bot runs)"},
     {"--report-memory", nullptr, "log the resident memory after every restart and at the end"},
     {"--record", "FILE", "write everything that decides the run (a replay file, form in the README)"},
@@ -199,7 +204,7 @@ namespace {
 struct ParseState {
     Options& o;
     bool screenshotFrameGiven = false;
-    std::vector<std::string> given;  // option names, as they came
+    std::vector<std::string> given; // option names, as they came
 };
 
 // Applies one recognised option with its value ("" for a flag); the error text, or empty.
@@ -240,9 +245,12 @@ std::string applyOption(const std::string& name, const std::string& v, ParseStat
     } else if (name == "--input") {
         return path(o.inputFile, "a file");
     } else if (name == "--autoplay") {
-        if (v.empty() || v == "perfect") o.botProfile = BotProfile::Perfect;
-        else if (v == "person") o.botProfile = BotProfile::Person;
-        else return bad("a bot profile: perfect or person");
+        if (v.empty() || v == "perfect")
+            o.botProfile = BotProfile::Perfect;
+        else if (v == "person")
+            o.botProfile = BotProfile::Person;
+        else
+            return bad("a bot profile: perfect or person");
         o.autoplay = true;
     } else if (name == "--screenshot") {
         return path(o.screenshotFile, "a file");
@@ -309,8 +317,8 @@ std::string finishOptions(ParseState& st) {
         for (const auto& [option, file] : outputs) {
             if (file->empty()) continue;
             if (std::string name = dataFolderFileAt(*file, o.dataDir); !name.empty())
-                return std::string("option ") + option + ": '" + file->string() + "' is the data folder's " + name +
-                       " (" + o.dataDir.string() + "); writing there would destroy the saved game";
+                return std::string("option ") + option + ": '" + file->string() + "' is the data folder's " + name + " (" +
+                       o.dataDir.string() + "); writing there would destroy the saved game";
         }
     }
     return {};
@@ -355,8 +363,10 @@ std::string Options::helpText() {
            "Plays Ironroad in a window, or headless for tests and bots.\n\nOptions:\n";
     for (const OptionInfo& s : kOptions) {
         std::string left = std::string("  ") + s.name + (s.value ? std::string(" ") + s.value : std::string());
-        if (left.size() < 28) left.resize(28, ' ');
-        else left += "  ";
+        if (left.size() < 28)
+            left.resize(28, ' ');
+        else
+            left += "  ";
         out << left << s.help << "\n";
     }
     out << "\nExit codes: 0 done, 1 a fault in the data or the run, 2 bad command line.\n";
@@ -402,8 +412,7 @@ bool isFileOption(const OptionInfo& option) {
 
 } // namespace
 
-ParsedOptions Options::parseQuery(const std::string& query, const std::vector<std::string>& leading,
-                                  const std::string& recordingFile) {
+ParsedOptions Options::parseQuery(const std::string& query, const std::vector<std::string>& leading, const std::string& recordingFile) {
     std::vector<std::string> args = leading;
     auto fail = [](std::string message) {
         ParsedOptions r;
@@ -411,7 +420,7 @@ ParsedOptions Options::parseQuery(const std::string& query, const std::vector<st
         return r;
     };
     const std::string text = !query.empty() && query[0] == '?' ? query.substr(1) : query;
-    std::string refused;  // the file options the query named, quoted
+    std::string refused; // the file options the query named, quoted
     bool recording = false;
     std::size_t pos = 0;
     while (pos <= text.size()) {
@@ -422,8 +431,7 @@ ParsedOptions Options::parseQuery(const std::string& query, const std::vector<st
         if (part.empty()) continue;
         const std::size_t eq = part.find('=');
         std::string key, value;
-        if (!decodeQueryPart(part.substr(0, eq), key) ||
-            (eq != std::string::npos && !decodeQueryPart(part.substr(eq + 1), value)))
+        if (!decodeQueryPart(part.substr(0, eq), key) || (eq != std::string::npos && !decodeQueryPart(part.substr(eq + 1), value)))
             return fail("query parameter '" + part + "' has a broken %-escape");
         const std::string name = "--" + key;
         const OptionInfo* option = findOption(name);
@@ -440,8 +448,10 @@ ParsedOptions Options::parseQuery(const std::string& query, const std::vector<st
         }
         if (option && option->valueOptional) {
             // A flag that may also name a value: "autoplay", "autoplay=1", "autoplay=person".
-            if (eq == std::string::npos || value.empty() || value == "1" || value == "true") args.push_back(name);
-            else if (value != "0" && value != "false") args.push_back(name + "=" + value);
+            if (eq == std::string::npos || value.empty() || value == "1" || value == "true")
+                args.push_back(name);
+            else if (value != "0" && value != "false")
+                args.push_back(name + "=" + value);
             continue;
         }
         if (!option || option->value) {
@@ -461,8 +471,7 @@ ParsedOptions Options::parseQuery(const std::string& query, const std::vector<st
     }
     ParsedOptions r = parse(args);
     if (!refused.empty())
-        r.warning = "query string: " + refused +
-                    " ignored: a link may not name files or folders (the page keeps its own data folder)";
+        r.warning = "query string: " + refused + " ignored: a link may not name files or folders (the page keeps its own data folder)";
     return r;
 }
 

@@ -25,19 +25,19 @@ struct Options {
     bool headless = false;
     int width = 540;
     int height = 960;
-    std::optional<std::uint64_t> frames;   ///< stop after this many frames
-    std::optional<double> dt;              ///< fixed frame time in seconds; none: measured
+    std::optional<std::uint64_t> frames; ///< stop after this many frames
+    std::optional<double> dt;            ///< fixed frame time in seconds; none: measured
     std::optional<std::uint64_t> seed;
-    std::filesystem::path assetsDir;       ///< filled with the built-in folder by parse()
+    std::filesystem::path assetsDir; ///< filled with the built-in folder by parse()
     int scene = 0;
     /// Filled with the default by parse() when not given; left empty with --replay (the run
     /// then plays in a fresh temporary folder).
     std::filesystem::path dataDir;
-    std::filesystem::path inputFile;       ///< empty: no scripted input
+    std::filesystem::path inputFile; ///< empty: no scripted input
     bool autoplay = false;
-    BotProfile botProfile = BotProfile::Perfect;  ///< --autoplay's value
-    std::filesystem::path screenshotFile;  ///< empty: no screenshot
-    std::uint64_t screenshotFrame = 0;     ///< 1-based frame whose picture is written
+    BotProfile botProfile = BotProfile::Perfect; ///< --autoplay's value
+    std::filesystem::path screenshotFile;        ///< empty: no screenshot
+    std::uint64_t screenshotFrame = 0;           ///< 1-based frame whose picture is written
     std::filesystem::path logFile;
     std::optional<std::string> analyticsUrl;
     /// Also send level start, complete and fail events to the analytics Url (progression/...).
@@ -53,13 +53,13 @@ struct Options {
     std::optional<std::uint64_t> levels;
     /// Log the resident memory ("memory: ...") after every restart and at the end of the run.
     bool reportMemory = false;
-    std::filesystem::path recordFile;  ///< --record: empty, none
-    std::filesystem::path replayFile;  ///< --replay: empty, none
+    std::filesystem::path recordFile; ///< --record: empty, none
+    std::filesystem::path replayFile; ///< --replay: empty, none
     bool help = false;
     bool version = false;
     /// --print-state: "state after N frames: transforms H health H record H random H" on the
     /// standard output when the run ends, the hashes a recording's end line holds.
-    bool printState = false;  ///< --version: print "ironroad <version>" and exit
+    bool printState = false; ///< --version: print "ironroad <version>" and exit
 
     bool wantsScreenshot() const { return !screenshotFile.empty(); }
 
@@ -87,8 +87,8 @@ struct Options {
 
 struct ParsedOptions {
     Options options;
-    std::string error;  ///< empty when the command line is good
-    std::string warning;  ///< one line to log when parsing left something out, else empty
+    std::string error;   ///< empty when the command line is good
+    std::string warning; ///< one line to log when parsing left something out, else empty
     bool ok() const { return error.empty(); }
 };
 

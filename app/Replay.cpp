@@ -103,9 +103,7 @@ class Reader {
 public:
     static constexpr std::size_t kMaxWords = std::size_t{1} << 16;
     Reader(std::string source) : source_(std::move(source)) {}
-    [[noreturn]] void fail(const std::string& what) const {
-        throw std::runtime_error(source_ + ":" + std::to_string(line_) + ": " + what);
-    }
+    [[noreturn]] void fail(const std::string& what) const { throw std::runtime_error(source_ + ":" + std::to_string(line_) + ": " + what); }
     void at(int line) { line_ = line; }
     int line() const { return line_; }
 
@@ -121,11 +119,13 @@ public:
                 bool closed = false;
                 while (i < text.size()) {
                     char c = text[i++];
-                    if (c == '\\' && i < text.size()) word += text[i++];
+                    if (c == '\\' && i < text.size())
+                        word += text[i++];
                     else if (c == '"') {
                         closed = true;
                         break;
-                    } else word += c;
+                    } else
+                        word += c;
                 }
                 if (!closed) fail("a quoted name is not closed");
             } else {
@@ -239,14 +239,15 @@ bool readEvent(const Reader& in, const std::vector<std::string>& w, Recording::E
     } else if (what == "mouse") {
         need(in, w, 4, "FRAME mouse down|up right|middle");
         if (w[3] != "right" && w[3] != "middle") in.fail(shown(w[3]) + " is not right or middle");
-        ev = {Kind::Mouse, static_cast<int>(w[3] == "right" ? engine::MouseButton::Right : engine::MouseButton::Middle), 0, 0, 0, updown(w[2])};
+        ev = {Kind::Mouse, static_cast<int>(w[3] == "right" ? engine::MouseButton::Right : engine::MouseButton::Middle), 0, 0, 0,
+              updown(w[2])};
     } else if (what == "pad") {
         // FRAME pad P axis N VALUE | FRAME pad P button down|up N
         if (w.size() < 3) in.fail("expected FRAME pad P axis N VALUE or FRAME pad P button down|up N");
         const int pad = in.count(w[2], 1, engine::kMaxPads, "a pad number from 1 to 8");
         if (w.size() == 6 && w[3] == "axis") {
             ev = {Kind::PadAxis, pad, in.count(w[4], 0, static_cast<int>(engine::PadAxis::Count) - 1, "a pad axis number"),
-                  in.axis(w[5]), 0, false};
+                  in.axis(w[5]), 0,   false};
         } else if (w.size() == 6 && w[3] == "button") {
             ev = {Kind::PadButton, pad, in.count(w[5], 0, static_cast<int>(engine::PadButton::Count) - 1, "a pad button number"), 0, 0,
                   updown(w[4])};
@@ -262,9 +263,12 @@ bool readEvent(const Reader& in, const std::vector<std::string>& w, Recording::E
         ev = {Kind::Button, 0, 0, 0, 0, updown(w[2])};
         e.name = w[3];
     } else if (what == "release") {
-        if (w.size() == 3 && w[2] == "all") ev = {Kind::ReleaseAll};
-        else if (w.size() == 4 && w[2] == "pad") ev = {Kind::ReleasePad, in.count(w[3], 1, engine::kMaxPads, "a pad number from 1 to 8")};
-        else in.fail("expected FRAME release all or FRAME release pad P");
+        if (w.size() == 3 && w[2] == "all")
+            ev = {Kind::ReleaseAll};
+        else if (w.size() == 4 && w[2] == "pad")
+            ev = {Kind::ReleasePad, in.count(w[3], 1, engine::kMaxPads, "a pad number from 1 to 8")};
+        else
+            in.fail("expected FRAME release all or FRAME release pad P");
     } else if (what == "focus" || what == "pause") {
         need(in, w, 3, "FRAME focus|pause true|false");
         e.kind = what == "focus" ? Recording::Kind::Focus : Recording::Kind::Pause;
@@ -319,7 +323,8 @@ Recording Recording::parse(std::string text, const std::string& sourceName) {
         std::vector<std::string> w = in.split(raw);
         if (w.empty()) continue;
         if (!magic) {
-            if (w.size() != 2 || w[0] != kRecordingMagic) in.fail(std::string("not a recording (the first line must be '") + kRecordingMagic + " 1')");
+            if (w.size() != 2 || w[0] != kRecordingMagic)
+                in.fail(std::string("not a recording (the first line must be '") + kRecordingMagic + " 1')");
             if (w[1] != std::to_string(kRecordingFormat))
                 in.fail("form " + shown(w[1]) + " is not known (this program reads form " + std::to_string(kRecordingFormat) + ")");
             magic = true;
@@ -465,8 +470,7 @@ void Recorder::flush() {
 
 void Recorder::attach(engine::World& world, engine::Input* input) {
     world_ = &world;
-    if (input)
-        input->setFeedListener([this, input](const engine::Input::Event& e) { event(world_->time().frameCount(), e, *input); });
+    if (input) input->setFeedListener([this, input](const engine::Input::Event& e) { event(world_->time().frameCount(), e, *input); });
     world.setLifecycleListener([this](bool pause, bool value) {
         line(world_->time().frameCount(), std::string(pause ? "pause " : "focus ") + (value ? "true" : "false"));
     });
@@ -480,30 +484,32 @@ void Recorder::detach(engine::World& world, engine::Input* input) {
 void Recorder::line(std::uint64_t frame, const std::string& text) {
     if (failed_) return;
     std::string l = std::to_string(frame) + " " + text + "\n";
-    if (hold_) held_.push_back(std::move(l));
-    else put(l);
+    if (hold_)
+        held_.push_back(std::move(l));
+    else
+        put(l);
 }
 
 void Recorder::event(std::uint64_t frame, const engine::Input::Event& e, const engine::Input& input) {
     auto pos = [](float v) { return number(v, 9); };
     const char* ud = e.down ? "down" : "up";
     switch (e.kind) {
-        case Kind::PointerDown: line(frame, "down " + pos(e.x) + " " + pos(e.y)); break;
-        case Kind::PointerMove: line(frame, "move " + pos(e.x) + " " + pos(e.y)); break;
-        case Kind::PointerUp: line(frame, "up"); break;
-        case Kind::FingerDown: line(frame, "finger " + std::to_string(e.a) + " down " + pos(e.x) + " " + pos(e.y)); break;
-        case Kind::FingerMove: line(frame, "finger " + std::to_string(e.a) + " move " + pos(e.x) + " " + pos(e.y)); break;
-        case Kind::FingerUp: line(frame, "finger " + std::to_string(e.a) + " up"); break;
-        case Kind::Key: line(frame, std::string("key ") + ud + " " + asWord(engine::keyName(static_cast<engine::KeyCode>(e.a)))); break;
-        case Kind::Mouse:
-            line(frame, std::string("mouse ") + ud + (e.a == static_cast<int>(engine::MouseButton::Right) ? " right" : " middle"));
-            break;
-        case Kind::PadAxis: line(frame, "pad " + std::to_string(e.a) + " axis " + std::to_string(e.b) + " " + pos(e.x)); break;
-        case Kind::PadButton: line(frame, "pad " + std::to_string(e.a) + " button " + ud + " " + std::to_string(e.b)); break;
-        case Kind::Axis: line(frame, "axis " + asWord(input.axisName(e.a)) + " " + pos(e.x)); break;
-        case Kind::Button: line(frame, std::string("button ") + ud + " " + asWord(input.buttonName(e.a))); break;
-        case Kind::ReleaseAll: line(frame, "release all"); break;
-        case Kind::ReleasePad: line(frame, "release pad " + std::to_string(e.a)); break;
+    case Kind::PointerDown: line(frame, "down " + pos(e.x) + " " + pos(e.y)); break;
+    case Kind::PointerMove: line(frame, "move " + pos(e.x) + " " + pos(e.y)); break;
+    case Kind::PointerUp: line(frame, "up"); break;
+    case Kind::FingerDown: line(frame, "finger " + std::to_string(e.a) + " down " + pos(e.x) + " " + pos(e.y)); break;
+    case Kind::FingerMove: line(frame, "finger " + std::to_string(e.a) + " move " + pos(e.x) + " " + pos(e.y)); break;
+    case Kind::FingerUp: line(frame, "finger " + std::to_string(e.a) + " up"); break;
+    case Kind::Key: line(frame, std::string("key ") + ud + " " + asWord(engine::keyName(static_cast<engine::KeyCode>(e.a)))); break;
+    case Kind::Mouse:
+        line(frame, std::string("mouse ") + ud + (e.a == static_cast<int>(engine::MouseButton::Right) ? " right" : " middle"));
+        break;
+    case Kind::PadAxis: line(frame, "pad " + std::to_string(e.a) + " axis " + std::to_string(e.b) + " " + pos(e.x)); break;
+    case Kind::PadButton: line(frame, "pad " + std::to_string(e.a) + " button " + ud + " " + std::to_string(e.b)); break;
+    case Kind::Axis: line(frame, "axis " + asWord(input.axisName(e.a)) + " " + pos(e.x)); break;
+    case Kind::Button: line(frame, std::string("button ") + ud + " " + asWord(input.buttonName(e.a))); break;
+    case Kind::ReleaseAll: line(frame, "release all"); break;
+    case Kind::ReleasePad: line(frame, "release pad " + std::to_string(e.a)); break;
     }
 }
 
@@ -570,20 +576,20 @@ double Replayer::feed(std::uint64_t frame, engine::Input* input, engine::World& 
         readEntry();
         ++fed_;
         switch (e.kind) {
-            case Recording::Kind::Input:
-                if (!input) break;
-                if (e.input.kind == Kind::Axis || e.input.kind == Kind::Button) {
-                    engine::Input::Event named = e.input;
-                    named.a = e.input.kind == Kind::Axis ? input->namedAxis(e.name) : input->namedButton(e.name);
-                    input->feedEvent(named);
-                } else {
-                    input->feedEvent(e.input);
-                }
-                break;
-            case Recording::Kind::Focus: world.dispatchFocus(e.flag); break;
-            case Recording::Kind::Pause: world.dispatchPause(e.flag); break;
-            case Recording::Kind::Size: width_ = e.width, height_ = e.height; break;
-            case Recording::Kind::FrameTime: seconds_ = e.seconds; break;
+        case Recording::Kind::Input:
+            if (!input) break;
+            if (e.input.kind == Kind::Axis || e.input.kind == Kind::Button) {
+                engine::Input::Event named = e.input;
+                named.a = e.input.kind == Kind::Axis ? input->namedAxis(e.name) : input->namedButton(e.name);
+                input->feedEvent(named);
+            } else {
+                input->feedEvent(e.input);
+            }
+            break;
+        case Recording::Kind::Focus: world.dispatchFocus(e.flag); break;
+        case Recording::Kind::Pause: world.dispatchPause(e.flag); break;
+        case Recording::Kind::Size: width_ = e.width, height_ = e.height; break;
+        case Recording::Kind::FrameTime: seconds_ = e.seconds; break;
         }
     }
     // A window the replay plays in keeps the recorded size for the game, whatever it is itself.
@@ -595,8 +601,9 @@ double Replayer::feed(std::uint64_t frame, engine::Input* input, engine::World& 
 std::string Replayer::compare(std::uint64_t frame, bool levelEnded, engine::World& world) {
     const Recording::Check* expected = nextCheck_ < r_.checks.size() && r_.checks[nextCheck_].level > 0 ? &r_.checks[nextCheck_] : nullptr;
     const std::string where = "replay " + file_.string() + ": level ";
-    if (expected && expected->frame < frame)  // cannot happen: checks are compared frame by frame
-        return where + std::to_string(expected->level) + ", frame " + std::to_string(expected->frame) + ": the recorded level end did not come";
+    if (expected && expected->frame < frame) // cannot happen: checks are compared frame by frame
+        return where + std::to_string(expected->level) + ", frame " + std::to_string(expected->frame) +
+               ": the recorded level end did not come";
     if (expected && expected->frame == frame) {
         ++nextCheck_;
         const std::string diff = hashGameState(world).firstDifference(expected->hash);
@@ -604,11 +611,13 @@ std::string Replayer::compare(std::uint64_t frame, bool levelEnded, engine::Worl
             return where + std::to_string(expected->level) + ", frame " + std::to_string(frame) +
                    ": the level did not end here as recorded" + (diff.empty() ? std::string() : "; " + diff + " differs first");
         ++levelsChecked_;
-        if (!diff.empty()) return where + std::to_string(expected->level) + ", frame " + std::to_string(frame) + ": " + diff + " differs first";
+        if (!diff.empty())
+            return where + std::to_string(expected->level) + ", frame " + std::to_string(frame) + ": " + diff + " differs first";
         return {};
     }
     if (levelEnded)
-        return where + std::to_string(levelsChecked_ + 1) + ", frame " + std::to_string(frame) + ": the level ended here, but not in the recording";
+        return where + std::to_string(levelsChecked_ + 1) + ", frame " + std::to_string(frame) +
+               ": the level ended here, but not in the recording";
     return {};
 }
 

@@ -42,14 +42,14 @@ struct Recording {
         std::uint64_t frame = 0;
         Kind kind = Kind::Input;
         engine::Input::Event input{engine::Input::EventKind::PointerUp};
-        std::string name;  ///< named axis or button of an input event
+        std::string name; ///< named axis or button of an input event
         bool flag = false;
         int width = 0, height = 0;
         double seconds = 0;
     };
     struct Check {
-        std::uint64_t frame = 0;  ///< the frame after whose run it was taken
-        int level = 0;            ///< 1, 2, ... for level ends; 0 for the end of the run
+        std::uint64_t frame = 0; ///< the frame after whose run it was taken
+        int level = 0;           ///< 1, 2, ... for level ends; 0 for the end of the run
         StateHash hash;
     };
 
@@ -57,14 +57,14 @@ struct Recording {
     std::uint64_t assetsHash = 0;
     std::optional<std::uint64_t> seed;
     int scene = 0;
-    int sceneLine = 0;  ///< the line of the scene header, for a scene the assets do not have
+    int sceneLine = 0; ///< the line of the scene header, for a scene the assets do not have
     int width = 540, height = 960;
-    std::optional<std::string> record;  ///< the stored "saveKey" text the run started from
-    bool challenge = false;             ///< the run started in the challenge mode (header `mode challenge`)
-    bool page = false;                  ///< recorded in the browser (header `page`): its UI lacks the Quit button
-    std::vector<Check> checks;          ///< level ends in order; the end of the run last
-    std::uint64_t frames = 0;           ///< frames run, from the end line (which must be there)
-    std::uint64_t events = 0;           ///< event lines (entries), counted when read
+    std::optional<std::string> record; ///< the stored "saveKey" text the run started from
+    bool challenge = false;            ///< the run started in the challenge mode (header `mode challenge`)
+    bool page = false;                 ///< recorded in the browser (header `page`): its UI lacks the Quit button
+    std::vector<Check> checks;         ///< level ends in order; the end of the run last
+    std::uint64_t frames = 0;          ///< frames run, from the end line (which must be there)
+    std::uint64_t events = 0;          ///< event lines (entries), counted when read
     /// The file's text, checked whole by parse. A replay reads its entries from it as it goes,
     /// so a recording of millions of events costs no more memory than its bytes.
     std::string text;
@@ -106,8 +106,8 @@ private:
     void flush();
     std::filesystem::path file_;
     int fd_ = -1;
-    std::string buffer_;           // whole lines not yet written
-    std::uint64_t written_ = 0;    // bytes in the file, every one of them in a whole line
+    std::string buffer_;        // whole lines not yet written
+    std::uint64_t written_ = 0; // bytes in the file, every one of them in a whole line
     bool failed_ = false;
     bool hold_ = false;
     std::vector<std::string> held_;
@@ -134,13 +134,13 @@ public:
     std::uint64_t fed() const { return fed_; }
 
 private:
-    bool readEntry();  // the next entry of the text into next_; false past the last
+    bool readEntry(); // the next entry of the text into next_; false past the last
     Recording r_;
     std::filesystem::path file_;
-    std::size_t at_ = 0;         // where the text is read from
-    int line_ = 0;               // the number of the line read last
-    std::optional<Recording::Entry> next_;  // the next entry to feed
-    std::size_t nextCheck_ = 0;  // next level check
+    std::size_t at_ = 0;                   // where the text is read from
+    int line_ = 0;                         // the number of the line read last
+    std::optional<Recording::Entry> next_; // the next entry to feed
+    std::size_t nextCheck_ = 0;            // next level check
     double seconds_ = 0.02;
     int width_, height_;
     int levelsChecked_ = 0;

@@ -86,7 +86,8 @@ std::string StateHash::firstDifference(const StateHash& recorded) const {
         for (std::size_t i = 0; i < n; ++i)
             if (objects[i] != recorded.objects[i])
                 return "transforms of top-level object " + std::to_string(i + 1) + " '" + engine::escapeControl(recorded.objects[i].first) +
-                       "' (recorded " + hex(recorded.objects[i].second) + ", now '" + engine::escapeControl(objects[i].first) + "' " + hex(objects[i].second) + ")";
+                       "' (recorded " + hex(recorded.objects[i].second) + ", now '" + engine::escapeControl(objects[i].first) + "' " +
+                       hex(objects[i].second) + ")";
         if (objects.size() != recorded.objects.size())
             return "transforms: " + std::to_string(recorded.objects.size()) + " top-level objects recorded, " +
                    std::to_string(objects.size()) + " now";

@@ -25,7 +25,7 @@ std::vector<engine::DetachedTree> buildScenes(engine::World& world, std::vector<
             }
         }
     } catch (const std::exception& e) {
-        faults.emplace_back(e.what());  // scenes.json itself
+        faults.emplace_back(e.what()); // scenes.json itself
     }
     return built;
 }

@@ -32,7 +32,9 @@ struct BareTriggerFilter : btCollisionWorld::ContactResultCallback {
 class BareTriggerQuery final : public btBroadphaseAabbCallback {
 public:
     BareTriggerQuery(btCollisionWorld& world, btCollisionObject& trigger, BareTriggerFilter& filter)
-        : world_(world), trigger_(trigger), filter_(filter),
+        : world_(world),
+          trigger_(trigger),
+          filter_(filter),
           core_(engine::physics::coreOf(*trigger.getCollisionShape(), trigger.getWorldTransform())) {
         filter_.self = &trigger;
     }
@@ -48,8 +50,7 @@ public:
     bool process(const btBroadphaseProxy* proxy) override {
         if (!filter_.needsCollision(const_cast<btBroadphaseProxy*>(proxy))) return true;
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (core_.kind == engine::physics::ConvexCore::Kind::None || !closedForm(*o))
-            world_.contactPairTest(&trigger_, o, filter_);
+        if (core_.kind == engine::physics::ConvexCore::Kind::None || !closedForm(*o)) world_.contactPairTest(&trigger_, o, filter_);
         return true;
     }
 

@@ -88,8 +88,7 @@ namespace {
 constexpr int kSystems = 100;
 
 /// Four system classes, interleaved, so the calls do not all go to one function.
-template <int N>
-class BenchSystem : public Vantrel::GameSystem, public Vantrel::IUpdating {
+template <int N> class BenchSystem : public Vantrel::GameSystem, public Vantrel::IUpdating {
     IRONROAD_CLASS_NAMED(BenchSystem, "BenchSystem" + std::to_string(N), Vantrel::GameSystem)
 public:
     void OnUpdate() override { ticks += N; }
@@ -119,14 +118,13 @@ struct Fixture {
         }
         state = std::make_shared<Vantrel::GameState>(Vantrel::EGamestate::Game, false, std::vector<Vantrel::EGamestate>{}, components);
         state->Activate();
-        world.runFrame(0.02);  // the entry's continuation puts the per-frame list in force
+        world.runFrame(0.02); // the entry's continuation puts the per-frame list in force
     }
 };
 
 /// Heap allocations made by `passes` runs of `pass`, counted outside the timed loop (the
 /// benchmark library itself allocates when the loop starts and stops).
-template <class Pass>
-void reportAllocations(benchmark::State& st, Pass&& pass) {
+template <class Pass> void reportAllocations(benchmark::State& st, Pass&& pass) {
     st.counters["calls_per_pass"] = kSystems;
     if (!IRONROAD_COUNT_MALLOC) {
         st.counters["allocs_per_pass"] = -1;

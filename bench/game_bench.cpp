@@ -127,7 +127,7 @@ public:
         options.dt = kDt;
         ironroad::installModules(*world_, options);
         if (withBot) {
-            ironroad::Bot::registerInstaller();  // once per process, as the executable does
+            ironroad::Bot::registerInstaller(); // once per process, as the executable does
             for (const auto& install : ironroad::botInstallers()) install(*world_, options);
         }
         world_->loadScene(0);
@@ -214,7 +214,7 @@ bool startFight(benchmark::State& st, Game& game) {
         st.SkipWithError("the bot did not reach a fight in scene 0");
         return false;
     }
-    for (int i = 0; i < 50; ++i) game.world().runFrame(kDt);  // warm: pools, caches, routine frames
+    for (int i = 0; i < 50; ++i) game.world().runFrame(kDt); // warm: pools, caches, routine frames
     return true;
 }
 
@@ -255,9 +255,9 @@ struct FightRecording {
     struct Part {
         engine::Collider::ShapeDesc desc;
         engine::Vec3 scale{1, 1, 1};
-        btTransform local = btTransform::getIdentity();  // from the body (a static: the world)
+        btTransform local = btTransform::getIdentity(); // from the body (a static: the world)
         bool trigger = false;
-        int samples = -1;  // a heightfield's copied samples
+        int samples = -1; // a heightfield's copied samples
     };
     struct State {
         btTransform pose;
@@ -266,20 +266,20 @@ struct FightRecording {
     enum class Kind { Dynamic, Kinematic, Static };
     struct Entry {
         Kind kind = Kind::Static;
-        int enter = 0, leave = 0;  // frames [enter, leave)
+        int enter = 0, leave = 0; // frames [enter, leave)
         int layer = 0;
         float mass = 1;
         bool gravity = true, freezeRotation = false;
         std::vector<Part> parts;
-        std::vector<State> states;  // one per frame from `enter`; a static: its pose alone
+        std::vector<State> states; // one per frame from `enter`; a static: its pose alone
     };
     std::vector<Entry> entries;
     std::vector<std::vector<float>> samples;
-    std::vector<std::uint8_t> rays;  // per frame: the aim ray was cast
+    std::vector<std::uint8_t> rays; // per frame: the aim ray was cast
     std::vector<engine::Vec3> player;
     std::size_t frameSteps = 0, physicsSteps = 0;
     int frames = 0;
-    std::uint32_t rows[32] = {};  // the layer matrix: the layers each layer meets
+    std::uint32_t rows[32] = {}; // the layer matrix: the layers each layer meets
 };
 
 btTransform poseOf(const engine::Transform& t) {
@@ -540,14 +540,14 @@ private:
         int selfLayer = 0;
         bool selfStatic = false;
         bool wanted(const btCollisionObject& o) const override {
-            if (&o == owner) return false;  // its own body
-            if (selfStatic && (o.isStaticObject() || !o.isActive())) return false;  // cannot change
+            if (&o == owner) return false;                                         // its own body
+            if (selfStatic && (o.isStaticObject() || !o.isActive())) return false; // cannot change
             return (rows[selfLayer] & std::uint32_t(o.getBroadphaseHandle()->m_collisionFilterGroup)) != 0;
         }
     };
     struct Trigger {
         btCollisionObject* object = nullptr;
-        btRigidBody* owner = nullptr;  // null: static; == object: a body that is all trigger
+        btRigidBody* owner = nullptr; // null: static; == object: a body that is all trigger
         btTransform local;
         int layer = 0;
         std::size_t entry = 0;
@@ -555,8 +555,8 @@ private:
     /// The Bullet objects of one entry, built ahead and added while it lives.
     struct Objects {
         btRigidBody* body = nullptr;
-        btCollisionObject* solid = nullptr;  // a static collider
-        std::vector<std::pair<btCollisionObject*, btTransform>> triggers;  // with their offsets
+        btCollisionObject* solid = nullptr;                               // a static collider
+        std::vector<std::pair<btCollisionObject*, btTransform>> triggers; // with their offsets
     };
 
     btCollisionShape* shapeOf(const FightRecording::Part& p, btTransform& local) {
@@ -643,13 +643,13 @@ private:
         const bool bodyIsTrigger = o.body && o.body->hasContactResponse() == false;
         if (o.body) {
             o.body->setWorldTransform(e.states.front().pose);
-            dynamics_.addRigidBody(o.body, group, bodyIsTrigger ? 0 : int(rows_[e.layer]));  // a trigger: no pairs
+            dynamics_.addRigidBody(o.body, group, bodyIsTrigger ? 0 : int(rows_[e.layer])); // a trigger: no pairs
             if (!e.gravity && e.kind == FightRecording::Kind::Dynamic) o.body->setGravity(btVector3(0, 0, 0));
             if (bodyIsTrigger) triggers_.push_back({o.body, o.body, btTransform::getIdentity(), e.layer, i});
         }
         for (auto& [t, local] : o.triggers) {
             if (o.body) t->setWorldTransform(o.body->getWorldTransform() * local);
-            dynamics_.addCollisionObject(t, group, 0);  // out of the pair cache
+            dynamics_.addCollisionObject(t, group, 0); // out of the pair cache
             if (!o.body) t->forceActivationState(ISLAND_SLEEPING);
             triggers_.push_back({t, o.body, local, e.layer, i});
         }
@@ -701,7 +701,7 @@ private:
     }();
 };
 
-constexpr int kFightFrames = 2000;  // the fight frame's iterations
+constexpr int kFightFrames = 2000; // the fight frame's iterations
 constexpr int kFloorWarmFrames = 100;
 
 void BM_BareFloorSameWork(benchmark::State& st) {
@@ -809,7 +809,7 @@ void BM_GameFrameBulletsHitting(benchmark::State& st) {
     engine::SceneObject& foe = game.world().spawn(*enemy, target, engine::Quat(1, 0, 0, 0));
     if (auto* body = foe.find<engine::RigidBody>()) body->isKinematic = true;
     auto* health = foe.find<ironroad::HealthEmpity>();
-    constexpr float kLength = 20, kSpeed = 20;  // the stream: 1 s of bullets
+    constexpr float kLength = 20, kSpeed = 20; // the stream: 1 s of bullets
     std::vector<engine::Ref<engine::SceneObject>> live(static_cast<std::size_t>(extra));
     std::uint64_t respawns = 0;
     auto topUp = [&] {
@@ -900,8 +900,8 @@ void BM_SceneReloadOnRestart(benchmark::State& st) {
     for (auto _ : st) {
         const auto t0 = Clock::now();
         Vantrel::Bootstrap::GameRestart(0);
-        game.world().runFrame(kDt);  // the load, at the end of this frame
-        game.world().runFrame(kDt);  // the new scene's first runs
+        game.world().runFrame(kDt); // the load, at the end of this frame
+        game.world().runFrame(kDt); // the new scene's first runs
         st.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
     }
     sceneCounters(st, game);
@@ -967,7 +967,7 @@ void BM_ColdStartExistingDataFolder(benchmark::State& st) {
         return;
     }
     const fs::path data = freshDataDir();
-    if (timeOneStart(st, binary, data, false))  // the first start, untimed
+    if (timeOneStart(st, binary, data, false)) // the first start, untimed
         for (auto _ : st)
             if (!timeOneStart(st, binary, data, true)) break;
     std::error_code ec;
@@ -1007,9 +1007,25 @@ void BM_ColdStartEmptyProgram(benchmark::State& st) { timeEmptyStarts(st, "/bin/
 
 BENCHMARK(BM_GameFrameBusyFight)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(kFightFrames);
 BENCHMARK(BM_BareFloorSameWork)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(kFightFrames);
-BENCHMARK(BM_GameFrameWithBullets)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
+BENCHMARK(BM_GameFrameWithBullets)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(500);
 BENCHMARK(BM_GameFrameBulletsHitting)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
-BENCHMARK(BM_GameFrameWithEnemies)->Arg(30)->Arg(100)->Arg(300)->Arg(600)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_GameFrameWithEnemies)
+    ->Arg(30)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(600)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300);
 BENCHMARK(BM_GameFrameWithKinematicEnemies)->Arg(100)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_GameFrameWithEffects)->Arg(10)->Arg(30)->Arg(100)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
 BENCHMARK(BM_SceneReloadOnRestart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);

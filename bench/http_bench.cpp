@@ -28,8 +28,7 @@ using testing_http::TestHttpServer;
 using Clock = std::chrono::steady_clock;
 
 // Polls with 1 ms pauses until `done` holds or `maxSeconds` pass.
-template <typename Done>
-bool pumpUntil(HttpClient& client, Done done, double maxSeconds) {
+template <typename Done> bool pumpUntil(HttpClient& client, Done done, double maxSeconds) {
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(maxSeconds));
     while (!done()) {
         if (Clock::now() >= deadline) return false;
@@ -46,7 +45,8 @@ void BM_HttpPollWhileWaiting(benchmark::State& state) {
     int completed = 0;
     for (int i = 0; i < n; ++i)
         client.get(server.baseUrl() + "wait/" + std::to_string(i), 0, [&](const engine::HttpResult&) { ++completed; });
-    if (!pumpUntil(client, [&] { return server.requestCount() == static_cast<std::size_t>(n); }, 30)) {
+    if (!pumpUntil(
+            client, [&] { return server.requestCount() == static_cast<std::size_t>(n); }, 30)) {
         state.SkipWithError("the server did not receive every request");
         return;
     }

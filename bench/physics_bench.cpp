@@ -53,7 +53,6 @@ constexpr float kStep = 0.02f;
 constexpr int kWarmSteps = 50;
 constexpr float kHalfArena = 60;
 
-
 /// Deterministic positions and velocities shared by both worlds.
 struct Layout {
     struct Ball {
@@ -72,11 +71,10 @@ struct Layout {
         };
         for (int i = 0; i < kBodies; ++i) {
             float angle = next() * 6.2831853f, speed = 1 + 2 * next();
-            balls.push_back({-kHalfArena + 2 + float(i % 40) * 2.9f, -kHalfArena + 2 + float(i / 40) * 4.5f,
-                             std::cos(angle) * speed, std::sin(angle) * speed});
+            balls.push_back({-kHalfArena + 2 + float(i % 40) * 2.9f, -kHalfArena + 2 + float(i / 40) * 4.5f, std::cos(angle) * speed,
+                             std::sin(angle) * speed});
         }
-        for (int i = 0; i < kTriggers; ++i)
-            zones.push_back({(next() * 2 - 1) * (kHalfArena - 3), (next() * 2 - 1) * (kHalfArena - 3)});
+        for (int i = 0; i < kTriggers; ++i) zones.push_back({(next() * 2 - 1) * (kHalfArena - 3), (next() * 2 - 1) * (kHalfArena - 3)});
     }
 };
 
@@ -159,9 +157,9 @@ struct BareScene {
             if (trigger) o->setCollisionFlags(o->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
             // Triggers pair with nothing in the broadphase (their contacts come from the
             // contact tests alone); walls and triggers never move, so they sleep un-reboxed.
-            world->addCollisionObject(o.get(), trigger ? int(btBroadphaseProxy::SensorTrigger) : int(btBroadphaseProxy::StaticFilter),
-                                      trigger ? 0 : int(btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter ^
-                                                        btBroadphaseProxy::SensorTrigger));
+            world->addCollisionObject(
+                o.get(), trigger ? int(btBroadphaseProxy::SensorTrigger) : int(btBroadphaseProxy::StaticFilter),
+                trigger ? 0 : int(btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter ^ btBroadphaseProxy::SensorTrigger));
             o->forceActivationState(ISLAND_SLEEPING);
             if (trigger) triggers.push_back(o.get());
             statics.push_back(std::move(o));
@@ -213,8 +211,7 @@ struct BareScene {
 };
 
 /// Bullet allocations made by `steps` warm steps, counted outside the timed loop.
-template <class Step>
-void reportAllocations(benchmark::State& st, Step&& step) {
+template <class Step> void reportAllocations(benchmark::State& st, Step&& step) {
     constexpr int kSteps = 200;
     const std::uint64_t before = ironroad::bench::gMallocCalls.load();
     for (int i = 0; i < kSteps; ++i) step();

@@ -126,7 +126,7 @@ struct Bench {
                 s.offsetMax = {0, 30};
             }
         }
-        for (int i = 0; i < 3; ++i) frame();  // warm: lists grown, meshes and atlas uploaded
+        for (int i = 0; i < 3; ++i) frame(); // warm: lists grown, meshes and atlas uploaded
     }
     ~Bench() {
         world.reset();

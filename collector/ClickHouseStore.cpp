@@ -31,7 +31,8 @@ std::optional<ClickHouseTarget> ClickHouseTarget::parse(const std::string& url) 
     if (t.database.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") != std::string::npos ||
         (t.database[0] >= '0' && t.database[0] <= '9'))
         return std::nullopt;
-    if (t.host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-[]:") != std::string::npos) return std::nullopt;
+    if (t.host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-[]:") != std::string::npos)
+        return std::nullopt;
     return t;
 }
 
@@ -41,12 +42,23 @@ std::vector<std::pair<std::string, std::string>> rowsOf(const Batch& batch) {
     std::vector<std::pair<std::string, std::string>> rows;
     rows.reserve(batch.events.size() + batch.progressions.size());
     for (const Event& e : batch.events)
-        rows.emplace_back("events", nlohmann::json{{"app", e.app}, {"device", e.device}, {"t", e.t}, {"len", e.len}, {"level", e.level},
-                                                   {"received", e.received}, {"skew", e.skew}, {"day", dayOf(e.when())}}
+        rows.emplace_back("events", nlohmann::json{{"app", e.app},
+                                                   {"device", e.device},
+                                                   {"t", e.t},
+                                                   {"len", e.len},
+                                                   {"level", e.level},
+                                                   {"received", e.received},
+                                                   {"skew", e.skew},
+                                                   {"day", dayOf(e.when())}}
                                         .dump());
     for (const Progression& g : batch.progressions)
-        rows.emplace_back("progression", nlohmann::json{{"app", g.app}, {"device", g.device}, {"t", g.t}, {"status", g.status},
-                                                        {"level", g.level}, {"received", g.received}, {"skew", g.skew}}
+        rows.emplace_back("progression", nlohmann::json{{"app", g.app},
+                                                        {"device", g.device},
+                                                        {"t", g.t},
+                                                        {"status", g.status},
+                                                        {"level", g.level},
+                                                        {"received", g.received},
+                                                        {"skew", g.skew}}
                                              .dump());
     return rows;
 }
@@ -93,8 +105,8 @@ ClickHouseStore::ClickHouseStore(ClickHouseTarget target, const std::filesystem:
 }
 
 std::string ClickHouseStore::describe() const {
-    return "clickhouse " + target_.host + ":" + std::to_string(target_.port) + "/" + target_.database + ", spool " + std::to_string(spooled_.load()) +
-           " events";
+    return "clickhouse " + target_.host + ":" + std::to_string(target_.port) + "/" + target_.database + ", spool " +
+           std::to_string(spooled_.load()) + " events";
 }
 
 std::optional<std::string> ClickHouseStore::query(const std::string& sql, std::string& error, const std::string& insertBody,
@@ -228,7 +240,8 @@ Facts ClickHouseStore::facts() {
         if (r.size() == 2) f.apps[r[0]] = integer(r[1]);
     for (auto& r : run("SELECT max(received), countIf(skew != 0) FROM events FINAL FORMAT TabSeparated"))
         if (r.size() == 2) f.lastEvent = integer(r[0]), f.skewed = integer(r[1]);
-    for (auto& r : run("SELECT level, status, count(), uniqExact(device) FROM progression FINAL GROUP BY level, status FORMAT TabSeparated"))
+    for (auto& r :
+         run("SELECT level, status, count(), uniqExact(device) FROM progression FINAL GROUP BY level, status FORMAT TabSeparated"))
         if (r.size() == 4) f.progression[{integer(r[0]), r[1]}] = {integer(r[2]), integer(r[3])};
     return f;
 }

@@ -42,8 +42,8 @@ private:
     SqliteDb spool_;
     std::atomic<std::int64_t> spooled_{0};
     bool schemaMade_ = false;
-    bool away_ = false;  // last attempt failed: say so once, and again once it is back
-    std::chrono::steady_clock::time_point lastFailure_{};  // drains are tried at most once a second while away
+    bool away_ = false;                                   // last attempt failed: say so once, and again once it is back
+    std::chrono::steady_clock::time_point lastFailure_{}; // drains are tried at most once a second while away
 };
 
 /// The tables' DDL as kept in the repository.

@@ -103,7 +103,8 @@ void Collector::run() {
         std::string error;
         if (!batch.empty() && !store_->write(batch, ignored, error)) {
             lost_.fetch_add(static_cast<std::int64_t>(batch.events.size() + batch.progressions.size()), std::memory_order_relaxed);
-            std::cerr << "collector: a batch of " << batch.events.size() + batch.progressions.size() << " events was not stored: " << error << std::endl;
+            std::cerr << "collector: a batch of " << batch.events.size() + batch.progressions.size() << " events was not stored: " << error
+                      << std::endl;
         }
         duplicates_.fetch_add(static_cast<std::int64_t>(ignored), std::memory_order_relaxed);
         {
@@ -153,7 +154,7 @@ nlohmann::json summarize(const Facts& f, const Counters& c) {
         days.push_back({{"day", day}, {"sessions", n}, {"active_devices", activePerDay[day]}, {"new_devices", newPerDay[day]}});
 
     // Returning devices by the day they were first seen.
-    std::map<std::int64_t, std::array<std::int64_t, 3>> cohorts;  // day -> {devices, back on day 1, back on day 7}
+    std::map<std::int64_t, std::array<std::int64_t, 3>> cohorts; // day -> {devices, back on day 1, back on day 7}
     for (const auto& [device, day] : firstDay) {
         auto& c3 = cohorts[day];
         ++c3[0];
@@ -161,10 +162,9 @@ nlohmann::json summarize(const Facts& f, const Counters& c) {
         if (active.count({device, day + 7})) ++c3[2];
     }
     json retention = json::array();
-    for (const auto& [day, c3] : cohorts)
-        retention.push_back({{"day", day}, {"devices", c3[0]}, {"d1", c3[1]}, {"d7", c3[2]}});
+    for (const auto& [day, c3] : cohorts) retention.push_back({{"day", day}, {"devices", c3[0]}, {"d1", c3[1]}, {"d7", c3[2]}});
 
-    std::map<std::int64_t, std::int64_t> spread;  // sessions per device -> devices
+    std::map<std::int64_t, std::int64_t> spread; // sessions per device -> devices
     for (const auto& [device, n] : perDevice) ++spread[n];
     json perDeviceJson = json::array();
     for (const auto& [n, devices] : spread) perDeviceJson.push_back({{"sessions", n}, {"devices", devices}});
@@ -175,7 +175,7 @@ nlohmann::json summarize(const Facts& f, const Counters& c) {
     for (const auto& [app, n] : f.apps) apps.push_back({{"app", app}, {"sessions", n}});
 
     // The level funnel: devices that started each level; fails per start.
-    std::map<std::int64_t, std::array<std::int64_t, 4>> levels;  // level -> {devices started, starts, completes, fails}
+    std::map<std::int64_t, std::array<std::int64_t, 4>> levels; // level -> {devices started, starts, completes, fails}
     for (const auto& [key, v] : f.progression) {
         auto& l = levels[key.first];
         if (key.second == "start") l[0] = v.second, l[1] = v.first;
@@ -184,7 +184,11 @@ nlohmann::json summarize(const Facts& f, const Counters& c) {
     }
     json funnel = json::array();
     for (const auto& [level, l] : levels)
-        funnel.push_back({{"level", level}, {"devices", l[0]}, {"starts", l[1]}, {"completes", l[2]}, {"fails", l[3]},
+        funnel.push_back({{"level", level},
+                          {"devices", l[0]},
+                          {"starts", l[1]},
+                          {"completes", l[2]},
+                          {"fails", l[3]},
                           {"fail_rate", l[1] > 0 ? static_cast<double>(l[3]) / static_cast<double>(l[1]) : 0.0}});
 
     return {{"sessions", sessions},

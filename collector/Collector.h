@@ -22,15 +22,15 @@ namespace collector {
 /// little later. The first is kept; sessions of zero length (the launch's) only match their own kind.
 class RepeatFilter {
 public:
-    static constexpr std::int64_t kWindow = 60;  // past a minute the length piece wraps and the start is lost
-    static constexpr std::size_t kPerKey = 8;     // sessions kept per device and level: more in a minute is no player
+    static constexpr std::int64_t kWindow = 60; // past a minute the length piece wraps and the start is lost
+    static constexpr std::size_t kPerKey = 8;   // sessions kept per device and level: more in a minute is no player
     /// True when `e` repeats a session seen before; otherwise remembers it.
     bool repeat(const Event& e);
 
 private:
     struct Seen {
         std::int64_t start, t;
-        std::int64_t seenAt;  // the collector's clock: forgetting follows it, not the game's clock
+        std::int64_t seenAt; // the collector's clock: forgetting follows it, not the game's clock
         bool zero;
     };
     std::unordered_map<std::string, std::vector<Seen>> seen_;
@@ -48,7 +48,7 @@ public:
         std::size_t batchMax = 5'000;
     };
     Collector(std::unique_ptr<Store> store, Options options);
-    ~Collector();  // stores what is queued, then stops the writer
+    ~Collector(); // stores what is queued, then stops the writer
     Collector(const Collector&) = delete;
     Collector& operator=(const Collector&) = delete;
 

@@ -54,7 +54,8 @@ struct Series {
 };
 
 /// A bar chart, one group of bars per label, with each bar's value written above it.
-std::string bars(const std::string& id, const std::string& title, const std::vector<std::string>& labels, const std::vector<Series>& series) {
+std::string bars(const std::string& id, const std::string& title, const std::vector<std::string>& labels,
+                 const std::vector<Series>& series) {
     const int width = 640, height = 220, left = 40, bottom = 40, top = 24;
     double maxValue = 0;
     for (const auto& s : series)
@@ -62,9 +63,10 @@ std::string bars(const std::string& id, const std::string& title, const std::vec
     if (maxValue <= 0) maxValue = 1;
     std::ostringstream o;
     o << "<figure class=\"chart\" id=\"" << id << "\"><figcaption>" << escape(title) << "</figcaption>";
-    o << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " << width << ' ' << height << "\" width=\"" << width << "\" height=\"" << height
-      << "\" role=\"img\" aria-label=\"" << escape(title) << "\">";
-    o << "<line x1=\"" << left << "\" y1=\"" << height - bottom << "\" x2=\"" << width - 4 << "\" y2=\"" << height - bottom << "\" stroke=\"#888\"/>";
+    o << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " << width << ' ' << height << "\" width=\"" << width << "\" height=\""
+      << height << "\" role=\"img\" aria-label=\"" << escape(title) << "\">";
+    o << "<line x1=\"" << left << "\" y1=\"" << height - bottom << "\" x2=\"" << width - 4 << "\" y2=\"" << height - bottom
+      << "\" stroke=\"#888\"/>";
     const std::size_t groups = std::max<std::size_t>(labels.size(), 1);
     const double groupWidth = static_cast<double>(width - left - 8) / static_cast<double>(groups);
     const double barWidth = std::max(1.0, groupWidth * 0.8 / static_cast<double>(std::max<std::size_t>(series.size(), 1)));
@@ -78,17 +80,17 @@ std::string bars(const std::string& id, const std::string& title, const std::vec
               << "\" height=\"" << number(h) << "\" fill=\"" << series[k].colour << "\"><title>" << escape(series[k].name) << ' '
               << escape(labels[g]) << ": " << number(v) << "</title></rect>";
             if (labels.size() * series.size() <= 40)
-                o << "<text x=\"" << number(x + barWidth / 2) << "\" y=\"" << number(height - bottom - h - 3) << "\" font-size=\"10\" text-anchor=\"middle\">"
-                  << number(v) << "</text>";
+                o << "<text x=\"" << number(x + barWidth / 2) << "\" y=\"" << number(height - bottom - h - 3)
+                  << "\" font-size=\"10\" text-anchor=\"middle\">" << number(v) << "</text>";
         }
         if (labels.size() <= 20 || g % ((labels.size() + 19) / 20) == 0)
-            o << "<text x=\"" << number(x0 + groupWidth * 0.4) << "\" y=\"" << height - bottom + 14 << "\" font-size=\"10\" text-anchor=\"middle\">"
-              << escape(labels[g]) << "</text>";
+            o << "<text x=\"" << number(x0 + groupWidth * 0.4) << "\" y=\"" << height - bottom + 14
+              << "\" font-size=\"10\" text-anchor=\"middle\">" << escape(labels[g]) << "</text>";
     }
     double lx = left;
     for (const auto& s : series) {
-        o << "<rect x=\"" << number(lx) << "\" y=\"" << height - 16 << "\" width=\"10\" height=\"10\" fill=\"" << s.colour << "\"/><text x=\"" << number(lx + 14)
-          << "\" y=\"" << height - 7 << "\" font-size=\"11\">" << escape(s.name) << "</text>";
+        o << "<rect x=\"" << number(lx) << "\" y=\"" << height - 16 << "\" width=\"10\" height=\"10\" fill=\"" << s.colour
+          << "\"/><text x=\"" << number(lx + 14) << "\" y=\"" << height - 7 << "\" font-size=\"11\">" << escape(s.name) << "</text>";
         lx += 30 + 7.0 * static_cast<double>(s.name.size());
     }
     o << "</svg></figure>\n";
@@ -113,13 +115,14 @@ table { border-collapse: collapse; margin-top: .5em; } td, th { border: 1px soli
 </style></head><body>
 <h1>Ironroad sessions</h1>
 <div class="counters">)";
-    const std::pair<const char*, const char*> counters[] = {{"sessions", "sessions"},   {"devices", "devices"},     {"accepted", "accepted"},
-                                                            {"refused", "refused"},     {"duplicates", "duplicates"}, {"overloaded", "refused, queue full"},
-                                                            {"queue_depth", "queue depth"}, {"spooled", "spooled"}, {"lost", "not stored (store failed)"},
-                                                            {"skewed", "clock skewed"}};
-    for (const auto& [key, label] : counters)
-        o << "<div><b data-key=\"" << key << "\">" << s.value(key, 0) << "</b>" << label << "</div>";
-    o << "<div><b data-key=\"last_event\" data-time=\"1\">" << timeText(s.value("last_event", std::int64_t{0})) << "</b>last event</div></div>\n";
+    const std::pair<const char*, const char*> counters[] = {
+        {"sessions", "sessions"},       {"devices", "devices"},       {"accepted", "accepted"},
+        {"refused", "refused"},         {"duplicates", "duplicates"}, {"overloaded", "refused, queue full"},
+        {"queue_depth", "queue depth"}, {"spooled", "spooled"},       {"lost", "not stored (store failed)"},
+        {"skewed", "clock skewed"}};
+    for (const auto& [key, label] : counters) o << "<div><b data-key=\"" << key << "\">" << s.value(key, 0) << "</b>" << label << "</div>";
+    o << "<div><b data-key=\"last_event\" data-time=\"1\">" << timeText(s.value("last_event", std::int64_t{0}))
+      << "</b>last event</div></div>\n";
 
     std::vector<std::string> dayLabels;
     std::vector<double> perDay, active, fresh;
@@ -180,10 +183,12 @@ table { border-collapse: collapse; margin-top: .5em; } td, th { border: 1px soli
 
     o << "<h2>By day</h2><table><tr><th>day</th><th>sessions</th><th>active devices</th><th>new devices</th></tr>";
     for (const auto& d : s["days"])
-        o << "<tr><td>" << dayText(d["day"]) << "</td><td>" << d["sessions"] << "</td><td>" << d["active_devices"] << "</td><td>" << d["new_devices"] << "</td></tr>";
+        o << "<tr><td>" << dayText(d["day"]) << "</td><td>" << d["sessions"] << "</td><td>" << d["active_devices"] << "</td><td>"
+          << d["new_devices"] << "</td></tr>";
     o << "</table><h2>Returning devices</h2><table><tr><th>first day</th><th>devices</th><th>D1</th><th>D7</th></tr>";
     for (const auto& r : s["retention"])
-        o << "<tr><td>" << dayText(r["day"]) << "</td><td>" << r["devices"] << "</td><td>" << r["d1"] << "</td><td>" << r["d7"] << "</td></tr>";
+        o << "<tr><td>" << dayText(r["day"]) << "</td><td>" << r["devices"] << "</td><td>" << r["d1"] << "</td><td>" << r["d7"]
+          << "</td></tr>";
     o << "</table>";
     // The counters follow the collector live; the charts are as of the page's load.
     o << R"(

@@ -42,7 +42,7 @@ std::vector<std::string_view> split(std::string_view s) {
         out.push_back(s.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
         if (slash == std::string_view::npos) break;
         start = slash + 1;
-        if (out.size() > 8) break;  // more pieces than any request has; refused below
+        if (out.size() > 8) break; // more pieces than any request has; refused below
     }
     return out;
 }

@@ -13,10 +13,10 @@ namespace collector {
 struct Event {
     std::string app;
     std::string device;
-    std::int64_t t = 0;         ///< the game's clock, seconds since 1970
-    int len = 0;                ///< seconds component of the session's length, -59..59
+    std::int64_t t = 0; ///< the game's clock, seconds since 1970
+    int len = 0;        ///< seconds component of the session's length, -59..59
     std::int64_t level = 0;
-    std::int64_t received = 0;  ///< the collector's clock when it was taken
+    std::int64_t received = 0; ///< the collector's clock when it was taken
     /// t minus the collector's clock when the two are further apart than kSkewSeconds; else 0.
     std::int64_t skew = 0;
     /// Time used for days: the game's clock unless it is skewed, then the collector's.
@@ -28,7 +28,7 @@ struct Progression {
     std::string app;
     std::string device;
     std::int64_t t = 0;
-    std::string status;  ///< "start", "complete" or "fail"
+    std::string status; ///< "start", "complete" or "fail"
     std::int64_t level = 0;
     std::int64_t received = 0;
     std::int64_t skew = 0;
@@ -51,7 +51,7 @@ inline std::int64_t dayOf(std::int64_t seconds) { return seconds >= 0 ? seconds 
 struct Parsed {
     std::optional<Event> event;
     std::optional<Progression> progression;
-    std::string error;  ///< empty when one of the two is set
+    std::string error; ///< empty when one of the two is set
 };
 
 /// Parses the path after the collector's prefix ("event/..." or "progression/..."), with the

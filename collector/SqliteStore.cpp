@@ -14,7 +14,7 @@ public:
     Statement(sqlite3* db, const char* sql) : db_(db) {
         if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
     }
-    ~Statement() { (void)sqlite3_finalize(st_); }  // repeats the last step's code, which step() checked
+    ~Statement() { (void)sqlite3_finalize(st_); } // repeats the last step's code, which step() checked
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     Statement& bind(int i, std::int64_t v) { return check(sqlite3_bind_int64(st_, i, v)); }
@@ -74,8 +74,7 @@ CREATE TABLE IF NOT EXISTS spool (id INTEGER PRIMARY KEY AUTOINCREMENT, tbl TEXT
 
 // Runs `body` in one write transaction: committed whole, or rolled back with the error (naming
 // the file) when a statement fails.
-template <class Body>
-bool inTransaction(sqlite3* db, const std::filesystem::path& file, std::string& error, Body&& body) {
+template <class Body> bool inTransaction(sqlite3* db, const std::filesystem::path& file, std::string& error, Body&& body) {
     try {
         exec(db, "BEGIN IMMEDIATE");
         try {
@@ -132,14 +131,23 @@ bool SqliteDb::write(const Batch& batch, std::size_t& ignored, std::string& erro
     std::lock_guard lock(mutex_);
     ignored = 0;
     return inTransaction(db_, file_, error, [&] {
-        Statement ev(db_, "INSERT OR IGNORE INTO events (app, device, t, len, level, received, skew, day) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+        Statement ev(
+            db_, "INSERT OR IGNORE INTO events (app, device, t, len, level, received, skew, day) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
         for (const Event& e : batch.events) {
-            ev.bind(1, e.app).bind(2, e.device).bind(3, e.t).bind(4, e.len).bind(5, e.level).bind(6, e.received).bind(7, e.skew).bind(8, dayOf(e.when()));
+            ev.bind(1, e.app)
+                .bind(2, e.device)
+                .bind(3, e.t)
+                .bind(4, e.len)
+                .bind(5, e.level)
+                .bind(6, e.received)
+                .bind(7, e.skew)
+                .bind(8, dayOf(e.when()));
             ev.step();
             if (sqlite3_changes(db_) == 0) ++ignored;
             ev.reset();
         }
-        Statement pr(db_, "INSERT OR IGNORE INTO progression (app, device, t, status, level, received, skew) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        Statement pr(
+            db_, "INSERT OR IGNORE INTO progression (app, device, t, status, level, received, skew) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
         for (const Progression& g : batch.progressions) {
             pr.bind(1, g.app).bind(2, g.device).bind(3, g.t).bind(4, g.status).bind(5, g.level).bind(6, g.received).bind(7, g.skew);
             pr.step();
@@ -158,7 +166,8 @@ Facts SqliteDb::facts() {
         // A read-only snapshot has nothing to lose; a COMMIT that fails there would leave it open,
         // so it is rolled back instead and the next BEGIN starts clean.
         ~End() {
-            if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) (void)sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+                (void)sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
     } end{reader_};
     {

@@ -34,7 +34,7 @@ public:
     std::int64_t spoolCount();
 
 private:
-    std::mutex mutex_;  // the writer's connection (and the spool's)
+    std::mutex mutex_; // the writer's connection (and the spool's)
     sqlite3* db_ = nullptr;
     // The summary reads on a connection of its own, so that a long read never holds up a
     // batch: WAL lets it read while the writer writes.

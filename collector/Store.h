@@ -23,14 +23,14 @@ struct Batch {
 struct Facts {
     struct DeviceDay {
         std::string device;
-        std::int64_t day = 0;  ///< days since 1970 (UTC)
+        std::int64_t day = 0; ///< days since 1970 (UTC)
         std::int64_t sessions = 0;
     };
     std::vector<DeviceDay> deviceDays;
-    std::map<int, std::int64_t> lengths;           ///< length piece -> sessions
-    std::map<std::string, std::int64_t> apps;      ///< AppId -> sessions
-    std::int64_t lastEvent = 0;                    ///< the collector's clock at the last stored event; 0 for none
-    std::int64_t skewed = 0;                       ///< sessions whose clock was far from the collector's
+    std::map<int, std::int64_t> lengths;      ///< length piece -> sessions
+    std::map<std::string, std::int64_t> apps; ///< AppId -> sessions
+    std::int64_t lastEvent = 0;               ///< the collector's clock at the last stored event; 0 for none
+    std::int64_t skewed = 0;                  ///< sessions whose clock was far from the collector's
     /// (level, status) -> {events, distinct devices}
     std::map<std::pair<std::int64_t, std::string>, std::pair<std::int64_t, std::int64_t>> progression;
 };

@@ -61,13 +61,20 @@ int main(int argc, char** argv) {
         }
         const std::string v = argv[++i];
         bool ok = true;
-        if (a == "--port") ok = count(v, 0, 65535, port);
-        else if (a == "--queue") ok = count(v, 1, 100'000'000, queue);
-        else if (a == "--batch") ok = count(v, 1, 1'000'000, batch);
-        else if (a == "--threads") ok = count(v, 1, 4096, threads);
-        else if (a == "--bind") bind = v;
-        else if (a == "--data") data = v;
-        else if (a == "--store") store = v;
+        if (a == "--port")
+            ok = count(v, 0, 65535, port);
+        else if (a == "--queue")
+            ok = count(v, 1, 100'000'000, queue);
+        else if (a == "--batch")
+            ok = count(v, 1, 1'000'000, batch);
+        else if (a == "--threads")
+            ok = count(v, 1, 4096, threads);
+        else if (a == "--bind")
+            bind = v;
+        else if (a == "--data")
+            data = v;
+        else if (a == "--store")
+            store = v;
         else {
             std::cerr << "ironroad-collector: unknown option " << a << "\n" << kUsage;
             return 2;
@@ -103,7 +110,8 @@ int main(int argc, char** argv) {
     server.set_keep_alive_max_count(100'000);
     collector::installRoutes(server, collector);
 
-    int bound = port == 0 ? server.bind_to_any_port(bind) : (server.bind_to_port(bind, static_cast<int>(port)) ? static_cast<int>(port) : -1);
+    int bound =
+        port == 0 ? server.bind_to_any_port(bind) : (server.bind_to_port(bind, static_cast<int>(port)) ? static_cast<int>(port) : -1);
     if (bound < 0) {
         std::cerr << "ironroad-collector: cannot listen on " << bind << ":" << port << "\n";
         return 1;

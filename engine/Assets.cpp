@@ -85,15 +85,15 @@ std::string Template::name() const {
 Vec3 Template::position() const {
     if (root_.is_object())
         if (auto it = root_.find("position"); it != root_.end() && it->is_array() && it->size() == 3 &&
-                                               std::all_of(it->begin(), it->end(), [](auto& v) { return v.is_number(); }))
+                                              std::all_of(it->begin(), it->end(), [](auto& v) { return v.is_number(); }))
             return {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
     return {0, 0, 0};
 }
 
 Quat Template::rotation() const {
     if (root_.is_object())
-        if (auto it = root_.find("rotation"); it != root_.end() && it->is_array() &&
-                                              std::all_of(it->begin(), it->end(), [](auto& v) { return v.is_number(); })) {
+        if (auto it = root_.find("rotation");
+            it != root_.end() && it->is_array() && std::all_of(it->begin(), it->end(), [](auto& v) { return v.is_number(); })) {
             if (it->size() == 3) return fromEuler({(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()});
             if (it->size() == 4) {
                 Quat q((*it)[3].get<float>(), (*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>());
@@ -194,9 +194,10 @@ nlohmann::json Assets::parseJson(const std::string& text, const std::string& fil
     }
     try {
         return nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& e) {  // parse_error, and out_of_range for a number past double
+    } catch (const nlohmann::json::exception& e) { // parse_error, and out_of_range for a number past double
         std::string what = e.what();
-        if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos) what = what.substr(close + 2);
+        if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
+            what = what.substr(close + 2);
         std::replace(what.begin(), what.end(), '\n', ' ');
         throw LoadError(file, "", "", "valid JSON (" + what + ")");
     }
@@ -227,12 +228,12 @@ const std::vector<std::string>& Assets::sceneList() {
     if (!scenesRead_) {
         const nlohmann::json& j = json("scenes.json");
         auto it = j.is_object() ? j.find("scenes") : j.end();
-        if (!j.is_object() || it == j.end() || !it->is_array()) throw LoadError("scenes.json", "", "scenes", "an array of scene file paths");
+        if (!j.is_object() || it == j.end() || !it->is_array())
+            throw LoadError("scenes.json", "", "scenes", "an array of scene file paths");
         if (it->empty()) throw LoadError("scenes.json", "", "scenes", "at least one scene file path (scene 0 is the one played first)");
         std::vector<std::string> list;
         for (std::size_t i = 0; i < it->size(); ++i) {
-            if (!(*it)[i].is_string())
-                throw LoadError("scenes.json", "", "scenes[" + std::to_string(i) + "]", "a scene file path");
+            if (!(*it)[i].is_string()) throw LoadError("scenes.json", "", "scenes[" + std::to_string(i) + "]", "a scene file path");
             list.push_back((*it)[i].get<std::string>());
         }
         scenes_ = std::move(list);

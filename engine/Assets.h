@@ -52,9 +52,9 @@ LoadError nestedTooDeep(const std::string& file, const std::string& objectPath);
 class Template : public std::enable_shared_from_this<Template> {
 public:
     Template(std::string path, nlohmann::json root) : path_(std::move(path)), root_(std::move(root)) {}
-    const std::string& path() const { return path_; }   ///< relative to the assets folder
+    const std::string& path() const { return path_; } ///< relative to the assets folder
     const nlohmann::json& json() const { return root_; }
-    std::string name() const;                            ///< the root object's "name", else the file's stem
+    std::string name() const; ///< the root object's "name", else the file's stem
     /// The root object's authored "position" and "rotation" (origin and identity when absent).
     Vec3 position() const;
     Quat rotation() const;
@@ -137,7 +137,7 @@ private:
     nlohmann::json readJson(const std::string& key, const std::string& relative) const;
 
     std::filesystem::path root_;
-    std::unordered_map<std::string, nlohmann::json> files_;  ///< every file read but the templates'
+    std::unordered_map<std::string, nlohmann::json> files_; ///< every file read but the templates'
     /// The templates, each holding its file's only parsed copy.
     std::unordered_map<std::string, std::shared_ptr<const Template>> templates_;
     std::unordered_map<std::string, std::shared_ptr<Resource>> resources_;
@@ -146,8 +146,8 @@ private:
     std::vector<std::string> layers_;
     bool layersRead_ = false;
     mutable std::mutex readableMutex_;
-    mutable std::unordered_set<std::string> readable_;  ///< paths unreadable() passed
-    mutable LiveLists caches_;  // last: gone first, before the files its entries came from
+    mutable std::unordered_set<std::string> readable_; ///< paths unreadable() passed
+    mutable LiveLists caches_;                         // last: gone first, before the files its entries came from
 };
 
 } // namespace engine

@@ -5,8 +5,7 @@
 
 namespace engine {
 
-ClassInfo::ClassInfo(std::string name, std::type_index type, const ClassInfo* base)
-    : name_(std::move(name)), type_(type), base_(base) {}
+ClassInfo::ClassInfo(std::string name, std::type_index type, const ClassInfo* base) : name_(std::move(name)), type_(type), base_(base) {}
 
 bool ClassInfo::isA(const ClassInfo& other) const {
     for (const ClassInfo* c = this; c; c = c->base_)
@@ -56,8 +55,7 @@ void ClassInfo::addField(FieldInfo field) {
     if (field.name.empty()) throw std::logic_error("class " + name_ + ": a field needs a name");
     for (const FieldInfo& f : fields_)
         if (f.name == field.name) throw std::logic_error("class " + name_ + ": field '" + field.name + "' is registered twice");
-    if (!field.read || !field.copy)
-        throw std::logic_error("class " + name_ + ": field '" + field.name + "' has no reader or copier");
+    if (!field.read || !field.copy) throw std::logic_error("class " + name_ + ": field '" + field.name + "' has no reader or copier");
     fields_.push_back(std::move(field));
     injectableBuilt_ = allBuilt_ = false;
 }

@@ -59,7 +59,7 @@ class Component;
 
 struct FieldInfo {
     std::string name;
-    std::string typeName;                 ///< readable C++-side type, for messages ("float", "Ref<SceneObject>")
+    std::string typeName; ///< readable C++-side type, for messages ("float", "Ref<SceneObject>")
     Access access = Access::Public;
     const ClassInfo* declaringClass = nullptr;
     /// Sets the field of `self` from an authored JSON value; failures go through ctx.fail().
@@ -168,8 +168,7 @@ private:
 
 template <class T> const ClassInfo& registerClass();
 
-template <class T>
-class ClassBuilder {
+template <class T> class ClassBuilder {
 public:
     explicit ClassBuilder(ClassInfo& info) : info_(info) {}
 
@@ -179,8 +178,7 @@ public:
     }
 
     template <class M, class C>
-        requires std::is_base_of_v<C, T>
-    ClassBuilder& field(std::string name, M C::*member, Access access = Access::Public) {
+    requires std::is_base_of_v<C, T> ClassBuilder& field(std::string name, M C::*member, Access access = Access::Public) {
         FieldInfo f;
         f.name = std::move(name);
         f.typeName = FieldCodec<M>::typeName();
@@ -209,15 +207,13 @@ public:
     }
 
     template <class C, class... A>
-        requires std::is_base_of_v<C, T>
-    ClassBuilder& method(std::string name, void (C::*fn)(A...)) {
+    requires std::is_base_of_v<C, T> ClassBuilder& method(std::string name, void (C::*fn)(A...)) {
         MethodInfo m;
         m.name = std::move(name);
         m.arity = sizeof...(A);
         m.declaringClass = &info_;
         m.invoke = [fn](Object& self, std::span<const MethodArg> args) {
-            if (args.size() != sizeof...(A))
-                throw std::invalid_argument("expected " + std::to_string(sizeof...(A)) + " argument(s)");
+            if (args.size() != sizeof...(A)) throw std::invalid_argument("expected " + std::to_string(sizeof...(A)) + " argument(s)");
             invokeWith<A...>(static_cast<T&>(self), fn, args, std::index_sequence_for<A...>{});
         };
         info_.addMethod(std::move(m));
@@ -225,8 +221,7 @@ public:
     }
 
 private:
-    template <class Arg>
-    static std::decay_t<Arg> argAs(const MethodArg& a) {
+    template <class Arg> static std::decay_t<Arg> argAs(const MethodArg& a) {
         using D = std::decay_t<Arg>;
         if constexpr (std::is_same_v<D, float> || std::is_same_v<D, double>) {
             if (auto* i = std::get_if<int>(&a)) return static_cast<D>(*i);
@@ -251,8 +246,7 @@ private:
 };
 
 /// Registers T (and, first, its bases) once; later calls return the same record.
-template <class T>
-const ClassInfo& registerClass() {
+template <class T> const ClassInfo& registerClass() {
     if constexpr (std::is_same_v<T, Object>) {
         return Object::staticClass();
     } else {
@@ -266,11 +260,11 @@ const ClassInfo& registerClass() {
             info.setFactory([] { return std::static_pointer_cast<Object>(std::make_shared<T>()); });
         // A class that cannot be copied whole (it holds a registration, a seed) says how it is
         // reset from a pristine instance with `void resetFrom(const T&)`.
-        if constexpr (!std::is_abstract_v<T> && requires(T& a, const T& b) { a.resetFrom(b); })
+        if constexpr (!std::is_abstract_v<T> && requires(T & a, const T& b) { a.resetFrom(b); })
             info.setAssigner([](Object& dst, const Object& src) { static_cast<T&>(dst).resetFrom(static_cast<const T&>(src)); });
         else if constexpr (!std::is_abstract_v<T> && std::is_copy_assignable_v<T>)
             info.setAssigner([](Object& dst, const Object& src) { static_cast<T&>(dst) = static_cast<const T&>(src); });
-        if constexpr (requires(ClassBuilder<T>& b) { T::bind(b); }) {
+        if constexpr (requires(ClassBuilder<T> & b) { T::bind(b); }) {
             ClassBuilder<T> builder(info);
             T::bind(builder);
         }
@@ -284,33 +278,30 @@ const ClassInfo& registerClass() {
 #define IRONROAD_CLASS(Self, ...) IRONROAD_CLASS_NAMED(Self, #Self, __VA_ARGS__)
 
 /// The same with a class name computed at run time (class templates: "GameSystemWithScreen<MenuUI>").
-#define IRONROAD_CLASS_NAMED(Self, NameExpr, ...)                                                  \
-public:                                                                                            \
-    using Base = __VA_ARGS__;                                                                      \
-    static std::string className() { return NameExpr; }                                            \
-    static const ::engine::ClassInfo& staticClass() {                                              \
-        static const ::engine::ClassInfo& info = ::engine::registerClass<Self>();                  \
-        return info;                                                                               \
-    }                                                                                              \
-    const ::engine::ClassInfo& classInfo() const override { return staticClass(); }                \
-    /* Which component steps are overridden on the way down from Component (a member, so it */    \
-    /* may name protected steps); a step it cannot see counts as overridden. */                    \
-    template <class S>                                                                             \
-    static constexpr unsigned overriddenSteps() {                                                  \
-        unsigned steps = 0;                                                                        \
-        if constexpr (requires { &S::onFrame; }) {                                                 \
-            if (!std::is_same_v<decltype(&S::onFrame), void (::engine::Component::*)()>)           \
-                steps |= ::engine::ClassInfo::kFrameStep;                                          \
-        } else {                                                                                   \
-            steps |= ::engine::ClassInfo::kFrameStep;                                              \
-        }                                                                                          \
-        if constexpr (requires { &S::onPhysicsStep; }) {                                           \
-            if (!std::is_same_v<decltype(&S::onPhysicsStep), void (::engine::Component::*)()>)     \
-                steps |= ::engine::ClassInfo::kPhysicsStep;                                        \
-        } else {                                                                                   \
-            steps |= ::engine::ClassInfo::kPhysicsStep;                                            \
-        }                                                                                          \
-        return steps;                                                                              \
-    }                                                                                              \
-                                                                                                   \
+#define IRONROAD_CLASS_NAMED(Self, NameExpr, ...)                                                                                          \
+public:                                                                                                                                    \
+    using Base = __VA_ARGS__;                                                                                                              \
+    static std::string className() { return NameExpr; }                                                                                    \
+    static const ::engine::ClassInfo& staticClass() {                                                                                      \
+        static const ::engine::ClassInfo& info = ::engine::registerClass<Self>();                                                          \
+        return info;                                                                                                                       \
+    }                                                                                                                                      \
+    const ::engine::ClassInfo& classInfo() const override { return staticClass(); }                                                        \
+    /* Which component steps are overridden on the way down from Component (a member, so it */                                             \
+    /* may name protected steps); a step it cannot see counts as overridden. */                                                            \
+    template <class S> static constexpr unsigned overriddenSteps() {                                                                       \
+        unsigned steps = 0;                                                                                                                \
+        if constexpr (requires { &S::onFrame; }) {                                                                                         \
+            if (!std::is_same_v<decltype(&S::onFrame), void (::engine::Component::*)()>) steps |= ::engine::ClassInfo::kFrameStep;         \
+        } else {                                                                                                                           \
+            steps |= ::engine::ClassInfo::kFrameStep;                                                                                      \
+        }                                                                                                                                  \
+        if constexpr (requires { &S::onPhysicsStep; }) {                                                                                   \
+            if (!std::is_same_v<decltype(&S::onPhysicsStep), void (::engine::Component::*)()>) steps |= ::engine::ClassInfo::kPhysicsStep; \
+        } else {                                                                                                                           \
+            steps |= ::engine::ClassInfo::kPhysicsStep;                                                                                    \
+        }                                                                                                                                  \
+        return steps;                                                                                                                      \
+    }                                                                                                                                      \
+                                                                                                                                           \
 private:

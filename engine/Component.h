@@ -44,7 +44,7 @@ public:
     bool firstRunDone() const { return firstRunDone_; }
     bool destroyed() const { return destroyed_; }
 
-    template <class T> T* find() const;  ///< a component of the same object
+    template <class T> T* find() const; ///< a component of the same object
 
     /// Starts a timed routine owned by this component: it runs at once up to its first wait and
     /// is resumed by the engine; it stops when the component or its object is destroyed.
@@ -84,9 +84,9 @@ private:
     bool firstRunDone_ = false;
     bool destroyed_ = false;
     bool destroyRequested_ = false;
-    bool wasLive_ = false;  // last reported enabled state (for enabled/disabled steps)
-    bool inFramePass_ = false;    // on the world's list of per-frame steps
-    bool inPhysicsPass_ = false;  // on the world's list of physics steps
+    bool wasLive_ = false;       // last reported enabled state (for enabled/disabled steps)
+    bool inFramePass_ = false;   // on the world's list of per-frame steps
+    bool inPhysicsPass_ = false; // on the world's list of physics steps
     std::uint64_t creationIndex_ = 0;
 };
 
@@ -105,7 +105,4 @@ struct ComponentSteps {
 
 #include "engine/SceneObject.h"
 
-template <class T>
-T* engine::Component::find() const {
-    return object_->find<T>();
-}
+template <class T> T* engine::Component::find() const { return object_->find<T>(); }

@@ -14,4 +14,3 @@ void registerEngineTypes() {
 }
 
 } // namespace engine
-

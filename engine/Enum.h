@@ -38,22 +38,17 @@ void addEnum(std::type_index type, EnumInfo info);
 } // namespace detail
 
 /// Registers the names of enumeration E; a second call for the same type is ignored.
-template <class E>
-void registerEnum(std::string name, std::initializer_list<std::pair<const char*, E>> values) {
+template <class E> void registerEnum(std::string name, std::initializer_list<std::pair<const char*, E>> values) {
     if (detail::findEnum(typeid(E))) return;
     EnumInfo info{std::move(name), {}};
     for (auto& [n, v] : values) info.values.emplace_back(n, static_cast<long long>(v));
     detail::addEnum(typeid(E), std::move(info));
 }
 
-template <class E>
-const EnumInfo* enumInfo() {
-    return detail::findEnum(typeid(E));
-}
+template <class E> const EnumInfo* enumInfo() { return detail::findEnum(typeid(E)); }
 
 /// The registered name of a value, or its number when it has none.
-template <class E>
-std::string enumName(E value) {
+template <class E> std::string enumName(E value) {
     if (const EnumInfo* info = enumInfo<E>())
         if (const std::string* n = info->nameOf(static_cast<long long>(value))) return *n;
     return std::to_string(static_cast<long long>(value));

@@ -31,8 +31,7 @@ long long readWhole(const nlohmann::json& v, LoadContext& ctx, long long lo, lon
     } else if (v.is_number_float()) {
         // 3.0 is accepted as 3; 3.5 is not a whole number.
         double d = v.get<double>();
-        if (!std::isfinite(d) || std::floor(d) != d || d < static_cast<double>(lo) || d > static_cast<double>(hi))
-            ctx.fail(expected);
+        if (!std::isfinite(d) || std::floor(d) != d || d < static_cast<double>(lo) || d > static_cast<double>(hi)) ctx.fail(expected);
         value = static_cast<long long>(d);
     } else {
         ctx.fail(expected);

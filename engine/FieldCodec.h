@@ -59,8 +59,7 @@ public:
     /// An unknown path fails the load.
     virtual void resolveObject(const nlohmann::json& ref, std::function<void(SceneObject&)> assign) = 0;
     /// The same for a component: the one named by "component", or else the first of class `wanted`.
-    virtual void resolveComponent(const nlohmann::json& ref, const ClassInfo& wanted,
-                                  std::function<void(Component&)> assign) = 0;
+    virtual void resolveComponent(const nlohmann::json& ref, const ClassInfo& wanted, std::function<void(Component&)> assign) = 0;
     /// The assets folder the data is read from: pictures and models named by fields are found
     /// under it.
     virtual const Assets& assets() const = 0;
@@ -82,12 +81,11 @@ public:
     virtual Component* map(Component* original) = 0;
 };
 
-template <class T, class Enable = void>
-struct FieldCodec;  // undefined: the type is not authorable
+template <class T, class Enable = void> struct FieldCodec; // undefined: the type is not authorable
 
 template <class M> struct IsSharedRecord : std::false_type {};
 template <class R>
-    requires std::is_base_of_v<Object, std::remove_const_t<R>>
+requires std::is_base_of_v<Object, std::remove_const_t<R>>
 struct IsSharedRecord<std::shared_ptr<R>> : std::true_type {
     using element = R;
 };
@@ -109,8 +107,7 @@ void readRecordFields(Object& record, const ClassInfo& cls, const nlohmann::json
 void copyRecordFields(Object& dst, const Object& src, const ClassInfo& cls, CloneContext& ctx);
 } // namespace detail
 
-template <>
-struct FieldCodec<bool> {
+template <> struct FieldCodec<bool> {
     static std::string typeName() { return "bool"; }
     static void read(bool& out, const nlohmann::json& v, LoadContext& ctx) {
         if (!v.is_boolean()) ctx.fail("true or false");
@@ -119,8 +116,7 @@ struct FieldCodec<bool> {
     static void copy(bool& d, const bool& s, CloneContext&) { d = s; }
 };
 
-template <class T>
-struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+template <class T> struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static std::string typeName() { return std::is_signed_v<T> ? "int" : "unsigned"; }
     static void read(T& out, const nlohmann::json& v, LoadContext& ctx) {
         out = static_cast<T>(detail::readWhole(v, ctx, static_cast<long long>(std::numeric_limits<T>::min()),
@@ -131,15 +127,13 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
     static void copy(T& d, const T& s, CloneContext&) { d = s; }
 };
 
-template <class T>
-struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+template <class T> struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static std::string typeName() { return sizeof(T) == 4 ? "float" : "double"; }
     static void read(T& out, const nlohmann::json& v, LoadContext& ctx) { out = static_cast<T>(detail::readNumber(v, ctx)); }
     static void copy(T& d, const T& s, CloneContext&) { d = s; }
 };
 
-template <>
-struct FieldCodec<std::string> {
+template <> struct FieldCodec<std::string> {
     static std::string typeName() { return "string"; }
     static void read(std::string& out, const nlohmann::json& v, LoadContext& ctx) {
         if (!v.is_string()) ctx.fail("a string");
@@ -148,8 +142,7 @@ struct FieldCodec<std::string> {
     static void copy(std::string& d, const std::string& s, CloneContext&) { d = s; }
 };
 
-template <class E>
-struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+template <class E> struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static std::string typeName() {
         const EnumInfo* info = enumInfo<E>();
         return info ? info->name : "enum";
@@ -175,8 +168,7 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static void copy(E& d, const E& s, CloneContext&) { d = s; }
 };
 
-template <glm::length_t N>
-struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
+template <glm::length_t N> struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
     using V = glm::vec<N, float, glm::defaultp>;
     static std::string typeName() { return "vec" + std::to_string(N); }
     static void read(V& out, const nlohmann::json& v, LoadContext& ctx) {
@@ -188,15 +180,13 @@ struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
     static void copy(V& d, const V& s, CloneContext&) { d = s; }
 };
 
-template <>
-struct FieldCodec<glm::quat> {
+template <> struct FieldCodec<glm::quat> {
     static std::string typeName() { return "rotation"; }
     static void read(glm::quat& out, const nlohmann::json& v, LoadContext& ctx);
     static void copy(glm::quat& d, const glm::quat& s, CloneContext&) { d = s; }
 };
 
-template <>
-struct FieldCodec<Color> {
+template <> struct FieldCodec<Color> {
     static std::string typeName() { return "colour"; }
     static void read(Color& out, const nlohmann::json& v, LoadContext& ctx) {
         float f[4] = {0, 0, 0, 1};
@@ -206,8 +196,7 @@ struct FieldCodec<Color> {
     static void copy(Color& d, const Color& s, CloneContext&) { d = s; }
 };
 
-template <class T>
-struct FieldCodec<std::vector<T>> {
+template <class T> struct FieldCodec<std::vector<T>> {
     static std::string typeName() { return "array of " + FieldCodec<T>::typeName(); }
     static void read(std::vector<T>& out, const nlohmann::json& v, LoadContext& ctx) {
         if (!v.is_array()) ctx.fail("an array");
@@ -225,24 +214,21 @@ struct FieldCodec<std::vector<T>> {
 };
 
 /// A class by its registered name.
-template <>
-struct FieldCodec<const ClassInfo*> {
+template <> struct FieldCodec<const ClassInfo*> {
     static std::string typeName() { return "class"; }
     static void read(const ClassInfo*& out, const nlohmann::json& v, LoadContext& ctx);
     static void copy(const ClassInfo*& d, const ClassInfo* const& s, CloneContext&) { d = s; }
 };
 
 /// References to scene objects and components (weak: they read as absent after a destroy).
-template <class T>
-struct FieldCodec<Ref<T>> {
+template <class T> struct FieldCodec<Ref<T>> {
     static std::string typeName() { return "Ref<" + registerClass<T>().name() + ">"; }
     static void read(Ref<T>& out, const nlohmann::json& v, LoadContext& ctx) {
         if (v.is_null()) {
             out = {};
             return;
         }
-        if (!v.is_object() || !v.contains("ref") || !v["ref"].is_string())
-            ctx.fail("a reference {\"ref\": \"Path/To/Object\"} or null");
+        if (!v.is_object() || !v.contains("ref") || !v["ref"].is_string()) ctx.fail("a reference {\"ref\": \"Path/To/Object\"} or null");
         Ref<T>* target = &out;
         if constexpr (std::is_same_v<T, SceneObject>) {
             ctx.resolveObject(v, [target](SceneObject& o) { *target = Ref<T>(&o); });
@@ -262,8 +248,7 @@ struct FieldCodec<Ref<T>> {
     }
 };
 
-template <>
-struct FieldCodec<std::shared_ptr<const Template>> {
+template <> struct FieldCodec<std::shared_ptr<const Template>> {
     static std::string typeName() { return "template"; }
     static void read(std::shared_ptr<const Template>& out, const nlohmann::json& v, LoadContext& ctx) {
         if (v.is_null()) {
@@ -278,8 +263,7 @@ struct FieldCodec<std::shared_ptr<const Template>> {
 };
 
 /// Shared records: resources by name, or (any other record class) null in data and set at run time.
-template <class R>
-struct FieldCodec<std::shared_ptr<R>, std::enable_if_t<std::is_base_of_v<Object, std::remove_const_t<R>>>> {
+template <class R> struct FieldCodec<std::shared_ptr<R>, std::enable_if_t<std::is_base_of_v<Object, std::remove_const_t<R>>>> {
     static std::string typeName() { return registerClass<std::remove_const_t<R>>().name(); }
     static void read(std::shared_ptr<R>& out, const nlohmann::json& v, LoadContext& ctx) {
         if (v.is_null()) {
@@ -299,9 +283,8 @@ struct FieldCodec<std::shared_ptr<R>, std::enable_if_t<std::is_base_of_v<Object,
 };
 
 /// Plain records held by value: registered classes that are neither components nor scene objects.
-template <class T>
-struct FieldCodec<T, std::enable_if_t<std::is_base_of_v<Object, T> && !std::is_base_of_v<Component, T> &&
-                                      !std::is_same_v<T, SceneObject> && std::is_copy_assignable_v<T>>> {
+template <class T> struct FieldCodec<T, std::enable_if_t<std::is_base_of_v<Object, T> && !std::is_base_of_v<Component, T> &&
+                                                         !std::is_same_v<T, SceneObject> && std::is_copy_assignable_v<T>>> {
     static std::string typeName() { return registerClass<T>().name(); }
     static void read(T& out, const nlohmann::json& v, LoadContext& ctx) {
         if (!v.is_object()) ctx.fail("an object with the fields of " + registerClass<T>().name());

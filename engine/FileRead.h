@@ -14,7 +14,7 @@ namespace engine {
 
 /// The largest file the game reads: far above any authored file, low enough that a mistaken
 /// path cannot fill the memory.
-inline constexpr std::uintmax_t kMaxReadFileBytes = std::uintmax_t{64} << 20;  // 64 MiB
+inline constexpr std::uintmax_t kMaxReadFileBytes = std::uintmax_t{64} << 20; // 64 MiB
 
 /// Why a file was not read. what() is one line: "<path>: <reason>".
 class FileReadError : public std::runtime_error {

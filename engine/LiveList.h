@@ -15,12 +15,11 @@
 
 namespace engine {
 
-template <class T>
-class LiveList {
+template <class T> class LiveList {
 public:
     struct Entry {
         T* item;
-        std::uint64_t serial;  ///< rises with every enable: the most recently enabled has the highest
+        std::uint64_t serial; ///< rises with every enable: the most recently enabled has the highest
     };
 
     void add(T* item) {
@@ -28,8 +27,7 @@ public:
         entries_.push_back({item, ++serial_});
     }
     void remove(T* item) {
-        entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [item](const Entry& e) { return e.item == item; }),
-                       entries_.end());
+        entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [item](const Entry& e) { return e.item == item; }), entries_.end());
     }
     const std::vector<Entry>& entries() const { return entries_; }
 
@@ -53,9 +51,7 @@ private:
     struct Base {
         virtual ~Base() = default;
     };
-    template <class L> struct Holder final : Base {
-        L list;
-    };
+    template <class L> struct Holder final : Base { L list; };
     // A small index per list type, the same in every world: the lookup is one vector step.
     static std::size_t nextTypeId() {
         static std::atomic<std::size_t> next{0};

@@ -75,9 +75,8 @@ bool MemoryLogSink::contains(std::string_view fragment) const { return count(fra
 
 std::size_t MemoryLogSink::count(std::string_view fragment) const {
     std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
-        return e.message.find(fragment) != std::string::npos;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.message.find(fragment) != std::string::npos; }));
 }
 
 void MemoryLogSink::clear() {

@@ -10,7 +10,7 @@
 namespace engine {
 
 enum class LogLevel { Info, Warning, Error };
-const char* logLevelName(LogLevel level);  // "info", "warning", "error"
+const char* logLevelName(LogLevel level); // "info", "warning", "error"
 
 class LogSink {
 public:

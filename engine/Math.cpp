@@ -11,7 +11,7 @@ constexpr float kRad = 3.14159265358979323846f / 180.0f;
 float wrap360(float deg) {
     float r = std::fmod(deg, 360.0f);
     if (r < 0) r += 360.0f;
-    if (r >= 360.0f) r = 0;  // -1e-8 + 360 rounds to 360
+    if (r >= 360.0f) r = 0; // -1e-8 + 360 rounds to 360
     return r;
 }
 } // namespace

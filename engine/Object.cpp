@@ -7,7 +7,7 @@
 namespace engine {
 
 const ClassInfo& Object::staticClass() {
-    static const ClassInfo& info = [] () -> const ClassInfo& {
+    static const ClassInfo& info = []() -> const ClassInfo& {
         auto& reg = ClassRegistry::instance();
         if (const ClassInfo* found = reg.find(std::type_index(typeid(Object)))) return *found;
         return reg.add("Object", std::type_index(typeid(Object)), nullptr);

@@ -56,7 +56,7 @@ static double twoTo(int k) { return fromBits((uint64_t)(k + 1023) << 52); }
 /* sin and cos of r, |r| <= pi/4: their series to r^17 and r^16 (the rest is below 1e-17). */
 static double sinSeries(double r) {
     const double r2 = r * r;
-    double p = 1.0 / 355687428096000.0;  /* 1/17! */
+    double p = 1.0 / 355687428096000.0; /* 1/17! */
     p = p * r2 - 1.0 / 1307674368000.0;
     p = p * r2 + 1.0 / 6227020800.0;
     p = p * r2 - 1.0 / 39916800.0;
@@ -64,11 +64,11 @@ static double sinSeries(double r) {
     p = p * r2 - 1.0 / 5040.0;
     p = p * r2 + 1.0 / 120.0;
     p = p * r2 - 1.0 / 6.0;
-    return r == 0 ? r : r + r * r2 * p;  /* -0 stays -0 */
+    return r == 0 ? r : r + r * r2 * p; /* -0 stays -0 */
 }
 static double cosSeries(double r) {
     const double r2 = r * r;
-    double p = 1.0 / 20922789888000.0;  /* 1/16! */
+    double p = 1.0 / 20922789888000.0; /* 1/16! */
     p = p * r2 - 1.0 / 87178291200.0;
     p = p * r2 + 1.0 / 479001600.0;
     p = p * r2 - 1.0 / 3628800.0;
@@ -99,10 +99,10 @@ static void sinCos(double x, double* s, double* c) {
     const int q = reduce(x, &r);
     const double sr = sinSeries(r), cr = cosSeries(r);
     switch (q) {
-        case 0: *s = sr, *c = cr; break;
-        case 1: *s = cr, *c = -sr; break;
-        case 2: *s = -sr, *c = -cr; break;
-        default: *s = -cr, *c = sr; break;
+    case 0: *s = sr, *c = cr; break;
+    case 1: *s = cr, *c = -sr; break;
+    case 2: *s = -sr, *c = -cr; break;
+    default: *s = -cr, *c = sr; break;
     }
 }
 
@@ -156,7 +156,7 @@ static double atan2d(double y, double x) {
 static double expd(double x) {
     const double k = nearest(x / kLn2);
     const double r = (x - k * kLn2Hi) - k * kLn2Lo;
-    double p = 1.0 / 87178291200.0;  /* 1/14! */
+    double p = 1.0 / 87178291200.0; /* 1/14! */
     p = p * r + 1.0 / 6227020800.0;
     p = p * r + 1.0 / 479001600.0;
     p = p * r + 1.0 / 39916800.0;
@@ -178,8 +178,8 @@ static double expd(double x) {
  * ln m = 2 atanh s by its series to s^25. */
 static double logd(double x) {
     int e = 0;
-    if (x < 2.2250738585072014e-308) {  /* below the normal doubles (not from a float) */
-        x *= 18014398509481984.0;       /* 2^54 */
+    if (x < 2.2250738585072014e-308) { /* below the normal doubles (not from a float) */
+        x *= 18014398509481984.0;      /* 2^54 */
         e = -54;
     }
     const uint64_t u = bitsOf(x);
@@ -246,7 +246,7 @@ float ironroad_atan2f(float y, float x) { return (float)atan2d(y, x); }
 float ironroad_atanf(float x) {
     if (isNan(x)) return x;
     const double a = atanPositive(absOf(x));
-    return (float)((bitsOf(x) >> 63) ? -a : a);  /* -0 too */
+    return (float)((bitsOf(x) >> 63) ? -a : a); /* -0 too */
 }
 
 float ironroad_asinf(float x) {
@@ -278,7 +278,7 @@ float ironroad_logf(float x) {
 /* 0: y is not a whole number; 1: an odd one; 2: an even one. */
 static int wholeKind(float y) {
     if (isInf(y)) return 2;
-    if (absOf(y) >= 16777216.0f) return 2;  /* every float there is even */
+    if (absOf(y) >= 16777216.0f) return 2; /* every float there is even */
     const int64_t i = (int64_t)y;
     if ((float)i != y) return 0;
     return (i & 1) ? 1 : 2;
@@ -288,7 +288,7 @@ float ironroad_powf(float x, float y) {
     if (y == 0 || x == 1) return 1.0f;
     if (isNan(x) || isNan(y)) return x + y;
     const int kind = wholeKind(y);
-    const int negative = (bitsOf(x) >> 63) && kind == 1;  /* the result takes x's sign */
+    const int negative = (bitsOf(x) >> 63) && kind == 1; /* the result takes x's sign */
     const double ax = absOf(x);
     if (isInf(y)) {
         if (ax == 1) return 1.0f;

@@ -38,7 +38,7 @@ float Random::value() {
 }
 
 float Random::range(float min, float max) {
-    const float t = value();  // one step, also for a range of no width
+    const float t = value(); // one step, also for a range of no width
     if (std::isnan(min) || std::isnan(max)) return min;
     const float lo = std::clamp(min, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
     const float hi = std::clamp(max, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max());

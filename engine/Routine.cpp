@@ -18,7 +18,7 @@ constexpr bool kPooled = true;
 #endif
 
 constexpr std::size_t kStep = 64;
-constexpr std::size_t kSizes = 32;  // kept frames up to kStep * kSizes bytes
+constexpr std::size_t kSizes = 32; // kept frames up to kStep * kSizes bytes
 
 struct FreeFrame {
     FreeFrame* next;
@@ -26,7 +26,7 @@ struct FreeFrame {
 
 struct FramePool {
     FreeFrame* free[kSizes] = {};
-    bool closed = false;  // the thread is ending: frames freed from now on go back to the heap
+    bool closed = false; // the thread is ending: frames freed from now on go back to the heap
     ~FramePool() {
         closed = true;
         for (FreeFrame*& head : free)
@@ -52,7 +52,7 @@ void* allocateRoutineFrame(std::size_t size) {
         pool.free[c] = f->next;
         return f;
     }
-    return ::operator new((c + 1) * kStep);  // the whole step, so any frame of the class fits
+    return ::operator new((c + 1) * kStep); // the whole step, so any frame of the class fits
 }
 
 void freeRoutineFrame(void* frame, std::size_t size) noexcept {

@@ -11,7 +11,7 @@
 namespace engine {
 
 namespace {
-constexpr double kWaitTolerance = 1e-6;  // so waits written in float do not slip a frame
+constexpr double kWaitTolerance = 1e-6; // so waits written in float do not slip a frame
 } // namespace
 
 RoutineScheduler::~RoutineScheduler() = default;
@@ -26,7 +26,7 @@ RoutineHandle RoutineScheduler::start(Component& owner, std::coroutine_handle<Ro
     routines_.push_back(slot);
     const std::size_t index = routines_.size() - 1;
     ++running_;
-    h.resume();  // runs up to its first wait
+    h.resume(); // runs up to its first wait
     --running_;
     // Only appends happen while it runs, so the index still names this slot.
     afterResume(index);
@@ -55,7 +55,7 @@ std::size_t RoutineScheduler::count() const {
 void RoutineScheduler::stopSlot(Slot& s) {
     if (s.dead) return;
     if (s.executing) {
-        s.stopRequested = true;  // its frame is on the stack: freed once it suspends
+        s.stopRequested = true; // its frame is on the stack: freed once it suspends
         return;
     }
     s.dead = true;
@@ -76,8 +76,7 @@ void RoutineScheduler::afterResume(std::size_t index) {
             } catch (const std::exception& e) {
                 text = e.what();
                 what = text.c_str();
-            } catch (...) {
-            }
+            } catch (...) {}
             if (s.owner)
                 World::Impl::logStepError(*s.owner, "timed routine", what);
             else
@@ -117,7 +116,7 @@ void RoutineScheduler::resumeRoutines() {
         s.executing = true;
         auto h = s.handle;
         ++running_;
-        h.resume();  // may start routines (appended past n) or stop any of them
+        h.resume(); // may start routines (appended past n) or stop any of them
         --running_;
         afterResume(i);
     }

@@ -51,14 +51,14 @@ private:
         Component* owner = nullptr;
         std::coroutine_handle<Routine::promise_type> handle;
         WaitRequest wait;
-        double start = 0;  // clock (game, or unpaused real) when the wait began
+        double start = 0; // clock (game, or unpaused real) when the wait began
         std::uint64_t suspendFrame = 0;
         bool executing = false;
         bool stopRequested = false;
         bool dead = false;
     };
     struct Delayed {
-        double due = 0;  // real time
+        double due = 0; // real time
         std::function<void()> fn;
         bool done = false;
     };
@@ -68,7 +68,7 @@ private:
     const Time& time_;
     std::vector<Slot> routines_;
     std::uint64_t nextId_ = 1;
-    int running_ = 0;  // > 0 while a routine's body is on the stack: slots must not move
+    int running_ = 0; // > 0 while a routine's body is on the stack: slots must not move
     std::vector<std::function<void()>> afterFrameQueue_;
     std::vector<std::function<void()>> afterFrameRunning_;
     std::vector<Delayed> delayed_;

@@ -329,7 +329,8 @@ void SceneBuilder::resolveScope(Scope& scope) {
         Component* c = nullptr;
         if (!p.componentName.empty()) {
             const ClassInfo* cls = ClassRegistry::instance().find(p.componentName);
-            if (!cls) throw LoadError(p.file, p.objectPath, p.field, "a registered class in \"component\" (unknown '" + p.componentName + "')");
+            if (!cls)
+                throw LoadError(p.file, p.objectPath, p.field, "a registered class in \"component\" (unknown '" + p.componentName + "')");
             c = o->find(*cls);
             if (!c) throw LoadError(p.file, p.objectPath, p.field, "a " + p.componentName + " on '" + p.path + "'");
             if (!c->classInfo().isA(*p.wanted))

@@ -57,7 +57,7 @@ private:
     struct PendingRef {
         std::string path;
         std::string componentName;
-        const ClassInfo* wanted = nullptr;  // null: an object reference
+        const ClassInfo* wanted = nullptr; // null: an object reference
         std::function<void(SceneObject&)> assignObject;
         std::function<void(Component&)> assignComponent;
         std::string file, objectPath, field;
@@ -85,8 +85,8 @@ private:
     Assets& assets_;
     std::unordered_set<std::string>* validated_;
     std::vector<Scope> scopes_;
-    std::vector<std::string> placing_;  // template files being placed (cycle guard)
-    std::string objectPath_;  // of the object being built; its parent's while none is
+    std::vector<std::string> placing_; // template files being placed (cycle guard)
+    std::string objectPath_;           // of the object being built; its parent's while none is
     std::vector<std::string> field_;
     std::vector<std::shared_ptr<SceneObject>> roots_;
     std::vector<std::shared_ptr<Component>> components_;

@@ -16,9 +16,9 @@ namespace engine {
 void World::loadScene(int index) {
     const auto& list = assets_->sceneList();
     if (index < 0 || index >= static_cast<int>(list.size()))
-        throw LoadError("scenes.json", "", "scenes",
-                        "a scene index from 0 to " + std::to_string(static_cast<int>(list.size()) - 1) + " (asked for " +
-                            std::to_string(index) + ")");
+        throw LoadError(
+            "scenes.json", "", "scenes",
+            "a scene index from 0 to " + std::to_string(static_cast<int>(list.size()) - 1) + " (asked for " + std::to_string(index) + ")");
     const std::string file = list[static_cast<std::size_t>(index)];
     const nlohmann::json& scene = assets_->json(file);
     loadScene(scene, file);
@@ -32,7 +32,7 @@ void World::loadScene(const nlohmann::json& scene, const std::string& file) {
     builder.buildScene(scene, file);
 
     for (auto& [type, m] : modules_) m->sceneUnloading(*this);
-    auto old = d.sceneRoots;  // copied: the list keeps its room for the next level's roots
+    auto old = d.sceneRoots; // copied: the list keeps its room for the next level's roots
     d.sceneRoots.clear();
     d.unloadRoots(std::move(old));
 

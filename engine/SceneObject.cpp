@@ -55,8 +55,7 @@ std::string SceneObject::path() const {
 }
 
 Component& SceneObject::add(const ClassInfo& cls) {
-    if (!cls.isA(Component::staticClass()))
-        throw std::invalid_argument("'" + path() + "': " + cls.name() + " is not a component class");
+    if (!cls.isA(Component::staticClass())) throw std::invalid_argument("'" + path() + "': " + cls.name() + " is not a component class");
     auto c = std::dynamic_pointer_cast<Component>(cls.create());
     if (!c) throw std::invalid_argument("'" + path() + "': " + cls.name() + " cannot be created (abstract or no default constructor)");
     c->object_ = this;

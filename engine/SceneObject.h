@@ -131,10 +131,10 @@ private:
     int layer_ = 0;
     bool active_ = true;
     bool destroyRequested_ = false;
-    bool keptAcrossLoads_ = false;  // on roots only
+    bool keptAcrossLoads_ = false; // on roots only
     bool attached_ = false;
     bool destroyed_ = false;
-    mutable bool activeInHierarchy_ = false;  // valid while activeEpoch_ is the world's
+    mutable bool activeInHierarchy_ = false; // valid while activeEpoch_ is the world's
     mutable std::uint64_t activeEpoch_ = 0;
     std::vector<std::shared_ptr<Component>> components_;
     // On the root of a template copy the world may reuse: the template's pool and the pools'
@@ -143,14 +143,12 @@ private:
     std::uint64_t poolEpoch_ = 0;
 };
 
-template <class T>
-T* SceneObject::findInChildren(bool includeInactive) const {
+template <class T> T* SceneObject::findInChildren(bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy()) return nullptr;
     return findInActiveTree<T>(includeInactive);
 }
 
-template <class T>
-T* SceneObject::findInActiveTree(bool includeInactive) const {
+template <class T> T* SceneObject::findInActiveTree(bool includeInactive) const {
     if (T* t = find<T>()) return t;
     for (const auto& child : transform_.children_)
         if (includeInactive || child->active_)
@@ -158,21 +156,18 @@ T* SceneObject::findInActiveTree(bool includeInactive) const {
     return nullptr;
 }
 
-template <class T>
-void SceneObject::findAllInChildren(std::vector<T*>& out, bool includeInactive) const {
+template <class T> void SceneObject::findAllInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy()) return;
     findAllInActiveTree<T>(out, includeInactive);
 }
 
-template <class T>
-void SceneObject::findAllInActiveTree(std::vector<T*>& out, bool includeInactive) const {
+template <class T> void SceneObject::findAllInActiveTree(std::vector<T*>& out, bool includeInactive) const {
     findAll<T>(out);
     for (const auto& child : transform_.children_)
         if (includeInactive || child->active_) child->template findAllInActiveTree<T>(out, includeInactive);
 }
 
-template <class T>
-T* SceneObject::findInParents() const {
+template <class T> T* SceneObject::findInParents() const {
     for (const Transform* t = &transform_; t; t = t->parent())
         if (T* found = t->object().find<T>()) return found;
     return nullptr;

@@ -16,7 +16,7 @@ public:
     float aspect() const { return height_ > 0 ? static_cast<float>(width_) / static_cast<float>(height_) : 1.0f; }
 
 private:
-    int width_ = 540;  // a phone held upright, until the platform says otherwise
+    int width_ = 540; // a phone held upright, until the platform says otherwise
     int height_ = 960;
 };
 

@@ -33,10 +33,10 @@ struct SettingsStore::Impl {
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* erase = nullptr;
     bool readOnly = false;
-    std::map<std::string, std::string> values;  // the newest values: the table plus what is pending
+    std::map<std::string, std::string> values; // the newest values: the table plus what is pending
     // Changes not yet in the file, by key: the value to store, or nothing for a removal.
     std::map<std::string, std::optional<std::string>> pending;
-    bool failing = false;  // the latest write failed (reported once, until one works again)
+    bool failing = false; // the latest write failed (reported once, until one works again)
     // The open database file as this store found it: a descriptor of its own (its link count
     // drops to 0 when the file is deleted) and the identity its path named.
     int fileFd = -1;
@@ -62,7 +62,8 @@ struct SettingsStore::Impl {
     /// left) or replaced. Writes into it would reach nothing that a later start reads.
     bool fileGone(const std::string& file) const {
         if (fileFd < 0) return false;
-        struct stat held {}, named {};
+        struct stat held {
+        }, named{};
         if (::fstat(fileFd, &held) == 0 && held.st_nlink == 0) return true;
         if (::stat(file.c_str(), &named) != 0) return errno == ENOENT || errno == ENOTDIR;
         return named.st_dev != fileDev || named.st_ino != fileIno;
@@ -106,8 +107,8 @@ struct SettingsStore::Impl {
             std::string why;
             if (!write(it->first, it->second, why)) {
                 if (!failing)
-                    log::error("settings store " + file + ": '" + it->first + "' was not " + (it->second ? "stored" : "removed") + " (" + why +
-                               "); the newest values are kept in memory and written by the next save that works");
+                    log::error("settings store " + file + ": '" + it->first + "' was not " + (it->second ? "stored" : "removed") + " (" +
+                               why + "); the newest values are kept in memory and written by the next save that works");
                 failing = true;
                 return false;
             }
@@ -129,9 +130,7 @@ struct SettingsStore::Impl {
 };
 
 namespace {
-std::string errorText(sqlite3* db, int rc) {
-    return db ? std::string(sqlite3_errmsg(db)) : std::string(sqlite3_errstr(rc));
-}
+std::string errorText(sqlite3* db, int rc) { return db ? std::string(sqlite3_errmsg(db)) : std::string(sqlite3_errstr(rc)); }
 
 /// Runs one statement with no result rows; false (and the message) on failure.
 bool exec(sqlite3* db, const char* sql, std::string& error) {
@@ -161,7 +160,7 @@ bool queryText(sqlite3* db, const char* sql, std::string& out, std::string& erro
     } else if (!ok) {
         error = sqlite3_errmsg(db);
     }
-    (void)sqlite3_finalize(st);  // repeats the step's code, checked above
+    (void)sqlite3_finalize(st); // repeats the step's code, checked above
     return ok;
 }
 } // namespace
@@ -230,7 +229,8 @@ public:
         if (!existed_ && createFresh()) existed_ = true;
         int rc = sqlite3_open_v2(name_.c_str(), &m_.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) return cannotWrite("cannot be opened", errorText(m_.db, rc));
-        if ((rc = sqlite3_extended_result_codes(m_.db, 1)) != SQLITE_OK || (rc = sqlite3_busy_timeout(m_.db, kOpenAndCloseWaitMs)) != SQLITE_OK)
+        if ((rc = sqlite3_extended_result_codes(m_.db, 1)) != SQLITE_OK ||
+            (rc = sqlite3_busy_timeout(m_.db, kOpenAndCloseWaitMs)) != SQLITE_OK)
             return fallBack("cannot be set up (" + errorText(m_.db, rc) + ")");
         if (sqlite3_db_readonly(m_.db, "main") == 1) return openReadOnly("the file is read-only");
         if (!checkIntegrity()) return false;
@@ -272,7 +272,7 @@ private:
             m_.values[k ? k : ""] = v ? v : "";
         }
         if (rc != SQLITE_DONE) why = sqlite3_errmsg(m_.db);
-        (void)sqlite3_finalize(all);  // repeats the last step's code, checked above
+        (void)sqlite3_finalize(all); // repeats the last step's code, checked above
         return rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
 
@@ -304,7 +304,7 @@ private:
         const unsigned char* text = rc == SQLITE_ROW ? sqlite3_column_text(st, 0) : nullptr;
         const std::string result = text ? reinterpret_cast<const char*>(text) : "";
         const std::string why = sqlite3_errmsg(m_.db);
-        (void)sqlite3_finalize(st);  // repeats the step's code, checked below
+        (void)sqlite3_finalize(st); // repeats the step's code, checked below
         if (rc != SQLITE_ROW) {
             if (isCorruption(rc)) return fallBack("is unreadable (" + why + ")");
             return cannotWrite("cannot be opened", why);
@@ -333,7 +333,7 @@ private:
     /// before, and reports what fails there).
     bool createFresh() {
 #if defined(__EMSCRIPTEN__)
-        return false;  // the browser's file system has no syncs to save
+        return false; // the browser's file system has no syncs to save
 #else
         // One fixed name, so that what a first start that crashed here left is removed by the next.
         const std::string temp = name_ + ".new";
@@ -350,7 +350,7 @@ private:
         std::string mode;
         made = made && queryText(db, "PRAGMA journal_mode=WAL", mode, error) && mode == "wal";
         made = made && exec(db, "CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT NOT NULL)", error);
-        made = sqlite3_close(db) == SQLITE_OK && made;  // folds the unsynced WAL back into the file
+        made = sqlite3_close(db) == SQLITE_OK && made; // folds the unsynced WAL back into the file
         if (made) {
             const int fd = ::open(temp.c_str(), O_RDWR | O_CLOEXEC);
             made = fd >= 0 && ::fdatasync(fd) == 0;
@@ -364,9 +364,9 @@ private:
     }
 
     bool prepareWrites() {
-        int rc = sqlite3_prepare_v2(
-            m_.db, "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value", -1,
-            &m_.upsert, nullptr);
+        int rc = sqlite3_prepare_v2(m_.db,
+                                    "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                                    -1, &m_.upsert, nullptr);
         if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(m_.db, "DELETE FROM settings WHERE key = ?1", -1, &m_.erase, nullptr);
         if (rc != SQLITE_OK) return fallBack("cannot be set up (" + std::string(sqlite3_errmsg(m_.db)) + ")");
         return true;
@@ -407,7 +407,7 @@ bool SettingsStore::recreateIfGone() {
     }
     for (const auto& [key, value] : pending)
         if (!value) m.values.erase(key);
-    if (!opened || !m.db || m.readOnly) return false;  // the opener said why
+    if (!opened || !m.db || m.readOnly) return false; // the opener said why
     m.pending = std::move(pending);
     return m.flush(file_.string());
 }

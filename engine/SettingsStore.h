@@ -36,7 +36,7 @@ public:
     /// Opens (creating the folder and file when missing). False, with a log line, on failure.
     bool open(const std::filesystem::path& file);
     void close();
-    bool isPersistent() const;  ///< true while backed by the database
+    bool isPersistent() const; ///< true while backed by the database
     const std::filesystem::path& file() const { return file_; }
 
     std::optional<std::string> get(const std::string& key) const;

@@ -39,8 +39,7 @@ public:
     virtual std::size_t listenerCount() const = 0;
 };
 
-template <class... Args>
-class Signal : public SignalBase {
+template <class... Args> class Signal : public SignalBase {
 public:
     using Listener = std::function<void(Args...)>;
 
@@ -76,7 +75,7 @@ public:
 
     void dispatch(Args... args) {
         DepthGuard guard(*this);
-        const std::uint64_t newest = nextId_;  // entries added from here on wait for the next dispatch
+        const std::uint64_t newest = nextId_; // entries added from here on wait for the next dispatch
         for (Entry& e : entries_)
             if (!e.removed && e.id <= newest && e.fn) e.fn(args...);
     }
@@ -127,17 +126,16 @@ private:
     static constexpr std::size_t kSpareNodes = 64;
 
     std::list<Entry> entries_;
-    std::list<Entry> spare_;   // emptied nodes (no callable), reused by add
-    std::size_t removed_ = 0;  // entries marked removed and not yet dropped
+    std::list<Entry> spare_;  // emptied nodes (no callable), reused by add
+    std::size_t removed_ = 0; // entries marked removed and not yet dropped
     std::uint64_t nextId_ = 0;
-    int depth_ = 0;            // dispatches of this signal running now
+    int depth_ = 0; // dispatches of this signal running now
 };
 
 class SignalHub {
 public:
     /// The one signal of type S, created on first use. S derives from Signal<...>.
-    template <class S>
-    S& get() {
+    template <class S> S& get() {
         auto it = signals_.find(std::type_index(typeid(S)));
         if (it == signals_.end()) it = signals_.emplace(std::type_index(typeid(S)), std::make_unique<S>()).first;
         return static_cast<S&>(*it->second);

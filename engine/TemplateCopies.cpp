@@ -108,10 +108,10 @@ void World::Impl::TemplateCopies::resetCopy(Pool& pool, SceneObject& root, std::
         t.localRotation_ = p.transform_.localRotation_;
         t.localScale_ = p.transform_.localScale_;
         t.dirty_ = true;
-        ++t.version_;  // kept rising: a reader that saw the old copy sees a change
+        ++t.version_; // kept rising: a reader that saw the old copy sees a change
         for (auto& c : o.components_) components.push_back(c);
     }
-    ++impl_.activeEpoch;  // the active flags were written directly: remembered answers are stale
+    ++impl_.activeEpoch; // the active flags were written directly: remembered answers are stale
     PoolCloneContext ctx(pool.pristineObjects, objects, pool.pristineComponents, components);
     for (std::size_t i = 0; i < components.size(); ++i) {
         Component& c = *components[i];
@@ -167,8 +167,7 @@ World::Impl::TemplateCopies::Pool* World::Impl::TemplateCopies::poolOf(const Sce
     return it->second.get();
 }
 
-std::shared_ptr<SceneObject> World::Impl::TemplateCopies::spawn(const Template& tmpl,
-                                                          std::vector<std::shared_ptr<Component>>& components) {
+std::shared_ptr<SceneObject> World::Impl::TemplateCopies::spawn(const Template& tmpl, std::vector<std::shared_ptr<Component>>& components) {
     std::shared_ptr<SceneObject> root;
     Pool* pool = poolFor(tmpl);
     if (pool) handedOut(*pool);
@@ -189,7 +188,7 @@ std::shared_ptr<SceneObject> World::Impl::TemplateCopies::spawn(const Template& 
 }
 
 std::shared_ptr<SceneObject> World::Impl::TemplateCopies::copyOf(const SceneObject& original,
-                                                           std::vector<std::shared_ptr<Component>>& components) {
+                                                                 std::vector<std::shared_ptr<Component>>& components) {
     Pool* pool = poolOf(original);
     if (!pool || pool->free.empty()) return nullptr;
     // Objects or components added or destroyed since it was placed: copied the long way.
@@ -209,7 +208,7 @@ void World::Impl::TemplateCopies::copiedLongWay(SceneObject& copy, const SceneOb
 }
 
 void World::Impl::TemplateCopies::resetFromLive(Pool& pool, SceneObject& root, const SceneObject& source,
-                                std::vector<std::shared_ptr<Component>>& components) {
+                                                std::vector<std::shared_ptr<Component>>& components) {
     auto objectsLease = impl_.scratchObjects.take();
     auto sourcesLease = impl_.scratchObjects.take();
     auto sourceComponentsLease = impl_.scratchRawComponents.take();
@@ -256,7 +255,7 @@ void World::Impl::TemplateCopies::returnCopies() {
         pool.free.push_back(std::move(root));
         if (pool.out > 0) --pool.out;
     }
-    returning_.clear();  // what was not taken back is freed here, as before pools
+    returning_.clear(); // what was not taken back is freed here, as before pools
 }
 
 void World::Impl::TemplateCopies::clear() {
@@ -266,7 +265,6 @@ void World::Impl::TemplateCopies::clear() {
     ++epoch_;
 }
 
-
 void World::Impl::TemplateCopies::reserve(const Template& tmpl, std::size_t count) {
     Pool* pool = poolFor(tmpl);
     if (!pool) return;
@@ -275,7 +273,7 @@ void World::Impl::TemplateCopies::reserve(const Template& tmpl, std::size_t coun
 }
 
 void World::Impl::TemplateCopies::reserveOverFrames(const Template& tmpl, std::size_t count, std::uint64_t fromFrame) {
-    std::shared_ptr<const Template> owned = tmpl.weak_from_this().lock();  // as pools need
+    std::shared_ptr<const Template> owned = tmpl.weak_from_this().lock(); // as pools need
     if (!owned || count == 0) return;
     reserving_.push_back({std::move(owned), std::min(count, kMaxFreeCopies), 0, fromFrame, false});
 }

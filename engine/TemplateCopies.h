@@ -81,11 +81,11 @@ public:
 
 private:
     struct Pool {
-        std::shared_ptr<const Template> tmpl;  // held, so the key's address is not reused
-        bool usable = false;                   // every class can be reset by assignment
+        std::shared_ptr<const Template> tmpl; // held, so the key's address is not reused
+        bool usable = false;                  // every class can be reset by assignment
         std::shared_ptr<SceneObject> pristine;
-        std::vector<SceneObject*> pristineObjects;   // pre-order
-        std::vector<Component*> pristineComponents;  // creation order: each object's, then its children's
+        std::vector<SceneObject*> pristineObjects;  // pre-order
+        std::vector<Component*> pristineComponents; // creation order: each object's, then its children's
         std::vector<std::shared_ptr<SceneObject>> free;
         std::uint64_t epoch = 0;
         // Copies handed out and not come back since the last refill, and the most of that yet:
@@ -95,8 +95,8 @@ private:
     };
     struct Reserving {
         std::shared_ptr<const Template> tmpl;
-        std::size_t count = 0;  // waiting copies wanted when the job starts
-        std::size_t left = 0;   // copies still to build, one a frame
+        std::size_t count = 0; // waiting copies wanted when the job starts
+        std::size_t left = 0;  // copies still to build, one a frame
         std::uint64_t fromFrame = 0;
         bool started = false;
     };
@@ -109,8 +109,7 @@ private:
     void resetCopy(Pool& pool, SceneObject& root, std::vector<std::shared_ptr<Component>>& components);
     /// Gives a waiting copy the live values of `source` (shaped like it): what a copy built
     /// from `source` object by object would hold.
-    void resetFromLive(Pool& pool, SceneObject& root, const SceneObject& source,
-                       std::vector<std::shared_ptr<Component>>& components);
+    void resetFromLive(Pool& pool, SceneObject& root, const SceneObject& source, std::vector<std::shared_ptr<Component>>& components);
     static bool sameShapeLive(const SceneObject& source, const SceneObject& pristine);
     static bool sameShapeAndSoleOwner(const SceneObject& copy, const SceneObject& pristine);
     /// A reused copy's object takes `like`'s names, tags, layer and active flag, and its
@@ -128,9 +127,9 @@ private:
     World::Impl& impl_;
     std::unordered_map<const Template*, std::unique_ptr<Pool>> pools_;
     std::uint64_t epoch_ = 1;
-    std::vector<std::shared_ptr<SceneObject>> returning_;  // destroyed pooled roots, checked after compact
+    std::vector<std::shared_ptr<SceneObject>> returning_; // destroyed pooled roots, checked after compact
     std::vector<Reserving> reserving_;
-    std::size_t nextReserving_ = 0;  // the jobs take turns
+    std::size_t nextReserving_ = 0; // the jobs take turns
 };
 
 } // namespace engine

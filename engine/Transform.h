@@ -47,7 +47,7 @@ public:
     Mat4 worldToLocal() const;
     Vec3 transformPoint(const Vec3& local) const;
     Vec3 inverseTransformPoint(const Vec3& world) const;
-    Vec3 transformDirection(const Vec3& local) const;  ///< rotation only
+    Vec3 transformDirection(const Vec3& local) const; ///< rotation only
     Vec3 inverseTransformDirection(const Vec3& world) const;
     Vec3 forward() const;
     Vec3 right() const;
@@ -70,7 +70,7 @@ public:
     Transform* find(std::string_view path) const;
     int siblingIndex() const;
     void setSiblingIndex(int index);
-    bool isChildOf(const Transform& ancestor) const;  ///< true for itself too
+    bool isChildOf(const Transform& ancestor) const; ///< true for itself too
     Transform& root();
 
     /// Bumped whenever this transform's world matrix may have changed (own or ancestor change);
@@ -88,10 +88,10 @@ private:
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
     Transform* parent_ = nullptr;
-    std::vector<std::shared_ptr<SceneObject>> children_;  // owning, in order
+    std::vector<std::shared_ptr<SceneObject>> children_; // owning, in order
     mutable Mat4 world_{1.0f};
     mutable bool dirty_ = true;
-    mutable bool versionRead_ = false;  // a version of it or below was read since it last passed a change down
+    mutable bool versionRead_ = false; // a version of it or below was read since it last passed a change down
     std::uint64_t version_ = 1;
 };
 

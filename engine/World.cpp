@@ -17,7 +17,7 @@ namespace engine {
 
 namespace {
 constexpr double kMaxFrame = 0.25;      // longer gaps (a debugger stop, a slow load) are clamped
-constexpr double kWaitTolerance = 1e-6;  // so delays written in float do not slip a frame
+constexpr double kWaitTolerance = 1e-6; // so delays written in float do not slip a frame
 constexpr double kStepTolerance = 1e-7;
 
 // The last level has just been freed: hand the heap's free pages back to the system, so that
@@ -50,13 +50,13 @@ void World::Impl::logStepError(const Component& c, const char* step, const char*
     log::error(c.classInfo().name() + " on '" + where + "': " + step + " failed: " + what);
 }
 
-#define IRONROAD_GUARDED_STEP(component, stepName, call)                                   \
-    try {                                                                                  \
-        call;                                                                              \
-    } catch (const std::exception& e) {                                                    \
-        World::Impl::logStepError(component, stepName, e.what());                          \
-    } catch (...) {                                                                        \
-        World::Impl::logStepError(component, stepName, "unknown exception");               \
+#define IRONROAD_GUARDED_STEP(component, stepName, call)                     \
+    try {                                                                    \
+        call;                                                                \
+    } catch (const std::exception& e) {                                      \
+        World::Impl::logStepError(component, stepName, e.what());            \
+    } catch (...) {                                                          \
+        World::Impl::logStepError(component, stepName, "unknown exception"); \
     }
 
 void World::Impl::StepList::walk(const char* stepName, void (Component::*step)()) {
@@ -110,8 +110,8 @@ void World::Impl::updatePasses(Component& c) {
 }
 
 void World::Impl::refreshLive(Component& c) {
-    bool live = c.created_ && !c.destroyed_ && c.enabled_ && c.object_ && c.object_->attached_ &&
-                !c.object_->destroyed_ && c.object_->activeInHierarchy();
+    bool live = c.created_ && !c.destroyed_ && c.enabled_ && c.object_ && c.object_->attached_ && !c.object_->destroyed_ &&
+                c.object_->activeInHierarchy();
     if (live == c.wasLive_) return;
     c.wasLive_ = live;
     updatePasses(c);
@@ -147,10 +147,9 @@ void World::Impl::mergeFresh() {
     if (iterating > 0 || fresh.empty()) return;
     for (auto& c : fresh) {
         if (c->destroyed_) continue;
-        auto pos = std::upper_bound(steppers.begin(), steppers.end(), c,
-                                    [](const std::shared_ptr<Component>& a, const std::shared_ptr<Component>& b) {
-                                        return runsBefore(a.get(), b.get());
-                                    });
+        auto pos = std::upper_bound(
+            steppers.begin(), steppers.end(), c,
+            [](const std::shared_ptr<Component>& a, const std::shared_ptr<Component>& b) { return runsBefore(a.get(), b.get()); });
         if (!c->firstRunDone_) {
             auto wait = std::upper_bound(waitingFirstRun.begin(), waitingFirstRun.end(), c.get(),
                                          [](const Component* a, const Component* b) { return runsBefore(a, b); });
@@ -190,7 +189,7 @@ void World::Impl::teardownComponent(Component& c) {
     updatePasses(c);
     if (wasLive) IRONROAD_GUARDED_STEP(c, "disabled step", c.onDisabled());
     if (c.created_) IRONROAD_GUARDED_STEP(c, "destroyed step", c.onDestroyed());
-    world.stopRoutinesOf(c);  // in case the steps above started one
+    world.stopRoutinesOf(c); // in case the steps above started one
 }
 
 void World::Impl::destroyTree(SceneObject& root) {
@@ -284,9 +283,9 @@ World::World(WorldConfig config)
 
 World::~World() {
     clear();
-    modulesClosing_ = true;  // a module's destructor may look up the others: no remembered answers
+    modulesClosing_ = true; // a module's destructor may look up the others: no remembered answers
     moduleLookups_.clear();
-    while (!modules_.empty()) modules_.pop_back();  // last added goes first
+    while (!modules_.empty()) modules_.pop_back(); // last added goes first
     std::erase(worldStack(), this);
 }
 
@@ -339,7 +338,7 @@ void World::runFrame(double realDelta) {
     d.perFrameStepsOver = false;
 
     // 1. time
-    if (!(realDelta > 0)) realDelta = 0;  // also NaN
+    if (!(realDelta > 0)) realDelta = 0; // also NaN
     if (std::isfinite(realDelta)) time_.uncappedRealNow_ += realDelta;
     if (realDelta > kMaxFrame) realDelta = kMaxFrame;
     const bool paused = paused_;
@@ -438,8 +437,7 @@ void World::runFrame(double realDelta) {
     if (loadFailure) std::rethrow_exception(loadFailure);
 }
 
-template <class Call>
-void World::Impl::dispatchToLive(const char* stepName, Call&& call) {
+template <class Call> void World::Impl::dispatchToLive(const char* stepName, Call&& call) {
     mergeFresh();
     ++iterating;
     for (std::size_t i = 0; i < steppers.size(); ++i) {

@@ -132,8 +132,7 @@ public:
     /// A copy of a live object with everything under it, carrying the registered fields' current
     /// values; references into the copied subtree point at the copy. When the object is a copy of
     /// a template, still shaped like it, a waiting copy of that template is used.
-    SceneObject& spawn(const SceneObject& original, const Vec3& position, const Quat& rotation,
-                       Transform* parent = nullptr);
+    SceneObject& spawn(const SceneObject& original, const Vec3& position, const Quat& rotation, Transform* parent = nullptr);
     /// Destroys at the end of this frame, or after `delay` seconds of game time: its routines
     /// stop, its components get disabled and destroyed steps, and Refs to it read null after.
     void destroy(SceneObject& object, double delay = 0);
@@ -255,7 +254,7 @@ private:
     SignalHub signals_;
     SettingsStore settings_;
     Screen screen_;
-    mutable LiveLists liveLists_;  // before the objects, which leave their lists when destroyed
+    mutable LiveLists liveLists_; // before the objects, which leave their lists when destroyed
     std::vector<std::pair<std::type_index, std::unique_ptr<WorldModule>>> modules_;
     // module<M>()'s remembered answers, keyed by the address of moduleKey<M>.
     template <class M> static constexpr char moduleKey = 0;
@@ -264,7 +263,7 @@ private:
         void* found;
     };
     mutable std::vector<ModuleLookup> moduleLookups_;
-    bool modulesClosing_ = false;  // the destructor is taking the modules down
+    bool modulesClosing_ = false; // the destructor is taking the modules down
     std::unique_ptr<Impl> impl_;
     int sceneIndex_ = -1;
     int sceneLoads_ = 0;

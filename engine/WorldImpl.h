@@ -31,7 +31,7 @@ struct World::Impl {
     // Created components in (run order, creation index) order; the step passes walk this by
     // index and it only changes between passes (merge of `fresh`, removal of destroyed ones).
     std::vector<std::shared_ptr<Component>> steppers;
-    std::vector<std::shared_ptr<Component>> fresh;  // created since the last merge
+    std::vector<std::shared_ptr<Component>> fresh; // created since the last merge
 
     /// The components one pass calls, in run order: live, past their first run, and of a class
     /// that has the step. Kept current as components go live, stop being live or are destroyed,
@@ -49,8 +49,8 @@ struct World::Impl {
     /// Merged components whose first run has not come yet, in run order (some not live).
     std::vector<Component*> waitingFirstRun;
     std::uint64_t nextCreationIndex = 1;
-    int iterating = 0;    // > 0 while a pass walks `steppers`
-    int frameDepth = 0;   // > 0 inside runFrame
+    int iterating = 0;  // > 0 while a pass walks `steppers`
+    int frameDepth = 0; // > 0 inside runFrame
     bool needCompact = false;
     /// Bumped whenever an object in this world is switched on or off or changes parent: the
     /// objects' remembered activeInHierarchy answers of older epochs are stale.
@@ -61,9 +61,9 @@ struct World::Impl {
     struct PendingDestroy {
         std::weak_ptr<SceneObject> object;
         std::weak_ptr<Component> component;
-        std::uint32_t generation = 0;  // of the target when asked: a reused copy is another object
-        double due = 0;          // game time
-        bool endOfFrame = true;  // due at the end of the frame it was asked in
+        std::uint32_t generation = 0; // of the target when asked: a reused copy is another object
+        double due = 0;               // game time
+        bool endOfFrame = true;       // due at the end of the frame it was asked in
         bool done = false;
     };
     std::vector<PendingDestroy> destroys;
@@ -105,7 +105,7 @@ struct World::Impl {
     /// is attached.
     static void placeRoot(SceneObject& root, Transform* parent, const Vec3& position, const Quat& rotation);
 
-    bool perFrameStepsOver = false;  // the running frame is past its per-frame steps
+    bool perFrameStepsOver = false; // the running frame is past its per-frame steps
     int requestedScene = -1;
     std::unordered_set<std::string> validatedTemplates;
 
@@ -143,8 +143,7 @@ struct World::Impl {
     }
     void markAttached(SceneObject& root, bool attached);
     /// Attaches a built tree under `parent` (or as a scene root) and creates its components.
-    void attachTree(const std::shared_ptr<SceneObject>& root, Transform* parent,
-                    std::vector<std::shared_ptr<Component>>& components);
+    void attachTree(const std::shared_ptr<SceneObject>& root, Transform* parent, std::vector<std::shared_ptr<Component>>& components);
     std::shared_ptr<SceneObject> takeOut(SceneObject& o);
     bool reparent(SceneObject& o, Transform* newParent, bool keepWorld);
     int rootIndex(const SceneObject& o) const;

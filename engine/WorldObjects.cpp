@@ -174,9 +174,7 @@ void World::reserveCopiesOverFrames(const Template& tmpl, std::size_t count) {
 
 void World::refillPools() { impl_->copies.refill(); }
 
-SceneObject& World::spawn(const Template& tmpl, Transform* parent) {
-    return spawn(tmpl, tmpl.position(), tmpl.rotation(), parent);
-}
+SceneObject& World::spawn(const Template& tmpl, Transform* parent) { return spawn(tmpl, tmpl.position(), tmpl.rotation(), parent); }
 
 void World::Impl::placeRoot(SceneObject& root, Transform* parent, const Vec3& position, const Quat& rotation) {
     if (parent) {
@@ -194,16 +192,14 @@ void World::Impl::copyFields(Component& dst, const Component& src, CloneContext&
         try {
             f->copy(dst, src, ctx);
         } catch (const std::exception& e) {
-            log::error("copy of '" + copied.path() + "': field " + src.classInfo().name() + "." + f->name +
-                       " was not copied: " + e.what());
+            log::error("copy of '" + copied.path() + "': field " + src.classInfo().name() + "." + f->name + " was not copied: " + e.what());
         }
     }
 }
 
 namespace {
 std::shared_ptr<SceneObject> cloneTree(World& world, const SceneObject& src, TreeCloneContext& ctx,
-                                       std::vector<std::pair<const Component*, std::shared_ptr<Component>>>& pairs,
-                                       World::Impl& impl);
+                                       std::vector<std::pair<const Component*, std::shared_ptr<Component>>>& pairs, World::Impl& impl);
 } // namespace
 
 SceneObject& World::spawn(const SceneObject& original, const Vec3& position, const Quat& rotation, Transform* parent) {
@@ -238,8 +234,7 @@ SceneObject& World::spawn(const SceneObject& original, const Vec3& position, con
 
 namespace {
 std::shared_ptr<SceneObject> cloneTree(World& world, const SceneObject& src, TreeCloneContext& ctx,
-                                       std::vector<std::pair<const Component*, std::shared_ptr<Component>>>& pairs,
-                                       World::Impl& impl) {
+                                       std::vector<std::pair<const Component*, std::shared_ptr<Component>>>& pairs, World::Impl& impl) {
     auto copy = std::make_shared<SceneObject>(world, src.name());
     copy->setTag(src.tag());
     copy->setLayer(src.layer());

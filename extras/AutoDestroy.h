@@ -11,7 +11,7 @@ class AutoDestroy : public engine::Component {
 public:
     static void bind(engine::ClassBuilder<AutoDestroy>& c);
 
-    float Timer = 1;  ///< seconds; below 0 or not a number counts as 0
+    float Timer = 1; ///< seconds; below 0 or not a number counts as 0
 
 protected:
     void onFirstRun() override;

@@ -25,8 +25,7 @@ int NamedMessage::send(engine::SceneObject& object, std::string_view method) {
                                                   {method, object.path(), c->classInfo().name(), e.what()}));
         }
     }
-    if (received == 0)
-        engine::log::error(engine::formatText("Message '{0}' sent to '{1}' has no receiver", {method, object.path()}));
+    if (received == 0) engine::log::error(engine::formatText("Message '{0}' sent to '{1}' has no receiver", {method, object.path()}));
     return received;
 }
 

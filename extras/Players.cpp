@@ -12,7 +12,8 @@
 namespace ironroad {
 namespace {
 
-constexpr const char* kAxisPrefixes[] = {"DPadX ", "DPadY ", "TriggerL ", "TriggerR ", "RightStickX ", "RightStickY ", "LeftStickX ", "LeftStickY "};
+constexpr const char* kAxisPrefixes[] = {"DPadX ",       "DPadY ",       "TriggerL ",   "TriggerR ",
+                                         "RightStickX ", "RightStickY ", "LeftStickX ", "LeftStickY "};
 constexpr const char* kButtonPrefixes[] = {"ButtonA ", "ButtonB ", "ButtonX ", "ButtonY ", "LB ", "RB "};
 constexpr int kPads = 8;
 constexpr int kFirstKeySetType = 8;
@@ -41,16 +42,16 @@ void Players::bind(engine::ClassBuilder<Players>& c) {
 
 void Players::buildPalette() {
     AllColors = {
-        {1, 0, 0, 1},                              // red
-        {1, 0.415f, 0, 1},                         // orange
-        {1, 235.0f / 255.0f, 4.0f / 255.0f, 1},    // yellow
-        {0, 1, 0, 1},                              // green
-        {0, 1, 1, 1},                              // cyan
-        {0, 0, 1, 1},                              // blue
-        {0.47f, 0, 1, 1},                          // violet
-        {1, 0, 0.862f, 1},                         // pink
-        {1, 1, 1, 1},                              // white
-        {0, 0, 0, 1},                              // black
+        {1, 0, 0, 1},                           // red
+        {1, 0.415f, 0, 1},                      // orange
+        {1, 235.0f / 255.0f, 4.0f / 255.0f, 1}, // yellow
+        {0, 1, 0, 1},                           // green
+        {0, 1, 1, 1},                           // cyan
+        {0, 0, 1, 1},                           // blue
+        {0.47f, 0, 1, 1},                       // violet
+        {1, 0, 0.862f, 1},                      // pink
+        {1, 1, 1, 1},                           // white
+        {0, 0, 0, 1},                           // black
     };
 }
 
@@ -81,9 +82,9 @@ void Players::resolveInputNames() {
         }
     }
     if (!missing.empty())
-        engine::log::error(engine::formatText("Players on '{0}': the input set-up has no {1}{2}; those controls read as 0",
-                                              {object().path(), missing.front(),
-                                               missing.size() > 1 ? " (and " + std::to_string(missing.size() - 1) + " more)" : ""}));
+        engine::log::error(engine::formatText(
+            "Players on '{0}': the input set-up has no {1}{2}; those controls read as 0",
+            {object().path(), missing.front(), missing.size() > 1 ? " (and " + std::to_string(missing.size() - 1) + " more)" : ""}));
 }
 
 void Players::onFrame() {
@@ -113,7 +114,7 @@ void Players::onFrame() {
 void Players::AddPlayer(int PlayerControllerType, const std::string& PlayerControllerName) {
     if (static_cast<int>(PlayersList.size()) >= MaxPlayersCount) return;
     for (const Player& p : PlayersList)
-        if (p.PlayerControllerType == PlayerControllerType) return;  // each device joins once
+        if (p.PlayerControllerType == PlayerControllerType) return; // each device joins once
     Player player;
     player.PlayerNumber = static_cast<int>(PlayersList.size());
     player.PlayerControllerType = PlayerControllerType;
@@ -128,7 +129,7 @@ bool Players::colorTaken(const engine::Color& c) const {
 }
 
 void Players::PlayerColorChange(Player& CurrentPlayer) {
-    if (AllColors.empty()) buildPalette();  // called before the component was created
+    if (AllColors.empty()) buildPalette(); // called before the component was created
     int last = static_cast<int>(AllColors.size()) - 1;
     auto it = std::find(AllColors.begin(), AllColors.end(), CurrentPlayer.PlayerColor);
     // A colour from outside the palette starts the search at its beginning.

@@ -67,7 +67,7 @@ private:
     struct PadIds {
         std::array<int, kPadAxes> axes{};
         std::array<int, kPadButtons> buttons{};
-        std::string name;  // "Joystick N"
+        std::string name; // "Joystick N"
     };
     std::vector<PadIds> pads_;
     bool inputMissingReported_ = false;

@@ -29,7 +29,7 @@ protected:
     void onFirstRun() override;
 
 private:
-    std::unordered_map<int, std::string> names_;  // by PlayerControllerType
+    std::unordered_map<int, std::string> names_; // by PlayerControllerType
 };
 
 } // namespace ironroad

@@ -8,14 +8,14 @@ namespace ironroad {
 namespace {
 
 const char* const kNames[] = {
-    "IronFang",    "TurboMole",    "DustDevil",   "RustBucket",  "NitroNoodle", "GravelGhost", "ChromeBadger", "DieselDuke",
-    "PistonPete",  "ScrapHawk",    "MudSkipper",  "BoltBison",   "CrankyCrow",  "RoadRascal",  "SparkPlug",    "GearGoblin",
-    "AxleAce",     "DriftFox",     "RivetRex",    "TorqueTiger", "ClutchCobra", "FenderBat",   "HubcapHero",   "LugNutLou",
-    "ExhaustEel",  "TreadWolf",    "BumperBee",   "RallyRaven",  "DynamoDingo", "OctaneOtter", "TurretTurtle", "CannonCrab",
-    "ShellShock",  "SteelSloth",   "BlastBeetle", "FlareFalcon", "ThunderVan",  "CargoKoala",  "WrenchWren",   "HavocHornet",
-    "QuartzQuail", "ZigZagZebra",  "VortexVole",  "MagmaMoose",  "FrostFerret", "NeonNewt",    "PixelPuma",    "LaserLynx",
-    "RocketRhino", "CometCamel",   "JetJackal",   "SonicSnail",  "BlitzBoar",   "GritGecko",   "HotRodHare",   "TankTapir",
-    "CruiserCrane", "BuggyBear",   "DuneDragon",  "CactusCat",   "MirageMink",  "CanyonCondor", "SandSeal",    "SquidSpeed",
+    "IronFang",     "TurboMole",   "DustDevil",   "RustBucket",  "NitroNoodle", "GravelGhost",  "ChromeBadger", "DieselDuke",
+    "PistonPete",   "ScrapHawk",   "MudSkipper",  "BoltBison",   "CrankyCrow",  "RoadRascal",   "SparkPlug",    "GearGoblin",
+    "AxleAce",      "DriftFox",    "RivetRex",    "TorqueTiger", "ClutchCobra", "FenderBat",    "HubcapHero",   "LugNutLou",
+    "ExhaustEel",   "TreadWolf",   "BumperBee",   "RallyRaven",  "DynamoDingo", "OctaneOtter",  "TurretTurtle", "CannonCrab",
+    "ShellShock",   "SteelSloth",  "BlastBeetle", "FlareFalcon", "ThunderVan",  "CargoKoala",   "WrenchWren",   "HavocHornet",
+    "QuartzQuail",  "ZigZagZebra", "VortexVole",  "MagmaMoose",  "FrostFerret", "NeonNewt",     "PixelPuma",    "LaserLynx",
+    "RocketRhino",  "CometCamel",  "JetJackal",   "SonicSnail",  "BlitzBoar",   "GritGecko",    "HotRodHare",   "TankTapir",
+    "CruiserCrane", "BuggyBear",   "DuneDragon",  "CactusCat",   "MirageMink",  "CanyonCondor", "SandSeal",     "SquidSpeed",
 };
 static_assert(sizeof kNames / sizeof kNames[0] == PlayersNames::kNameCount, "the name list holds 64 names");
 

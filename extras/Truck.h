@@ -15,11 +15,11 @@ public:
     static void bind(engine::ClassBuilder<Truck>& c);
 
     engine::Ref<engine::WheelCollider> Wheel_L;
-    engine::Ref<engine::SceneObject> Wheel_L_Mesh;  ///< the left wheel's model; may be absent
+    engine::Ref<engine::SceneObject> Wheel_L_Mesh; ///< the left wheel's model; may be absent
     engine::Ref<engine::WheelCollider> Wheel_R;
     engine::Ref<engine::SceneObject> Wheel_R_Mesh;
-    bool Motor = false;        ///< the axle is driven
-    float SteeringAngle = 0;   ///< degrees at full steering input; 0 for an axle that does not steer
+    bool Motor = false;      ///< the axle is driven
+    float SteeringAngle = 0; ///< degrees at full steering input; 0 for an axle that does not steer
 };
 
 } // namespace ironroad

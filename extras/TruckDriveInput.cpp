@@ -9,7 +9,7 @@
 namespace ironroad {
 
 void TruckDriveInput::bind(engine::ClassBuilder<TruckDriveInput>& c) {
-    c.runOrder(-10);  // the controller reads this frame's inputs
+    c.runOrder(-10); // the controller reads this frame's inputs
     c.field("movingAxis", &TruckDriveInput::movingAxis);
     c.field("steeringAxis", &TruckDriveInput::steeringAxis);
     c.field("brakeButton", &TruckDriveInput::brakeButton);

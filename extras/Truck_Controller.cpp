@@ -26,8 +26,8 @@ void Truck_Controller::bind(engine::ClassBuilder<Truck_Controller>& c) {
 void Truck_Controller::onFirstRun() {
     engine::RigidBody* body = find<engine::RigidBody>();
     if (!body) {
-        engine::log::error(engine::formatText("Truck_Controller on '{0}': no RigidBody on the object; the centre of mass is not set",
-                                              {object().path()}));
+        engine::log::error(
+            engine::formatText("Truck_Controller on '{0}': no RigidBody on the object; the centre of mass is not set", {object().path()}));
         return;
     }
     body->setCenterOfMass(CenterOfMass);

@@ -27,10 +27,10 @@ class Truck_Controller : public engine::Component {
 public:
     static void bind(engine::ClassBuilder<Truck_Controller>& c);
 
-    float Moving = 0;    ///< drive input, -1..1 (negative drives backwards)
-    float Steering = 0;  ///< steering input, -1..1
-    float Brake = 0;     ///< above kBrakeThreshold brakes
-    float Torque = 500;  ///< N m: motor torque at full drive and the brake torque while braking
+    float Moving = 0;   ///< drive input, -1..1 (negative drives backwards)
+    float Steering = 0; ///< steering input, -1..1
+    float Brake = 0;    ///< above kBrakeThreshold brakes
+    float Torque = 500; ///< N m: motor torque at full drive and the brake torque while braking
     std::vector<Truck> Trucks;
 
     /// Brake at this value does not brake; any value above does.
@@ -46,7 +46,7 @@ private:
     void placeMesh(const engine::WheelCollider& wheel, const engine::Ref<engine::SceneObject>& mesh);
 
     engine::Vec3 CenterOfMass{0, 0, 0};
-    engine::Quat rot{1, 0, 0, 0};  // scratch: each wheel's world pose in turn
+    engine::Quat rot{1, 0, 0, 0}; // scratch: each wheel's world pose in turn
     engine::Vec3 pos{0, 0, 0};
     bool missingWheelReported_ = false;
 };

@@ -20,8 +20,7 @@ void Bootstrap::onCreated() {
 
 void Bootstrap::onFirstRun() {
     if (!config)
-        engine::log::error(engine::formatText("Bootstrap on '{0}': field 'config' is not set; systems get no config",
-                                              {object().path()}));
+        engine::log::error(engine::formatText("Bootstrap on '{0}': field 'config' is not set; systems get no config", {object().path()}));
     else
         itemsToInject.push_back(config);
     // The earlier scenes' records stay in the list, but not what they held of those scenes.
@@ -54,13 +53,9 @@ void Bootstrap::ChangeGameState(EGamestate type) {
     OnStateChangedEvent.dispatch(type);
 }
 
-EGamestate Bootstrap::GetCurrentGamestate() {
-    return currentState ? currentState->Type : EGamestate{};
-}
+EGamestate Bootstrap::GetCurrentGamestate() { return currentState ? currentState->Type : EGamestate{}; }
 
-void Bootstrap::SaveGame() {
-    OnSaveEvent.dispatch();
-}
+void Bootstrap::SaveGame() { OnSaveEvent.dispatch(); }
 
 void Bootstrap::GameRestart(int sceneIndex) {
     for (std::size_t i = 0; i < gameStates.size(); ++i)

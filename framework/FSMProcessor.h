@@ -25,8 +25,7 @@
 
 namespace Vantrel {
 
-template <class TKey, class TState>
-class FSMProcessor {
+template <class TKey, class TState> class FSMProcessor {
 public:
     FSMProcessor() = default;
     // Pending delayed changes refer back to the machine: it stays where it was built.
@@ -99,8 +98,7 @@ public:
     bool ChangeState(const TKey& key) {
         if (const std::vector<TKey>* allowed = findEntry(currentStateKey)) {
             if (std::find(allowed->begin(), allowed->end(), key) == allowed->end()) {
-                engine::log::error(engine::formatText("Not allowed transition from {0} to {1}!",
-                                                      {keyText(currentStateKey), keyText(key)}));
+                engine::log::error(engine::formatText("Not allowed transition from {0} to {1}!", {keyText(currentStateKey), keyText(key)}));
                 return false;
             }
         }
@@ -143,7 +141,7 @@ public:
             return engine::enumName(key);
         } else if constexpr (std::is_convertible_v<const TKey&, std::string>) {
             return std::string(key);
-        } else if constexpr (requires(std::ostream& os) { os << key; }) {
+        } else if constexpr (requires(std::ostream & os) { os << key; }) {
             std::ostringstream os;
             os << key;
             return os.str();

@@ -56,7 +56,7 @@ void GameData::AddEnemy(const std::shared_ptr<Enemy>& enemy) {
     node.key() = root->ref();
     node.mapped() = enemy;
     auto placed = enemysDictionary.insert(std::move(node));
-    if (!placed.inserted) {  // already filed: the new record replaces the old
+    if (!placed.inserted) { // already filed: the new record replaces the old
         placed.position->second = enemy;
         placed.node.key().reset();
         placed.node.mapped().reset();
@@ -69,7 +69,7 @@ bool GameData::RemoveEnemy(const engine::SceneObject& root) {
     if (it == enemysDictionary.end()) return false;
     std::shared_ptr<Enemy> record = it->second;
     EnemyMap::node_type node = enemysDictionary.extract(it);
-    node.key().reset();  // a kept node must not keep the object's memory either
+    node.key().reset(); // a kept node must not keep the object's memory either
     node.mapped().reset();
     if (spareNodes_.size() < spareNodes_.capacity()) spareNodes_.push_back(std::move(node));
     std::erase(Enemys, record);

@@ -7,8 +7,7 @@
 namespace Vantrel {
 
 namespace {
-template <class I>
-void collect(const std::vector<GameState::Slot<IGameSystem>>& systems, std::vector<GameState::Slot<I>>& out) {
+template <class I> void collect(const std::vector<GameState::Slot<IGameSystem>>& systems, std::vector<GameState::Slot<I>>& out) {
     for (const auto& s : systems)
         if (s.system)
             if (I* i = dynamic_cast<I*>(s.system)) out.push_back({i, s.component, s.owner});

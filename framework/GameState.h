@@ -61,7 +61,7 @@ public:
     const bool isRestarting;
     bool isInited = false;
 
-    std::vector<Slot<IGameSystem>> Systems;  ///< system null where the component implements no step
+    std::vector<Slot<IGameSystem>> Systems; ///< system null where the component implements no step
     std::vector<Slot<IIniting>> InitingSystem;
     std::vector<Slot<IDisposing>> DisposingSystem;
     std::vector<Slot<IUpdating>> setupedUpdateSystems;

@@ -53,14 +53,15 @@ void GameStateInstaller::InstallGameStates(std::unique_ptr<Machine>& machine, st
 
     std::vector<GameStateSetuper*> setupers = collectSetupers();
     std::vector<std::pair<std::type_index, engine::Ref<GameSystem>>> systemMap;
-    std::vector<GameStateSetuper*> installed;  // the setup objects whose state is in the machine
+    std::vector<GameStateSetuper*> installed; // the setup objects whose state is in the machine
 
     for (GameStateSetuper* setuper : setupers) {
         bool duplicate = false;
         for (GameStateSetuper* other : installed)
             if (other->Type() == setuper->Type()) {
-                engine::log::error(engine::formatText("GameStateInstaller: the setup object '{0}' is left out: '{1}' already sets up state {2}",
-                                                      {setuper->object().path(), other->object().path(), to_string(setuper->Type())}));
+                engine::log::error(
+                    engine::formatText("GameStateInstaller: the setup object '{0}' is left out: '{1}' already sets up state {2}",
+                                       {setuper->object().path(), other->object().path(), to_string(setuper->Type())}));
                 duplicate = true;
                 break;
             }
@@ -78,8 +79,9 @@ void GameStateInstaller::InstallGameStates(std::unique_ptr<Machine>& machine, st
             for (auto& [k, s] : systemMap)
                 if (k == cls) known = &s;
             if (known) {
-                engine::log::error(engine::formatText("GameStateInstaller: the system {0} on '{1}' is left out: '{2}' already is the {0} of the scene",
-                                                      {system->classInfo().name(), child.path(), known->get() ? (*known)->object().path() : std::string("?")}));
+                engine::log::error(engine::formatText(
+                    "GameStateInstaller: the system {0} on '{1}' is left out: '{2}' already is the {0} of the scene",
+                    {system->classInfo().name(), child.path(), known->get() ? (*known)->object().path() : std::string("?")}));
                 continue;
             }
             systemMap.emplace_back(cls, system->ref<GameSystem>());
@@ -116,8 +118,8 @@ void GameStateInstaller::InstallGameStates(std::unique_ptr<Machine>& machine, st
     }
 
     if (useArray && gameStatesOrder.empty())
-        engine::log::error(engine::formatText("GameStateInstaller on '{0}': field 'gameStatesOrder' is empty while 'useArray' is on; no state is entered",
-                                              {where}));
+        engine::log::error(engine::formatText(
+            "GameStateInstaller on '{0}': field 'gameStatesOrder' is empty while 'useArray' is on; no state is entered", {where}));
     else
         machine->SetState(useArray ? gameStatesOrder[0] : firstGameState);
 
@@ -127,7 +129,7 @@ void GameStateInstaller::InstallGameStates(std::unique_ptr<Machine>& machine, st
 }
 
 void GameStateInstaller::ActivateStates() {
-    if (!fsm || !fsm->State) return;  // nothing was selected (reported at installation)
+    if (!fsm || !fsm->State) return; // nothing was selected (reported at installation)
     fsm->State->Activate();
     for (std::size_t i = 1; i < statesOrder.size(); ++i) ChangeGameState(statesOrder[i]);
 }

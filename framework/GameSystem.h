@@ -20,7 +20,7 @@ class GameSystem : public engine::Component {
     IRONROAD_CLASS(GameSystem, engine::Component)
 public:
     static void bind(engine::ClassBuilder<GameSystem>& c);
-    ~GameSystem() override = 0;  // abstract: only concrete systems are placed in scenes
+    ~GameSystem() override = 0; // abstract: only concrete systems are placed in scenes
 
 protected:
     std::shared_ptr<PlayerData> player;

@@ -11,8 +11,7 @@
 
 namespace Vantrel {
 
-template <class T>
-class GameSystemWithScreen : public GameSystem {
+template <class T> class GameSystemWithScreen : public GameSystem {
     static_assert(std::is_base_of_v<UIScreen, T>, "GameSystemWithScreen needs a screen class derived from UIScreen");
     IRONROAD_CLASS_NAMED(GameSystemWithScreen, "GameSystemWithScreen<" + T::className() + ">", GameSystem)
 public:
@@ -25,14 +24,13 @@ protected:
     void onFirstRun() override {
         screen = engine::Ref<T>(UIManager::GetUIScreen<T>());
         if (!screen)
-            engine::log::error(engine::formatText("{0} on '{1}': no screen of class {2} is registered",
-                                                  {className(), object().path(), T::className()}));
+            engine::log::error(
+                engine::formatText("{0} on '{1}': no screen of class {2} is registered", {className(), object().path(), T::className()}));
     }
 
     engine::Ref<T> screen;
 };
 
-template <class T>
-GameSystemWithScreen<T>::~GameSystemWithScreen() = default;
+template <class T> GameSystemWithScreen<T>::~GameSystemWithScreen() = default;
 
 } // namespace Vantrel

@@ -26,14 +26,12 @@ void InjectionsInstaller::Process() {
     Inject(systems, injections);
 }
 
-void InjectionsInstaller::Inject(const std::vector<GameSystem*>& systems,
-                                 const std::vector<std::shared_ptr<engine::Object>>& injections) {
+void InjectionsInstaller::Inject(const std::vector<GameSystem*>& systems, const std::vector<std::shared_ptr<engine::Object>>& injections) {
     if (systems.empty() || injections.empty()) return;
     Process(systems, injections);
 }
 
-void InjectionsInstaller::Process(const std::vector<GameSystem*>& systems,
-                                  const std::vector<std::shared_ptr<engine::Object>>& injections) {
+void InjectionsInstaller::Process(const std::vector<GameSystem*>& systems, const std::vector<std::shared_ptr<engine::Object>>& injections) {
     for (GameSystem* system : systems) {
         if (!system) continue;
         for (const engine::FieldInfo* field : system->classInfo().injectableFields()) {

@@ -8,9 +8,7 @@
 
 namespace Vantrel {
 
-void PlayerData::bind(engine::ClassBuilder<PlayerData>& c) {
-    c.field("Level", &PlayerData::Level);
-}
+void PlayerData::bind(engine::ClassBuilder<PlayerData>& c) { c.field("Level", &PlayerData::Level); }
 
 void to_json(nlohmann::json& j, const PlayerData& data) {
     j = nlohmann::json::object();

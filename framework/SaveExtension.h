@@ -37,7 +37,7 @@ public:
             if (!unreadable.empty()) warnUnreadable(id, unreadable, nlohmann::json(value));
             return value;
         }
-        T copy = value;  // all or nothing: a refused text leaves `value` as it was
+        T copy = value; // all or nothing: a refused text leaves `value` as it was
         try {
             j->get_to(copy);
         } catch (const std::exception& e) {

@@ -26,9 +26,7 @@ namespace ironroad::fuzzing {
 
 namespace {
 
-std::string_view text(const std::uint8_t* data, std::size_t size) {
-    return {reinterpret_cast<const char*>(data), size};
-}
+std::string_view text(const std::uint8_t* data, std::size_t size) { return {reinterpret_cast<const char*>(data), size}; }
 
 /// A broken contract: libFuzzer keeps the input, the replay test fails on it.
 [[noreturn]] void broken(const std::string& what) {
@@ -59,8 +57,7 @@ int sceneLoader(FuzzWorld& w, const std::uint8_t* data, std::size_t size) {
     try {
         world.loadScene(placing, "fuzz_placing.json");
         world.spawn(*world.assets().loadTemplate(kTemplateFile));
-    } catch (const engine::LoadError&) {
-    }
+    } catch (const engine::LoadError&) {}
     w.reset();
     return 0;
 }

@@ -40,7 +40,7 @@ FuzzWorld::FuzzWorld() : sink_(std::make_shared<DiscardSink>()) {
     engine::log::addSink(sink_);
     registerAllTypes();
     engine::WorldConfig config;
-    config.assetsDir = assetsDir_;  // no data folder: stored settings stay in memory
+    config.assetsDir = assetsDir_; // no data folder: stored settings stay in memory
     world_ = std::make_unique<engine::World>(config);
     installModules(*world_, Options{});
 }

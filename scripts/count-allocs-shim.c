@@ -32,7 +32,7 @@ void* __libc_valloc(size_t);
 void* __libc_pvalloc(size_t);
 
 static unsigned long long calls;
-static unsigned long long mainCalls;  /* of the thread that started the process */
+static unsigned long long mainCalls; /* of the thread that started the process */
 static pid_t mainThread;
 static unsigned long long traceAfter = ~0ull;
 static int traceFd = -1;
@@ -52,8 +52,8 @@ static int callerCount;
 static int callersLock;
 
 static int runtime(const char* name) {
-    return !name || strstr(name, "libc.so") || strstr(name, "libstdc++") || strstr(name, "libgcc_s") ||
-           strstr(name, "count-allocs-shim") || strstr(name, "ld-linux");
+    return !name || strstr(name, "libc.so") || strstr(name, "libstdc++") || strstr(name, "libgcc_s") || strstr(name, "count-allocs-shim") ||
+           strstr(name, "ld-linux");
 }
 
 static void countCaller(void) {
@@ -68,8 +68,7 @@ static void countCaller(void) {
         name = info.dli_fname;
         break;
     }
-    while (__atomic_exchange_n(&callersLock, 1, __ATOMIC_ACQUIRE)) {
-    }
+    while (__atomic_exchange_n(&callersLock, 1, __ATOMIC_ACQUIRE)) {}
     int k = 0;
     while (k < callerCount && callers[k].base != base) ++k;
     if (k == callerCount && callerCount < MAX_CALLERS) {
@@ -226,7 +225,7 @@ void* pvalloc(size_t size) {
 
 size_t fwrite(const void* data, size_t size, size_t n, FILE* stream) {
     static size_t (*real)(const void*, size_t, size_t, FILE*);
-    if (!real) real = (size_t (*)(const void*, size_t, size_t, FILE*))dlsym(RTLD_NEXT, "fwrite");
+    if (!real) real = (size_t(*)(const void*, size_t, size_t, FILE*))dlsym(RTLD_NEXT, "fwrite");
     if (mark && !marked && size * n >= strlen(mark) && memmem(data, size * n, mark, strlen(mark))) {
         markedCalls = __atomic_load_n(&calls, __ATOMIC_RELAXED);
         markedMainCalls = __atomic_load_n(&mainCalls, __ATOMIC_RELAXED);

@@ -58,23 +58,17 @@ public:
 
     static engine::Transform* Closest(const engine::Transform& Target, std::span<engine::Transform* const> List);
     static engine::SceneObject* Closest(const engine::SceneObject& Target, std::span<engine::SceneObject* const> List);
-    static engine::SceneObject* Closest(const engine::SceneObject& Target, std::span<engine::SceneObject* const> List,
-                                        int& index);
+    static engine::SceneObject* Closest(const engine::SceneObject& Target, std::span<engine::SceneObject* const> List, int& index);
     static engine::SceneObject* Closest(std::span<engine::SceneObject* const> List, const engine::SceneObject& Target);
     static engine::Transform* Closest(std::span<engine::Transform* const> List, const engine::Transform& Target);
-    static engine::Transform* Closest(const engine::Transform& Target, std::span<engine::Transform* const> List,
-                                      int& index);
-    static engine::SceneObject* Closest(std::span<engine::SceneObject* const> List, const engine::SceneObject& Target,
-                                        int& index);
-    static engine::Transform* Closest(std::span<engine::Transform* const> List, const engine::Transform& Target,
-                                      int& index);
+    static engine::Transform* Closest(const engine::Transform& Target, std::span<engine::Transform* const> List, int& index);
+    static engine::SceneObject* Closest(std::span<engine::SceneObject* const> List, const engine::SceneObject& Target, int& index);
+    static engine::Transform* Closest(std::span<engine::Transform* const> List, const engine::Transform& Target, int& index);
 
     static engine::Transform* Farest(const engine::Transform& Target, std::span<engine::Transform* const> List);
-    static engine::Transform* Farest(const engine::Transform& Target, std::span<engine::Transform* const> List,
-                                     int& index);
+    static engine::Transform* Farest(const engine::Transform& Target, std::span<engine::Transform* const> List, int& index);
     static engine::SceneObject* Farest(const engine::SceneObject& Target, std::span<engine::SceneObject* const> List);
-    static engine::SceneObject* Farest(const engine::SceneObject& Target, std::span<engine::SceneObject* const> List,
-                                       int& index);
+    static engine::SceneObject* Farest(const engine::SceneObject& Target, std::span<engine::SceneObject* const> List, int& index);
 
     // --- index of the extreme value ------------------------------------------------------------
     // Index of the first smallest (Minimal) or largest (Maximal) element, or -1 when there is
@@ -220,8 +214,7 @@ public:
     /// the normalised blend of its rotation and the looking rotation by t = frame time x
     /// `SmoothSpeed`, clamped to [0, 1] (1 or more: fully turned in one call). Blends toward
     /// the nearer of q and -q. A target at the object's own position leaves it as it is.
-    static engine::Transform& LookAtSmooth(engine::Transform& Object, const engine::Transform& Target,
-                                           float SmoothSpeed);
+    static engine::Transform& LookAtSmooth(engine::Transform& Object, const engine::Transform& Target, float SmoothSpeed);
     static engine::Transform& LookAtSmooth(engine::Transform& Object, const engine::Vec3& Point, float SmoothSpeed);
 
     // --- placement ---------------------------------------------------------------------------
@@ -238,15 +231,14 @@ public:
     /// surface, as forward); with `SetHeight` also sets its world y to the terrain's surface
     /// height under it, keeping x and z. Gives back `transform`.
     static engine::Transform& PlaceOnTerrain(engine::Transform& transform, bool SetHeight);
-    static engine::Transform& PlaceOnTerrain(engine::Transform& transform, const engine::Terrain& terrain,
-                                             bool SetHeight);
+    static engine::Transform& PlaceOnTerrain(engine::Transform& transform, const engine::Terrain& terrain, bool SetHeight);
     /// Casts a line from `Range` (at most 50 km) above `transform`'s world position to `Range`
     /// below it against the layers of `TerrainMask` (bit n = layer n; triggers skipped). On a hit: with
     /// `SetAngles` turns it as PlaceOnTerrain does with the hit's normal, then with `SetHeight`
     /// sets its world y to the hit's. On a miss (or a world without physics) its world y becomes
     /// `NormalHeight` whatever the flags say. x and z are kept. Gives back `transform`.
-    static engine::Transform& PlaceOnLevel(engine::Transform& transform, std::uint32_t TerrainMask, float Range,
-                                           float NormalHeight, bool SetHeight, bool SetAngles);
+    static engine::Transform& PlaceOnLevel(engine::Transform& transform, std::uint32_t TerrainMask, float Range, float NormalHeight,
+                                           bool SetHeight, bool SetAngles);
 
     // --- interpolation ---------------------------------------------------------------------------
     // One frame's step of a value from `Start` toward `End`, to be called once per frame with the
@@ -270,12 +262,12 @@ public:
     /// call's move (after a restart), and 1 when the value arrives at End (or Start == End, or
     /// TimeTo 0 or NaN).
     static float Interpolate(float Target, float Start, float End, float TimeTo, float& Percent, bool Smooth);
-    static engine::Vec3 Interpolate(const engine::Vec3& Target, const engine::Vec3& Start, const engine::Vec3& End,
-                                    float TimeTo, bool Smooth);
-    static engine::Vec2 Interpolate(const engine::Vec2& Target, const engine::Vec2& Start, const engine::Vec2& End,
-                                    float TimeTo, bool Smooth);
-    static engine::Quat Interpolate(const engine::Quat& Target, const engine::Quat& Start, const engine::Quat& End,
-                                    float TimeTo, bool Smooth);
+    static engine::Vec3 Interpolate(const engine::Vec3& Target, const engine::Vec3& Start, const engine::Vec3& End, float TimeTo,
+                                    bool Smooth);
+    static engine::Vec2 Interpolate(const engine::Vec2& Target, const engine::Vec2& Start, const engine::Vec2& End, float TimeTo,
+                                    bool Smooth);
+    static engine::Quat Interpolate(const engine::Quat& Target, const engine::Quat& Start, const engine::Quat& End, float TimeTo,
+                                    bool Smooth);
 
     // --- materials ---------------------------------------------------------------------------
 
@@ -297,15 +289,13 @@ public:
     /// mipmaps) holds the pixels in memory and is not uploaded by this call. The render target
     /// that was current before the call is current again afterwards, and the scratch target is
     /// released. Width or height of 0 or less throw std::invalid_argument.
-    static std::shared_ptr<engine::Texture> TextureScale(engine::Texture& src, int width, int height,
-                                                         engine::FilterMode mode);
+    static std::shared_ptr<engine::Texture> TextureScale(engine::Texture& src, int width, int height, engine::FilterMode mode);
     /// The drawing step of TextureScale: sets `src`'s filter to `fmode` and uploads it with
     /// mipmaps, makes a new `width` x `height` off-screen target (32-bit depth) current, clears
     /// its colour to (0, 0, 0, 0) and its depth, and draws `src` over all of it. The target is
     /// given back so that its owner decides its life: it stays current while it lives (drawing
     /// returns to the window when it goes). Include engine/render/RenderTarget.h to hold it.
-    static std::unique_ptr<engine::RenderTarget> _gpu_scale(engine::Texture& src, int width, int height,
-                                                            engine::FilterMode fmode);
+    static std::unique_ptr<engine::RenderTarget> _gpu_scale(engine::Texture& src, int width, int height, engine::FilterMode fmode);
 
     // --- haptics -----------------------------------------------------------------------------
 

@@ -63,23 +63,18 @@ float My::Interpolate(float Target, float Start, float End, float TimeTo, float&
     return step(Target, Start, End, TimeTo, Smooth, frameSeconds(), &Percent);
 }
 
-engine::Vec3 My::Interpolate(const engine::Vec3& Target, const engine::Vec3& Start, const engine::Vec3& End,
-                             float TimeTo, bool Smooth) {
+engine::Vec3 My::Interpolate(const engine::Vec3& Target, const engine::Vec3& Start, const engine::Vec3& End, float TimeTo, bool Smooth) {
     const float dt = frameSeconds();
-    return {step(Target.x, Start.x, End.x, TimeTo, Smooth, dt, nullptr),
-            step(Target.y, Start.y, End.y, TimeTo, Smooth, dt, nullptr),
+    return {step(Target.x, Start.x, End.x, TimeTo, Smooth, dt, nullptr), step(Target.y, Start.y, End.y, TimeTo, Smooth, dt, nullptr),
             step(Target.z, Start.z, End.z, TimeTo, Smooth, dt, nullptr)};
 }
 
-engine::Vec2 My::Interpolate(const engine::Vec2& Target, const engine::Vec2& Start, const engine::Vec2& End,
-                             float TimeTo, bool Smooth) {
+engine::Vec2 My::Interpolate(const engine::Vec2& Target, const engine::Vec2& Start, const engine::Vec2& End, float TimeTo, bool Smooth) {
     const float dt = frameSeconds();
-    return {step(Target.x, Start.x, End.x, TimeTo, Smooth, dt, nullptr),
-            step(Target.y, Start.y, End.y, TimeTo, Smooth, dt, nullptr)};
+    return {step(Target.x, Start.x, End.x, TimeTo, Smooth, dt, nullptr), step(Target.y, Start.y, End.y, TimeTo, Smooth, dt, nullptr)};
 }
 
-engine::Quat My::Interpolate(const engine::Quat& Target, const engine::Quat& Start, const engine::Quat& End,
-                             float TimeTo, bool Smooth) {
+engine::Quat My::Interpolate(const engine::Quat& Target, const engine::Quat& Start, const engine::Quat& End, float TimeTo, bool Smooth) {
     const float dt = frameSeconds();
     engine::Quat q;
     q.x = step(Target.x, Start.x, End.x, TimeTo, Smooth, dt, nullptr);

@@ -36,12 +36,10 @@ engine::SceneObject* cast(const engine::Camera& camera, const engine::Vec2& scre
     if (point) *point = kMissPoint;
     engine::World* world = engine::World::currentOrNull();
     engine::PhysicsModule* physics = world ? world->module<engine::PhysicsModule>() : nullptr;
-    if (!physics) return nullptr;  // nothing to hit
+    if (!physics) return nullptr; // nothing to hit
     const engine::Ray ray = camera.screenPointToRay(screen);
     engine::RaycastHit hit;
-    if (!physics->raycast(ray.origin, ray.direction, engine::PhysicsModule::kUnlimited, physics->defaultRaycastMask(),
-                          hit))
-        return nullptr;
+    if (!physics->raycast(ray.origin, ray.direction, engine::PhysicsModule::kUnlimited, physics->defaultRaycastMask(), hit)) return nullptr;
     if (point) *point = hit.point;
     return hit.object;
 }
@@ -61,9 +59,7 @@ engine::SceneObject* My::RayCast() { return castAtPointer(mainCamera(), nullptr)
 
 engine::SceneObject* My::RayCast(const engine::Camera& Cam) { return castAtPointer(Cam, nullptr); }
 
-engine::SceneObject* My::RayCast(const engine::Vec3& ScreenPoint) {
-    return cast(mainCamera(), {ScreenPoint.x, ScreenPoint.y}, nullptr);
-}
+engine::SceneObject* My::RayCast(const engine::Vec3& ScreenPoint) { return cast(mainCamera(), {ScreenPoint.x, ScreenPoint.y}, nullptr); }
 
 engine::SceneObject* My::RayCast(engine::Vec3* point) { return castAtPointer(mainCamera(), point); }
 

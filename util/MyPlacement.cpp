@@ -66,8 +66,8 @@ Transform& My::PlaceOnTerrain(Transform& transform, const engine::Terrain& terra
     return transform;
 }
 
-Transform& My::PlaceOnLevel(Transform& transform, std::uint32_t TerrainMask, float Range, float NormalHeight,
-                            bool SetHeight, bool SetAngles) {
+Transform& My::PlaceOnLevel(Transform& transform, std::uint32_t TerrainMask, float Range, float NormalHeight, bool SetHeight,
+                            bool SetAngles) {
     Vec3 p = transform.position();
     engine::World* world = engine::World::currentOrNull();
     engine::PhysicsModule* physics = world ? world->module<engine::PhysicsModule>() : nullptr;

@@ -33,17 +33,15 @@ void My::ToFadeMode(engine::Material& material) {
     material.setRenderQueue(engine::Material::kTransparentQueue);
 }
 
-std::unique_ptr<engine::RenderTarget> My::_gpu_scale(engine::Texture& src, int width, int height,
-                                                     engine::FilterMode fmode) {
+std::unique_ptr<engine::RenderTarget> My::_gpu_scale(engine::Texture& src, int width, int height, engine::FilterMode fmode) {
     if (width <= 0 || height <= 0)
-        throw std::invalid_argument("My._gpu_scale: width and height must be above 0 (asked for " +
-                                    std::to_string(width) + "x" + std::to_string(height) + ")");
+        throw std::invalid_argument("My._gpu_scale: width and height must be above 0 (asked for " + std::to_string(width) + "x" +
+                                    std::to_string(height) + ")");
     src.setFilter(fmode);
     if (!src.upload(true)) {
         const std::string name = src.resourceName().empty() ? std::string("(unnamed)") : src.resourceName();
-        throw std::runtime_error("My._gpu_scale: cannot upload the source texture " + name + " (" +
-                                 std::to_string(src.width()) + "x" + std::to_string(src.height()) +
-                                 "); the log says why");
+        throw std::runtime_error("My._gpu_scale: cannot upload the source texture " + name + " (" + std::to_string(src.width()) + "x" +
+                                 std::to_string(src.height()) + "); the log says why");
     }
     auto target = std::make_unique<engine::RenderTarget>(width, height, 32);
     target->makeCurrent();
@@ -53,8 +51,7 @@ std::unique_ptr<engine::RenderTarget> My::_gpu_scale(engine::Texture& src, int w
     return target;
 }
 
-std::shared_ptr<engine::Texture> My::TextureScale(engine::Texture& src, int width, int height,
-                                                  engine::FilterMode mode) {
+std::shared_ptr<engine::Texture> My::TextureScale(engine::Texture& src, int width, int height, engine::FilterMode mode) {
     engine::RenderTarget* previous = engine::RenderTarget::current();
     const int previousWidth = engine::RenderTarget::currentWidth(), previousHeight = engine::RenderTarget::currentHeight();
     std::unique_ptr<engine::RenderTarget> target = _gpu_scale(src, width, height, mode);
@@ -69,8 +66,8 @@ std::shared_ptr<engine::Texture> My::TextureScale(engine::Texture& src, int widt
     else
         engine::RenderTarget::makeWindowCurrent(previousWidth, previousHeight);
     if (!read)
-        throw std::runtime_error("My.TextureScale: cannot read back the " + std::to_string(width) + "x" +
-                                 std::to_string(height) + " target; the log says why");
+        throw std::runtime_error("My.TextureScale: cannot read back the " + std::to_string(width) + "x" + std::to_string(height) +
+                                 " target; the log says why");
     return result;
 }
 

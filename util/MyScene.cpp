@@ -22,8 +22,7 @@ using engine::Transform;
 using engine::Vec3;
 
 // The queue is kept per thread so that a search made every frame allocates nothing once warm.
-template <class Match>
-Transform* breadthFirst(Transform& parent, Match match) {
+template <class Match> Transform* breadthFirst(Transform& parent, Match match) {
     thread_local std::vector<Transform*> queue;
     queue.clear();
     queue.push_back(&parent);
@@ -35,21 +34,18 @@ Transform* breadthFirst(Transform& parent, Match match) {
     return nullptr;
 }
 
-template <class Match>
-void collectPreOrder(Transform& t, Match match, std::vector<Transform*>& out) {
+template <class Match> void collectPreOrder(Transform& t, Match match, std::vector<Transform*>& out) {
     if (match(t.object())) out.push_back(&t);
     for (std::size_t i = 0; i < t.childCount(); ++i) collectPreOrder(t.child(i), match, out);
 }
 
-template <class Match>
-std::vector<Transform*> collectBelow(Transform& obj, Match match) {
+template <class Match> std::vector<Transform*> collectBelow(Transform& obj, Match match) {
     std::vector<Transform*> out;
     for (std::size_t i = 0; i < obj.childCount(); ++i) collectPreOrder(obj.child(i), match, out);
     return out;
 }
 
-template <class C>
-void componentsPreOrder(const Transform& t, std::vector<C*>& out) {
+template <class C> void componentsPreOrder(const Transform& t, std::vector<C*>& out) {
     if (C* c = t.object().template find<C>()) out.push_back(c);
     for (std::size_t i = 0; i < t.childCount(); ++i) componentsPreOrder(t.child(i), out);
 }
@@ -71,8 +67,7 @@ Box worldBounds(const engine::MeshRenderer& renderer) {
     const engine::Mat4& m = t.localToWorld();
     Box box{Vec3(INFINITY), Vec3(-INFINITY)};
     for (int corner = 0; corner < 8; ++corner) {
-        const Vec3 local{(corner & 1) ? mesh->boundsMax.x : mesh->boundsMin.x,
-                         (corner & 2) ? mesh->boundsMax.y : mesh->boundsMin.y,
+        const Vec3 local{(corner & 1) ? mesh->boundsMax.x : mesh->boundsMin.x, (corner & 2) ? mesh->boundsMax.y : mesh->boundsMin.y,
                          (corner & 4) ? mesh->boundsMax.z : mesh->boundsMin.z};
         const Vec3 world = Vec3(m * engine::Vec4(local, 1.0f));
         box.grow({world, world});
@@ -115,7 +110,8 @@ std::vector<Transform*> My::FindChildrenByName(Transform& obj, std::string_view 
 
 std::vector<Transform*> My::FindChildrenByNameRecursion(Transform& obj, std::string_view Name) {
     std::vector<Transform*> out;
-    collectPreOrder(obj, [&](const SceneObject& o) { return o.name() == Name; }, out);
+    collectPreOrder(
+        obj, [&](const SceneObject& o) { return o.name() == Name; }, out);
     return out;
 }
 
@@ -125,7 +121,8 @@ std::vector<Transform*> My::FindChildrenByTag(Transform& obj, std::string_view N
 
 std::vector<Transform*> My::FindChildrenByTagRecursion(Transform& obj, std::string_view Name) {
     std::vector<Transform*> out;
-    collectPreOrder(obj, [&](const SceneObject& o) { return o.tag() == Name; }, out);
+    collectPreOrder(
+        obj, [&](const SceneObject& o) { return o.tag() == Name; }, out);
     return out;
 }
 
@@ -167,7 +164,7 @@ bool My::IsVisible(SceneObject& target, const engine::Camera& camera) {
     } else {
         const Vec3 p = target.transform().position();
         box = {p, p};
-        thread_local std::vector<engine::MeshRenderer*> renderers;  // reused: no allocation once warm
+        thread_local std::vector<engine::MeshRenderer*> renderers; // reused: no allocation once warm
         renderers.clear();
         target.findAllInChildren(renderers, false);
         for (const engine::MeshRenderer* r : renderers) box.grow(worldBounds(*r));

@@ -24,15 +24,13 @@ const engine::Transform& transformOf(const engine::Transform* t) { return *t; }
 const engine::Transform& transformOf(const engine::SceneObject* o) { return o->transform(); }
 
 // Nearest (farthest = false) or farthest element; -1 for an empty list.
-template <class T>
-int pickIndex(const char* member, const engine::Transform& target, std::span<T* const> list, bool farthest) {
+template <class T> int pickIndex(const char* member, const engine::Transform& target, std::span<T* const> list, bool farthest) {
     if (list.empty()) return -1;
     const engine::Vec3 from = target.position();
     float best = farthest ? 0.0f : std::numeric_limits<float>::infinity();
     int index = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (!list[i])
-            throw std::invalid_argument(std::string("My.") + member + ": List[" + std::to_string(i) + "] is null");
+        if (!list[i]) throw std::invalid_argument(std::string("My.") + member + ": List[" + std::to_string(i) + "] is null");
         const float d = distance(transformOf(list[i]).position(), from);
         if (farthest ? d > best : d < best) {
             best = d;
@@ -42,20 +40,17 @@ int pickIndex(const char* member, const engine::Transform& target, std::span<T* 
     return index;
 }
 
-template <class T>
-T* pick(const char* member, const engine::Transform& target, std::span<T* const> list, bool farthest, int& index) {
+template <class T> T* pick(const char* member, const engine::Transform& target, std::span<T* const> list, bool farthest, int& index) {
     index = pickIndex(member, target, list, farthest);
     return index < 0 ? nullptr : list[static_cast<std::size_t>(index)];
 }
 
-template <class T>
-T* pick(const char* member, const engine::Transform& target, std::span<T* const> list, bool farthest) {
+template <class T> T* pick(const char* member, const engine::Transform& target, std::span<T* const> list, bool farthest) {
     int index = 0;
     return pick(member, target, list, farthest, index);
 }
 
-template <class T, class Better>
-int extremeIndex(std::span<const T> list, T start, Better better) {
+template <class T, class Better> int extremeIndex(std::span<const T> list, T start, Better better) {
     T m = start;
     for (const T& v : list)
         if (better(v, m)) m = v;
@@ -64,8 +59,7 @@ int extremeIndex(std::span<const T> list, T start, Better better) {
     return -1;
 }
 
-template <class T>
-std::span<T> shuffle(std::span<T> list) {
+template <class T> std::span<T> shuffle(std::span<T> list) {
     engine::Random& random = engine::sharedRandom();
     int n = static_cast<int>(list.size());
     while (n > 1) {
@@ -76,8 +70,7 @@ std::span<T> shuffle(std::span<T> list) {
     return list;
 }
 
-template <class T>
-std::vector<T>& shuffle(std::vector<T>& list) {
+template <class T> std::vector<T>& shuffle(std::vector<T>& list) {
     shuffle(std::span<T>(list));
     return list;
 }
@@ -97,8 +90,7 @@ engine::Transform* My::Closest(const engine::Transform& Target, std::span<engine
 engine::SceneObject* My::Closest(const engine::SceneObject& Target, std::span<engine::SceneObject* const> List) {
     return pick("Closest", Target.transform(), List, false);
 }
-engine::SceneObject* My::Closest(const engine::SceneObject& Target, std::span<engine::SceneObject* const> List,
-                                 int& index) {
+engine::SceneObject* My::Closest(const engine::SceneObject& Target, std::span<engine::SceneObject* const> List, int& index) {
     return pick("Closest", Target.transform(), List, false, index);
 }
 engine::SceneObject* My::Closest(std::span<engine::SceneObject* const> List, const engine::SceneObject& Target) {
@@ -110,8 +102,7 @@ engine::Transform* My::Closest(std::span<engine::Transform* const> List, const e
 engine::Transform* My::Closest(const engine::Transform& Target, std::span<engine::Transform* const> List, int& index) {
     return pick("Closest", Target, List, false, index);
 }
-engine::SceneObject* My::Closest(std::span<engine::SceneObject* const> List, const engine::SceneObject& Target,
-                                 int& index) {
+engine::SceneObject* My::Closest(std::span<engine::SceneObject* const> List, const engine::SceneObject& Target, int& index) {
     return pick("Closest", Target.transform(), List, false, index);
 }
 engine::Transform* My::Closest(std::span<engine::Transform* const> List, const engine::Transform& Target, int& index) {
@@ -127,8 +118,7 @@ engine::Transform* My::Farest(const engine::Transform& Target, std::span<engine:
 engine::SceneObject* My::Farest(const engine::SceneObject& Target, std::span<engine::SceneObject* const> List) {
     return pick("Farest", Target.transform(), List, true);
 }
-engine::SceneObject* My::Farest(const engine::SceneObject& Target, std::span<engine::SceneObject* const> List,
-                                int& index) {
+engine::SceneObject* My::Farest(const engine::SceneObject& Target, std::span<engine::SceneObject* const> List, int& index) {
     return pick("Farest", Target.transform(), List, true, index);
 }
 

@@ -41,7 +41,7 @@ std::string NumberLocale::formatFixed(double value, int decimals) const {
     int scale = value == 0 ? 1 : exponent + 1;
 
     // Round the decimal digits at the requested place, halves away from zero.
-    int keep = scale + decimals;  // digits that stay
+    int keep = scale + decimals; // digits that stay
     bool nonZero = false;
     if (keep < 0) {
         count = 0;

@@ -9,7 +9,7 @@ namespace Tessavo::Helpers {
 
 class DateTimeHelpers {
 public:
-    using Clock = std::chrono::system_clock;  // counts Unix time (UTC, no leap seconds)
+    using Clock = std::chrono::system_clock; // counts Unix time (UTC, no leap seconds)
     using TimePoint = Clock::time_point;
 
     DateTimeHelpers() = delete;

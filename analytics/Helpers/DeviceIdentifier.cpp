@@ -19,8 +19,7 @@ std::string DeviceIdentifier::Generate() {
     } catch (const std::exception& e) {
         // No system entropy: fall back to the clock mixed through a seeded engine; still unique
         // enough to tell devices apart, and the value is stored so it never changes afterwards.
-        engine::log::warning(engine::formatText("Tessavo: no random source for the device identifier ({0}); using the clock",
-                                                {e.what()}));
+        engine::log::warning(engine::formatText("Tessavo: no random source for the device identifier ({0}); using the clock", {e.what()}));
         std::seed_seq seq{static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()),
                           static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
         std::mt19937 gen(seq);

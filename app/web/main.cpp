@@ -31,7 +31,7 @@ std::string gRecordingFile;
 
 struct PlayWatch {
     bool fighting = false;
-    bool played = false;  // a fight has been seen since the page started
+    bool played = false; // a fight has been seen since the page started
     Vantrel::EGamestate state{};
 };
 PlayWatch gWatch;
@@ -66,12 +66,12 @@ void endRun() {
     emscripten_cancel_main_loop();
     engine::web::stopWatching();
     const int code = gApp->exitCode();
-    gApp.reset();  // closes the recording
+    gApp.reset(); // closes the recording
     if (gWatch.fighting) engine::web::fightChanged(false);
     if (!gRecordingFile.empty()) engine::web::offerDownload(gRecordingFile, "ironroad.replay");
     if (gBatch && gBatchFrames > 0)
-        std::printf("bench whole run: %llu frames in %.1f ms, %.4f ms a frame\n", static_cast<unsigned long long>(gBatchFrames),
-                    gBatchMs, gBatchMs / static_cast<double>(gBatchFrames));
+        std::printf("bench whole run: %llu frames in %.1f ms, %.4f ms a frame\n", static_cast<unsigned long long>(gBatchFrames), gBatchMs,
+                    gBatchMs / static_cast<double>(gBatchFrames));
     engine::web::runEnded(code);
 }
 
@@ -159,8 +159,8 @@ int main() {
 extern "C" EMSCRIPTEN_KEEPALIVE int ironroad_set_switch(const char* name, int on) {
     engine::World* world = gApp ? gApp->world() : nullptr;
     if (!world || !name) return 0;
-    for (ironroad::GameSwitch s : {ironroad::GameSwitch::Sound, ironroad::GameSwitch::Music, ironroad::GameSwitch::Vibration,
-                                   ironroad::GameSwitch::Challenge}) {
+    for (ironroad::GameSwitch s :
+         {ironroad::GameSwitch::Sound, ironroad::GameSwitch::Music, ironroad::GameSwitch::Vibration, ironroad::GameSwitch::Challenge}) {
         if (std::string(name) != ironroad::GameSettings::key(s)) continue;
         ironroad::GameSettings::set(*world, s, on != 0);
         return 1;

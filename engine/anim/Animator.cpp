@@ -59,8 +59,7 @@ void Animator::setUp() {
         if (Transform* t = transform().find(target)) {
             posed = &t->object();
         } else {
-            log::warning(formatText("Animator on '{0}': no child '{1}' to pose; posing the object itself",
-                                    {object().path(), target}));
+            log::warning(formatText("Animator on '{0}': no child '{1}' to pose; posing the object itself", {object().path(), target}));
         }
     }
     posed_ = posed->ref();
@@ -100,8 +99,7 @@ void Animator::setUp() {
 }
 
 bool Animator::Condition::holds(const Animator& a) const {
-    int actual = isBool ? (a.booleans[static_cast<std::size_t>(index)].value ? 1 : 0)
-                        : a.integers[static_cast<std::size_t>(index)].value;
+    int actual = isBool ? (a.booleans[static_cast<std::size_t>(index)].value ? 1 : 0) : a.integers[static_cast<std::size_t>(index)].value;
     return AnimatorCondition::holds(mode, value, actual);
 }
 

@@ -40,7 +40,7 @@ public:
     }
     static void bind(ClassBuilder<Animator>& c);
 
-    std::string target;  ///< path of the posed child; empty: this object
+    std::string target; ///< path of the posed child; empty: this object
     std::vector<AnimatorInteger> integers;
     std::vector<AnimatorBool> booleans;
     std::vector<AnimatorState> states;
@@ -69,7 +69,7 @@ private:
     };
     struct Condition {
         bool isBool;
-        int index;  // into booleans or integers
+        int index; // into booleans or integers
         AnimatorConditionMode mode;
         int value;
         bool holds(const Animator& a) const;
@@ -90,8 +90,8 @@ private:
 
     bool setUp_ = false;
     Ref<SceneObject> posed_;
-    std::vector<Condition> conditions_;            // flattened, per state in order
-    std::vector<std::pair<int, int>> stateConditions_;  // start and count in conditions_
+    std::vector<Condition> conditions_;                // flattened, per state in order
+    std::vector<std::pair<int, int>> stateConditions_; // start and count in conditions_
     std::vector<Tinted> tinted_;
     bool usesTint_ = false;
     int current_ = -1;

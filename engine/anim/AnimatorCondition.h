@@ -26,12 +26,12 @@ public:
     bool holds(int actual) const { return holds(mode, value, actual); }
     static bool holds(AnimatorConditionMode mode, int value, int actual) {
         switch (mode) {
-            case AnimatorConditionMode::Equals: return actual == value;
-            case AnimatorConditionMode::NotEquals: return actual != value;
-            case AnimatorConditionMode::Greater: return actual > value;
-            case AnimatorConditionMode::Less: return actual < value;
-            case AnimatorConditionMode::True: return actual != 0;
-            case AnimatorConditionMode::False: return actual == 0;
+        case AnimatorConditionMode::Equals: return actual == value;
+        case AnimatorConditionMode::NotEquals: return actual != value;
+        case AnimatorConditionMode::Greater: return actual > value;
+        case AnimatorConditionMode::Less: return actual < value;
+        case AnimatorConditionMode::True: return actual != 0;
+        case AnimatorConditionMode::False: return actual == 0;
         }
         return false;
     }

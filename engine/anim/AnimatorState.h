@@ -28,7 +28,7 @@ public:
         c.field("blendTime", &AnimatorState::blendTime);
     }
     std::string name;
-    std::vector<AnimatorCondition> conditions;  ///< all must hold; none: always
+    std::vector<AnimatorCondition> conditions; ///< all must hold; none: always
     Vec3 offset{0, 0, 0};
     Vec3 rotation{0, 0, 0};
     Color tint{1, 1, 1, 1};

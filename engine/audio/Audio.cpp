@@ -151,7 +151,7 @@ Audio::VoiceId Audio::play(const Sound& sound, float volume, float pitch, float 
     if (sound.pitchVariation > 0) {
         // xorshift64: a few bits of variety that never touch the game's shared generator.
         draw_ ^= draw_ << 13, draw_ ^= draw_ >> 7, draw_ ^= draw_ << 17;
-        const float u = static_cast<float>(draw_ >> 40) / static_cast<float>(1u << 24);  // [0, 1)
+        const float u = static_cast<float>(draw_ >> 40) / static_cast<float>(1u << 24); // [0, 1)
         p *= 1 + sound.pitchVariation * (2 * u - 1);
     }
     const float v = sound.volume * volume;

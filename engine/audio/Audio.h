@@ -46,7 +46,7 @@ class AudioClip;
 struct Sound;
 
 struct AudioConfig {
-    bool openDevice = false;               ///< try to open an output device
+    bool openDevice = false; ///< try to open an output device
     int maxVoices = Mixer::kDefaultVoices;
 };
 
@@ -62,12 +62,12 @@ public:
     enum class PlayKind : std::uint8_t { Effect, Loop, Music };
     struct Played {
         std::shared_ptr<const AudioClip> clip;
-        std::uint64_t frame = 0;  ///< the world's frame count when it was asked for
+        std::uint64_t frame = 0; ///< the world's frame count when it was asked for
         float volume = 0;
         float pitch = 1;
         float pan = 0;
         PlayKind kind = PlayKind::Effect;
-        bool heard = false;       ///< went to an open device with its switch on
+        bool heard = false; ///< went to an open device with its switch on
         const std::string& name() const;
     };
     struct Total {
@@ -143,12 +143,12 @@ private:
     Mixer mixer_;
     std::uint32_t device_ = 0;
     bool initedAudio_ = false;
-    int framesBeforeDevice_ = 0;  // > 0: the device opens once that many frames have ended
+    int framesBeforeDevice_ = 0; // > 0: the device opens once that many frames have ended
     bool sound_ = true, music_ = true, paused_ = false;
-    float volumes_[2] = {1, 1};  // by AudioBus
+    float volumes_[2] = {1, 1}; // by AudioBus
     std::vector<Played> record_;
     std::vector<Total> totals_;
-    std::uint64_t draw_ = 0x2545F4914F6CDD1Dull;  // pitch variation: our own generator
+    std::uint64_t draw_ = 0x2545F4914F6CDD1Dull; // pitch variation: our own generator
 };
 
 /// Plays a one-shot through the world's audio module; nothing when there is none.

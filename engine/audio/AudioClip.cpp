@@ -45,8 +45,8 @@ std::runtime_error tooLong(const std::filesystem::path& path, std::uint64_t fram
 
 // The frames the data chunk at `in` decodes to, from its size (as far as the file holds it):
 // refused past kMaxClipFrames before anything is decoded.
-void checkClipLength(const std::filesystem::path& path, std::ifstream& in, std::uint32_t size, std::uint16_t tag,
-                     std::uint16_t channels, std::uint16_t blockAlign) {
+void checkClipLength(const std::filesystem::path& path, std::ifstream& in, std::uint32_t size, std::uint16_t tag, std::uint16_t channels,
+                     std::uint16_t blockAlign) {
     const std::streamoff at = in.tellg();
     in.seekg(0, std::ios::end);
     const std::streamoff end = in.tellg();
@@ -63,7 +63,7 @@ void checkClipLength(const std::filesystem::path& path, std::ifstream& in, std::
 // garbage). A valid file always passes, since its lengths count bytes the file holds.
 bool plausibleComments(const std::string& bytes) {
     const std::size_t at = bytes.find(std::string("\x03vorbis", 7));
-    if (at == std::string::npos) return true;  // no comment header: stb_vorbis refuses the file itself
+    if (at == std::string::npos) return true; // no comment header: stb_vorbis refuses the file itself
     std::size_t p = at + 7;
     auto take32 = [&](std::uint64_t& out) {
         if (bytes.size() - p < 4) return false;
@@ -124,7 +124,8 @@ std::vector<float> decodeVorbis(const std::filesystem::path& path, int& rate) {
         float** out = nullptr;
         const int n = stb_vorbis_get_frame_float(s.v, &channels, &out);
         if (n <= 0) break;
-        if (samples.size() + static_cast<std::size_t>(n) > kMaxClipFrames) throw tooLong(path, samples.size() + static_cast<std::size_t>(n));
+        if (samples.size() + static_cast<std::size_t>(n) > kMaxClipFrames)
+            throw tooLong(path, samples.size() + static_cast<std::size_t>(n));
         const float scale = 1.0f / static_cast<float>(channels);
         for (int i = 0; i < n; ++i) {
             float sum = 0;
@@ -156,7 +157,8 @@ int checkWavHeader(const std::filesystem::path& path) {
     std::uint16_t tag = 0, channels = 0, blockAlign = 0;
     for (;;) {
         unsigned char chunk[8];
-        if (!in.read(reinterpret_cast<char*>(chunk), sizeof chunk)) throw fail(rate ? "no sound in the file" : "not a WAV file (no format chunk)");
+        if (!in.read(reinterpret_cast<char*>(chunk), sizeof chunk))
+            throw fail(rate ? "no sound in the file" : "not a WAV file (no format chunk)");
         const std::uint32_t size = le32(chunk + 4);
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             unsigned char fmt[16];
@@ -193,7 +195,7 @@ std::vector<float> decodeWav(const std::filesystem::path& path, int& rate) {
         Uint8* data;
         ~FreeWav() { SDL_FreeWAV(data); }
     } freeWav{data};
-    std::string().swap(file);  // SDL holds its own copy now
+    std::string().swap(file); // SDL holds its own copy now
     if (spec.freq <= 0 || spec.channels == 0) throw std::runtime_error(path.string() + ": no sound in the file");
     // The header was checked at load; the decoded size is what counts (the file may have changed).
     const std::uint32_t frameBytes = spec.channels * (SDL_AUDIO_BITSIZE(spec.format) / 8u);
@@ -220,7 +222,7 @@ std::vector<float> decodeWav(const std::filesystem::path& path, int& rate) {
         if (got < 0) throw std::runtime_error(path.string() + ": cannot convert the samples: " + SDL_GetError());
         filled += static_cast<std::size_t>(got) / sizeof(float);
     };
-    const Uint32 slice = (Uint32{1} << 16) / frameBytes * frameBytes + frameBytes;  // whole frames
+    const Uint32 slice = (Uint32{1} << 16) / frameBytes * frameBytes + frameBytes; // whole frames
     const Uint32 whole = bytes - bytes % frameBytes;
     for (Uint32 at = 0; at < whole;) {
         const Uint32 n = std::min(slice, whole - at);
@@ -311,7 +313,7 @@ std::shared_ptr<const AudioClip> AudioClipLibrary::load(const std::filesystem::p
     auto [it, added] = lib.clips.emplace(key, clip);
     if (added && lib.ahead) {
 #ifdef __EMSCRIPTEN__
-        clip->decode();  // no worker thread in the browser: decoded at load, before play needs it
+        clip->decode(); // no worker thread in the browser: decoded at load, before play needs it
 #else
         lib.pending.push_back(clip);
         lib.wake.notify_one();

@@ -61,7 +61,7 @@ private:
     }
 
     std::string name_;
-    std::filesystem::path path_;  // empty for clips made from samples
+    std::filesystem::path path_; // empty for clips made from samples
     int rate_ = 0;
     bool empty_ = false;
     mutable std::once_flag once_;

@@ -8,7 +8,7 @@
 
 namespace engine {
 namespace {
-constexpr float kEaseRate = 10;  // per real second
+constexpr float kEaseRate = 10; // per real second
 } // namespace
 
 void LoopSound::bind(ClassBuilder<LoopSound>& c) {

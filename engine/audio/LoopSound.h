@@ -23,12 +23,12 @@ public:
     static void bind(ClassBuilder<LoopSound>& c);
 
     Sound sound;
-    bool music = false;           ///< on the music bus (the music switch), else with the effects
+    bool music = false; ///< on the music bus (the music switch), else with the effects
     bool pitchFromSpeed = false;
-    float speedAtMaxPitch = 40;   ///< units per second
+    float speedAtMaxPitch = 40; ///< units per second
     float minPitch = 0.8f;
     float maxPitch = 1.5f;
-    float idleVolume = 1;         ///< volume factor at rest
+    float idleVolume = 1; ///< volume factor at rest
 
     /// Changes the sound: a different clip starts over from its beginning (the old one fades
     /// out); the same clip keeps playing where it is, at the new sound's volume and pitch.
@@ -50,7 +50,7 @@ private:
 
     Audio::VoiceId voice_;
     float pitch_ = 1;
-    float level_ = 0;  // 0 at rest .. 1 at speedAtMaxPitch, eased
+    float level_ = 0; // 0 at rest .. 1 at speedAtMaxPitch, eased
     Vec3 last_{0, 0, 0};
     bool measured_ = false;
 };

@@ -12,7 +12,7 @@ namespace {
 constexpr int kIndexBits = 8;
 constexpr std::uint32_t kIndexMask = (1u << kIndexBits) - 1;
 constexpr int kMaxVoices = 1 << kIndexBits;
-constexpr float kKnee = 0.8f;  // output below it passes unchanged; above, it bends toward 1
+constexpr float kKnee = 0.8f; // output below it passes unchanged; above, it bends toward 1
 
 float sane(float v, float lo, float hi, float otherwise) { return std::isfinite(v) ? std::clamp(v, lo, hi) : otherwise; }
 
@@ -35,7 +35,7 @@ Mixer::Voice* Mixer::find(VoiceId id) {
 const Mixer::Voice* Mixer::find(VoiceId id) const { return const_cast<Mixer*>(this)->find(id); }
 
 Mixer::VoiceId Mixer::play(const AudioClip& clip, float volume, float pitch, bool loop, AudioBus bus, float pan) {
-    if (clip.empty()) return {};  // without decoding it: a run without a device never does
+    if (clip.empty()) return {}; // without decoding it: a run without a device never does
     int chosen = -1;
     for (int i = 0; i < maxVoices() && chosen < 0; ++i)
         if (!voices_[static_cast<std::size_t>(i)].clip) chosen = i;
@@ -115,7 +115,7 @@ void Mixer::mix(float* out, int frames) {
     const float inverseFrames = 1.0f / static_cast<float>(frames);
     for (Voice& v : voices_) {
         if (!v.clip) continue;
-        if (v.held && !v.stopping && v.gain == 0) continue;  // faded out; stays where it stands
+        if (v.held && !v.stopping && v.gain == 0) continue; // faded out; stays where it stands
         const float* samples = v.clip->samples();
         const std::uint32_t count = v.clip->frames();
         const double length = static_cast<double>(count);

@@ -71,7 +71,7 @@ public:
 private:
     struct Voice {
         const AudioClip* clip = nullptr;
-        double position = 0;       // frames into the clip
+        double position = 0; // frames into the clip
         float pitch = 1;
         float volume = 1;
         float gain = 0;            // the gain reached at the end of the last block
@@ -81,8 +81,8 @@ private:
         AudioBus bus = AudioBus::Effects;
         bool loop = false;
         bool stopping = false;
-        bool fresh = false;        // starts at its full gain (the clip has its own attack)
-        bool held = false;         // paused where it stands
+        bool fresh = false; // starts at its full gain (the clip has its own attack)
+        bool held = false;  // paused where it stands
     };
 
     Voice* find(VoiceId id);

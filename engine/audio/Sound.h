@@ -23,8 +23,8 @@ class Assets;
 class AudioClip;
 
 struct Sound {
-    std::string path;                        ///< as authored; empty: none
-    std::shared_ptr<const AudioClip> clip;   ///< null when path is empty
+    std::string path;                      ///< as authored; empty: none
+    std::shared_ptr<const AudioClip> clip; ///< null when path is empty
     float volume = 1;
     float pitch = 1;
     float pitchVariation = 0;
@@ -35,8 +35,7 @@ struct Sound {
     static Sound load(const Assets& assets, const std::string& relativePath);
 };
 
-template <>
-struct FieldCodec<Sound> {
+template <> struct FieldCodec<Sound> {
     static std::string typeName() { return "sound"; }
     static void read(Sound& out, const nlohmann::json& v, LoadContext& ctx);
     static void copy(Sound& d, const Sound& s, CloneContext&) { d = s; }

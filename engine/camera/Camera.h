@@ -15,13 +15,13 @@ namespace engine {
 
 struct Ray {
     Vec3 origin{0, 0, 0};
-    Vec3 direction{0, 0, 1};  ///< unit length
+    Vec3 direction{0, 0, 1}; ///< unit length
     Vec3 at(float d) const { return origin + direction * d; }
 };
 
 struct Plane {
-    Vec3 normal{0, 1, 0};  ///< unit, pointing into the view volume
-    float distance = 0;    ///< dot(normal, p) + distance >= 0 inside
+    Vec3 normal{0, 1, 0}; ///< unit, pointing into the view volume
+    float distance = 0;   ///< dot(normal, p) + distance >= 0 inside
 };
 
 class Camera : public Component {
@@ -34,15 +34,15 @@ public:
     /// the order they were enabled); null when none.
     static Camera* main(const World& world);
 
-    float fieldOfView = 60;       ///< vertical, degrees
+    float fieldOfView = 60; ///< vertical, degrees
     bool orthographic = false;
-    float orthographicSize = 5;   ///< half the view height in world units
+    float orthographicSize = 5; ///< half the view height in world units
     float nearPlane = 0.3f;
     float farPlane = 1000;
     Color background{0.45f, 0.65f, 0.9f, 1};
 
     Mat4 viewMatrix() const;
-    Mat4 projectionMatrix() const;  ///< for the aspect of its world's screen; clip z in [-1, 1]
+    Mat4 projectionMatrix() const; ///< for the aspect of its world's screen; clip z in [-1, 1]
     /// Ray from the eye through a point of its world's screen, in pixels from the top-left
     /// corner. For an orthographic camera the ray starts on the camera's plane and runs along
     /// its forward.

@@ -16,16 +16,16 @@ class CameraNoise : public Component {
 public:
     static void bind(ClassBuilder<CameraNoise>& c);
 
-    float amplitudeGain = 1;             ///< scales both amplitudes; <= 0: still
-    float frequencyGain = 1;             ///< scales the frequency
-    Vec3 positionAmplitude{0.15f, 0.15f, 0.0f};  ///< world units along the camera's own x, y, z
-    Vec3 rotationAmplitude{0.6f, 0.6f, 0.3f};    ///< degrees of pitch, yaw, roll
-    float frequency = 1.5f;              ///< noise cycles per second of game time at gain 1
-    int seed = 0;                        ///< another seed, another (equally deterministic) shake
+    float amplitudeGain = 1;                    ///< scales both amplitudes; <= 0: still
+    float frequencyGain = 1;                    ///< scales the frequency
+    Vec3 positionAmplitude{0.15f, 0.15f, 0.0f}; ///< world units along the camera's own x, y, z
+    Vec3 rotationAmplitude{0.6f, 0.6f, 0.3f};   ///< degrees of pitch, yaw, roll
+    float frequency = 1.5f;                     ///< noise cycles per second of game time at gain 1
+    int seed = 0;                               ///< another seed, another (equally deterministic) shake
 
     struct Shake {
-        Vec3 position{0, 0, 0};  ///< offset in the camera's own axes
-        Vec3 rotation{0, 0, 0};  ///< Euler degrees applied after the camera's rotation
+        Vec3 position{0, 0, 0}; ///< offset in the camera's own axes
+        Vec3 rotation{0, 0, 0}; ///< Euler degrees applied after the camera's rotation
     };
     /// The shake at a game time (seconds). Allocates nothing.
     Shake sample(double time) const;

@@ -35,7 +35,7 @@ public:
     void sceneUnloading(World& world) override;
 
 private:
-    VirtualCamera* live_ = nullptr;     // compared by address only: never dereferenced unless found live
+    VirtualCamera* live_ = nullptr; // compared by address only: never dereferenced unless found live
     std::uint64_t liveSerial_ = 0;
     Vec3 fromPosition_{0, 0, 0};
     Quat fromRotation_{1, 0, 0, 0};

@@ -28,8 +28,8 @@ namespace engine {
 class CameraNoise;
 
 enum class FollowSpace {
-    Target,  ///< the offset turns with the follow target
-    World,   ///< the offset is along the world axes
+    Target, ///< the offset turns with the follow target
+    World,  ///< the offset is along the world axes
 };
 
 class VirtualCamera : public Component {
@@ -39,22 +39,22 @@ public:
     ~VirtualCamera() override;
 
     int priority = 10;
-    Ref<SceneObject> follow;   ///< null: the camera stays where its object is
-    Ref<SceneObject> lookAt;   ///< null: the camera keeps its object's rotation
+    Ref<SceneObject> follow; ///< null: the camera stays where its object is
+    Ref<SceneObject> lookAt; ///< null: the camera keeps its object's rotation
     Vec3 followOffset{0, 5, -10};
     FollowSpace followSpace = FollowSpace::Target;
-    float damping = 0;         ///< seconds: the position gap shrinks by e each `damping`; 0 snaps
-    float lookAtDamping = 0;   ///< seconds, the same for the rotation
+    float damping = 0;       ///< seconds: the position gap shrinks by e each `damping`; 0 snaps
+    float lookAtDamping = 0; ///< seconds, the same for the rotation
     /// Vertical degrees given to the main camera; <= 0 (the default) keeps the main camera's own,
     /// for example as a camera installer adapted it to the screen.
     float fieldOfView = 0;
-    float blendTime = 1;       ///< seconds of the blend from the previous view when it goes live; 0 cuts
+    float blendTime = 1; ///< seconds of the blend from the previous view when it goes live; 0 cuts
 
-    Ref<SceneObject> frameTarget;  ///< null: no framing
-    Vec3 frameOffset{0, 0, 0};     ///< from the target's origin to the point framed
-    float frameSize = 3;           ///< world units that should span frameWidth of the screen
-    float frameWidth = 0;          ///< share of the screen's width; <= 0 turns framing off
-    float frameScreenY = 0.5f;     ///< where the point shows: share of the height from the top
+    Ref<SceneObject> frameTarget; ///< null: no framing
+    Vec3 frameOffset{0, 0, 0};    ///< from the target's origin to the point framed
+    float frameSize = 3;          ///< world units that should span frameWidth of the screen
+    float frameWidth = 0;         ///< share of the screen's width; <= 0 turns framing off
+    float frameScreenY = 0.5f;    ///< where the point shows: share of the height from the top
     float minFieldOfView = 10;
     float maxFieldOfView = 60;
 

@@ -58,13 +58,13 @@ struct HttpClient::Impl {
         Callback callback;
         HttpResult result;
         long timeoutSeconds = 0;
-        Clock::time_point asked;    // when get() was called, on the client's clock
-        bool bodyTooLarge = false;  // the write callback refused the answer's body
+        Clock::time_point asked;   // when get() was called, on the client's clock
+        bool bodyTooLarge = false; // the write callback refused the answer's body
         char errorBuffer[CURL_ERROR_SIZE] = {};
     };
 
-    bool ready = false;     // the multi handle is made
-    bool unusable = false;  // curl could not be set up: requests fail
+    bool ready = false;    // the multi handle is made
+    bool unusable = false; // curl could not be set up: requests fail
     std::string unusableWhy;
     CURLM* multi = nullptr;
     RequestId nextId = 0;
@@ -72,18 +72,18 @@ struct HttpClient::Impl {
     // Requests that could not be started; they complete as failures in the next poll so that
     // get() never calls back synchronously.
     std::vector<std::unique_ptr<Request>> failedAtStart;
-    std::vector<std::unique_ptr<Request>> done;  // reused between polls
+    std::vector<std::unique_ptr<Request>> done; // reused between polls
     bool polling = false;
-    std::function<Clock::time_point()> clock;  // the time-outs' clock; empty: the steady clock
+    std::function<Clock::time_point()> clock; // the time-outs' clock; empty: the steady clock
 
     Clock::time_point now() const { return clock ? clock() : Clock::now(); }
 
     // curl is driven by events: it names the sockets to watch (onSocket) and when it wants to
     // be called for its time-outs (onTimer), so a poll costs one poll(2) over these sockets and
     // touches only the transfers with something to do, however many wait.
-    std::vector<pollfd> watched;                              // exactly the sockets curl asked for
-    std::vector<std::pair<curl_socket_t, int>> readySockets;  // reused: ready in this step
-    std::optional<Clock::time_point> timerDue;                // none: curl needs no call for time
+    std::vector<pollfd> watched;                             // exactly the sockets curl asked for
+    std::vector<std::pair<curl_socket_t, int>> readySockets; // reused: ready in this step
+    std::optional<Clock::time_point> timerDue;               // none: curl needs no call for time
 
     ~Impl() {
         if (const std::size_t open = active.size() + failedAtStart.size())
@@ -103,7 +103,7 @@ struct HttpClient::Impl {
         if (const CURLcode rc = curlSetUp(); rc != CURLE_OK) {
             unusable = true;
             unusableWhy = std::string("curl_global_init failed: ") + curl_easy_strerror(rc);
-            static bool reported = false;  // once for the process: the answer never changes
+            static bool reported = false; // once for the process: the answer never changes
             if (!std::exchange(reported, true))
                 log::error("HTTP: " + unusableWhy + "; every HTTP request fails as without a network (analytics included)");
             return;
@@ -221,7 +221,7 @@ struct HttpClient::Impl {
                 curl_multi_remove_handle(multi, msg->easy_handle);
                 continue;
             }
-            const CURLcode result = msg->data.result;  // msg is invalid once the handle is removed
+            const CURLcode result = msg->data.result; // msg is invalid once the handle is removed
             finish(*r, result);
             auto it = active.find(r->id);
             release(*r);
@@ -313,8 +313,7 @@ struct HttpClient::Impl {
         res.curlCode = static_cast<int>(code);
         long status = 0;
         CURLcode info = curl_easy_getinfo(r.easy, CURLINFO_RESPONSE_CODE, &status);
-        if (info != CURLE_OK)
-            log::warning(formatText("HTTP: reading the status of {0} failed: {1}", {res.url, curl_easy_strerror(info)}));
+        if (info != CURLE_OK) log::warning(formatText("HTTP: reading the status of {0} failed: {1}", {res.url, curl_easy_strerror(info)}));
         res.status = status;
         if (r.bodyTooLarge && code == CURLE_WRITE_ERROR) {
             res.success = false;
@@ -323,10 +322,11 @@ struct HttpClient::Impl {
             error += std::to_string(kMaxBodyBytes);
             error += " bytes";
             res.error = std::move(error);
-            std::string().swap(res.body);  // a cut-off body is of no use: give its memory back
+            std::string().swap(res.body); // a cut-off body is of no use: give its memory back
         } else {
-            http_core::settle(res, code == CURLE_OK ? std::string()
-                                   : r.errorBuffer[0] ? std::string(r.errorBuffer) : std::string(curl_easy_strerror(code)));
+            http_core::settle(res, code == CURLE_OK   ? std::string()
+                                   : r.errorBuffer[0] ? std::string(r.errorBuffer)
+                                                      : std::string(curl_easy_strerror(code)));
         }
     }
 
@@ -407,7 +407,7 @@ HttpClient::RequestId HttpClient::get(const std::string& url, long timeoutSecond
     const RequestId id = req->id;
     Impl& im = *impl_;
     if (im.active.size() >= kMaxInFlight) im.dropOldest();
-    im.ensureCurl();  // at the first request: a run that sends none never sets curl up
+    im.ensureCurl(); // at the first request: a run that sends none never sets curl up
     im.start(std::move(req));
     return id;
 }

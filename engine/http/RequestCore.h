@@ -26,7 +26,7 @@ inline void settle(HttpResult& r, std::string transportError) {
         r.error = std::move(transportError);
     } else if (r.status >= 400) {
         r.success = false;
-        std::string error("The requested URL returned error: ");  // appended: GCC 12 -O3 warns falsely on literal + temporary
+        std::string error("The requested URL returned error: "); // appended: GCC 12 -O3 warns falsely on literal + temporary
         error += std::to_string(r.status);
         r.error = std::move(error);
     } else {

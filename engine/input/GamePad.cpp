@@ -5,25 +5,22 @@
 namespace engine {
 namespace {
 
-constexpr std::array<std::string_view, static_cast<int>(PadAxis::Count)> kAxisNames = {
-    "leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger"};
+constexpr std::array<std::string_view, static_cast<int>(PadAxis::Count)> kAxisNames = {"leftx",  "lefty",       "rightx",
+                                                                                       "righty", "lefttrigger", "righttrigger"};
 
 constexpr std::array<std::string_view, static_cast<int>(PadButton::Count)> kButtonNames = {
-    "a",      "b",      "x",       "y",       "back",    "guide",   "start",
-    "leftstick", "rightstick", "leftshoulder", "rightshoulder", "dpup", "dpdown", "dpleft",
-    "dpright", "misc1", "paddle1", "paddle2", "paddle3", "paddle4", "touchpad"};
+    "a",    "b",      "x",      "y",       "back",  "guide",   "start",   "leftstick", "rightstick", "leftshoulder", "rightshoulder",
+    "dpup", "dpdown", "dpleft", "dpright", "misc1", "paddle1", "paddle2", "paddle3",   "paddle4",    "touchpad"};
 
 constexpr std::array<std::string_view, static_cast<int>(MouseButton::Count)> kMouseNames = {"Left", "Right", "Middle"};
 
-template <class E, std::size_t N>
-std::optional<E> lookUp(const std::array<std::string_view, N>& names, std::string_view name) {
+template <class E, std::size_t N> std::optional<E> lookUp(const std::array<std::string_view, N>& names, std::string_view name) {
     for (std::size_t i = 0; i < N; ++i)
         if (names[i] == name) return static_cast<E>(i);
     return std::nullopt;
 }
 
-template <class E, std::size_t N>
-std::string_view nameOf(const std::array<std::string_view, N>& names, E value) {
+template <class E, std::size_t N> std::string_view nameOf(const std::array<std::string_view, N>& names, E value) {
     auto i = static_cast<std::size_t>(value);
     return i < N ? names[i] : std::string_view();
 }

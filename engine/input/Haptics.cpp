@@ -80,7 +80,7 @@ bool Haptics::playOnMotor(float amplitude, float seconds) {
     auto ms = static_cast<Uint32>(std::max(1.0f, std::round(seconds * 1000.0f)));
     if (SDL_HapticRumblePlay(device_, amplitude, ms) != 0) {
         log::error(formatText("Haptics: SDL_HapticRumblePlay failed: {0}", {SDL_GetError()}));
-        SDL_HapticClose(device_);  // probed again on the next request
+        SDL_HapticClose(device_); // probed again on the next request
         device_ = nullptr;
         return false;
     }

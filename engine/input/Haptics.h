@@ -23,10 +23,10 @@ public:
     enum class RequestKind { Pulse, Vibrate };
     struct Request {
         RequestKind kind = RequestKind::Pulse;
-        HapticKind haptic = HapticKind::None;  ///< the kind asked for through play(); None otherwise
-        float amplitude = 0;                    ///< 0..1
+        HapticKind haptic = HapticKind::None; ///< the kind asked for through play(); None otherwise
+        float amplitude = 0;                  ///< 0..1
         float seconds = 0;
-        bool played = false;                    ///< a device took it
+        bool played = false; ///< a device took it
     };
 
     /// The world's haptics, made on first use.

@@ -52,12 +52,11 @@ Input& Input::install(World& world) {
 
 void Input::setSetup(const InputSetup& setup) {
     setup_ = setup;
-    flagsTouched_ = true;  // new bindings: the named buttons' held state may read differently
+    flagsTouched_ = true; // new bindings: the named buttons' held state may read differently
     for (auto& a : axes_) a.binding = -1;
     for (auto& b : buttons_) b.binding = -1;
     for (std::size_t i = 0; i < setup_.axes.size(); ++i) axes_[ensureAxis(setup_.axes[i].name)].binding = static_cast<int>(i);
-    for (std::size_t i = 0; i < setup_.buttons.size(); ++i)
-        buttons_[ensureButton(setup_.buttons[i].name)].binding = static_cast<int>(i);
+    for (std::size_t i = 0; i < setup_.buttons.size(); ++i) buttons_[ensureButton(setup_.buttons[i].name)].binding = static_cast<int>(i);
 }
 
 void Input::loadSetup(const std::filesystem::path& file) { setSetup(InputSetup::load(file)); }
@@ -80,10 +79,10 @@ int Input::ensureButton(std::string_view name) {
 
 bool Input::warnUnknown(std::string_view kind, std::string_view name) const {
     auto& warned = kind == "axis" ? warnedAxes_ : warnedButtons_;
-    if (warned.find(name) != warned.end()) return false;  // once per name: reading it every frame stays quiet
+    if (warned.find(name) != warned.end()) return false; // once per name: reading it every frame stays quiet
     warned.emplace(name);
-    log::warning(formatText("Input: no {0} named \"{1}\" in the input set-up; it reads as {2}",
-                            {kind, name, kind == "axis" ? "0" : "not pressed"}));
+    log::warning(
+        formatText("Input: no {0} named \"{1}\" in the input set-up; it reads as {2}", {kind, name, kind == "axis" ? "0" : "not pressed"}));
     return false;
 }
 
@@ -159,8 +158,7 @@ bool Input::padButtonWentUp(int pad, PadButton b) const {
     return validPad(pad) && i < padButtons_[0].size() && padButtons_[static_cast<std::size_t>(pad - 1)][i].up;
 }
 
-template <class F>
-bool Input::anyPad(int pad, F&& test) const {
+template <class F> bool Input::anyPad(int pad, F&& test) const {
     if (pad == 0) {
         for (int p = 1; p <= kMaxPads; ++p)
             if (test(p)) return true;
@@ -205,9 +203,8 @@ float Input::axis(int id) const {
         value = stronger(value, (anyKey(s.positiveKeys) ? 1.0f : 0.0f) - (anyKey(s.negativeKeys) ? 1.0f : 0.0f));
         if (s.pad >= 0) {
             auto anyButton = [&](const std::vector<PadButton>& bs) {
-                return anyPad(s.pad, [&](int p) {
-                    return std::any_of(bs.begin(), bs.end(), [&](PadButton b) { return padButtonHeld(p, b); });
-                });
+                return anyPad(s.pad,
+                              [&](int p) { return std::any_of(bs.begin(), bs.end(), [&](PadButton b) { return padButtonHeld(p, b); }); });
             };
             value = stronger(value, (anyButton(s.positivePadButtons) ? 1.0f : 0.0f) - (anyButton(s.negativePadButtons) ? 1.0f : 0.0f));
             if (s.padAxis) {
@@ -345,7 +342,8 @@ void Input::fingerMove(int finger, float x, float y) {
 void Input::fingerUp(int finger) {
     if (finger == 1) return pointerUp();
     if (!validFinger(finger)) {
-        log::warning(formatText("Input: finger {0} up ignored (fingers are 1 to {1})", {std::to_string(finger), std::to_string(kMaxFingers)}));
+        log::warning(
+            formatText("Input: finger {0} up ignored (fingers are 1 to {1})", {std::to_string(finger), std::to_string(kMaxFingers)}));
         return;
     }
     feed({EventKind::FingerUp, finger});

@@ -139,8 +139,22 @@ public:
     /// button, the pad (1..8) or the id of the named axis or button (axisName, buttonName);
     /// `b` the pad's axis or button; x, y the pointer position or the axis value. Finger events
     /// are the fingers other than the pointer's: `a` is the finger, 2..kMaxFingers.
-    enum class EventKind { PointerDown, PointerMove, PointerUp, Key, Mouse, PadAxis, PadButton, Axis, Button, ReleaseAll, ReleasePad,
-                           FingerDown, FingerMove, FingerUp };
+    enum class EventKind {
+        PointerDown,
+        PointerMove,
+        PointerUp,
+        Key,
+        Mouse,
+        PadAxis,
+        PadButton,
+        Axis,
+        Button,
+        ReleaseAll,
+        ReleasePad,
+        FingerDown,
+        FingerMove,
+        FingerUp
+    };
     struct Event {
         EventKind kind;
         int a = 0, b = 0;
@@ -182,13 +196,13 @@ private:
         bool unseenPress() const { return down; }
     };
     struct NamedAxis {
-        int binding = -1;  // index into setup_.axes
+        int binding = -1; // index into setup_.axes
         float fed = 0;
     };
     struct NamedButton {
-        int binding = -1;  // index into setup_.buttons
+        int binding = -1; // index into setup_.buttons
         Edge fed;
-        bool heldAtEnd = false;  // combined state at the end of the last frame
+        bool heldAtEnd = false; // combined state at the end of the last frame
     };
     struct NameHash {
         using is_transparent = void;
@@ -227,13 +241,13 @@ private:
     std::vector<NamedAxis> axes_;
     std::vector<NamedButton> buttons_;
     IdMap axisIds_, buttonIds_;
-    Vec2 pressPosition_{0, 0};  // where the pointer went down last
-    std::vector<Event> pending_;  // fed during a frame
-    std::vector<Event> waiting_;  // held back by a quick press, for the next frame
-    std::vector<Event> replay_;   // scratch for replaying waiting_
-    bool allWaiting_ = false;     // a release of many is waiting: everything after it waits too
+    Vec2 pressPosition_{0, 0};   // where the pointer went down last
+    std::vector<Event> pending_; // fed during a frame
+    std::vector<Event> waiting_; // held back by a quick press, for the next frame
+    std::vector<Event> replay_;  // scratch for replaying waiting_
+    bool allWaiting_ = false;    // a release of many is waiting: everything after it waits too
     bool inFrame_ = false;
-    bool flagsTouched_ = true;    // an event other than a pointer move was applied since the last clear
+    bool flagsTouched_ = true; // an event other than a pointer move was applied since the last clear
     mutable std::set<std::string, std::less<>> warnedAxes_, warnedButtons_;
     std::function<void(const Event&)> listener_;
 };

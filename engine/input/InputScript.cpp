@@ -46,7 +46,7 @@ public:
                 ++i;
                 continue;
             }
-            if (text[i] == '#') break;  // the rest is a comment
+            if (text[i] == '#') break; // the rest is a comment
             Token t;
             if (text[i] == '"') {
                 std::size_t close = text.find('"', i + 1);
@@ -207,7 +207,7 @@ InputScript InputScript::parse(std::string_view text, std::string_view sourceNam
 InputScript InputScript::load(const std::filesystem::path& file) {
     std::string text;
     try {
-        text = readFileBytes(file);  // a folder or a device is refused, not read as a script
+        text = readFileBytes(file); // a folder or a device is refused, not read as a script
     } catch (const FileReadError& e) {
         throw std::runtime_error(file.string() + ": cannot open the input script (" + e.reason() + ")");
     }

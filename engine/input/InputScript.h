@@ -42,13 +42,13 @@ public:
     struct Event {
         std::uint64_t frame = 0;
         EventKind kind = EventKind::PointerUp;
-        float x = 0, y = 0;   ///< pointer events
-        int finger = 1;       ///< pointer events: 1 the pointer, 2.. the other fingers
-        float value = 0;      ///< axis
-        bool flag = false;    ///< focus, pause
+        float x = 0, y = 0; ///< pointer events
+        int finger = 1;     ///< pointer events: 1 the pointer, 2.. the other fingers
+        float value = 0;    ///< axis
+        bool flag = false;  ///< focus, pause
         KeyCode key = KeyCode::None;
-        std::string name;     ///< axis and button names
-        int line = 0;         ///< 1-based line of the file
+        std::string name; ///< axis and button names
+        int line = 0;     ///< 1-based line of the file
     };
 
     /// Reads a file; std::runtime_error naming the file when it cannot be read or a line is malformed.

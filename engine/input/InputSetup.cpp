@@ -15,20 +15,17 @@ using nlohmann::json;
 
 struct EntryReader {
     const std::string& file;
-    std::string path;  // "axes[3] (Horizontal)"
+    std::string path; // "axes[3] (Horizontal)"
     const json& entry;
 
-    [[noreturn]] void fail(const std::string& field, const std::string& expected) const {
-        throw LoadError(file, path, field, expected);
-    }
+    [[noreturn]] void fail(const std::string& field, const std::string& expected) const { throw LoadError(file, path, field, expected); }
 
     const json* get(const char* field) const {
         auto it = entry.find(field);
         return it == entry.end() ? nullptr : &*it;
     }
 
-    template <class T, class Lookup>
-    std::vector<T> names(const char* field, Lookup lookup, const std::string& what) const {
+    template <class T, class Lookup> std::vector<T> names(const char* field, Lookup lookup, const std::string& what) const {
         std::vector<T> out;
         const json* v = get(field);
         if (!v) return out;
@@ -45,11 +42,12 @@ struct EntryReader {
     }
 
     std::vector<KeyCode> keys(const char* field) const {
-        return names<KeyCode>(field, [](const std::string& n) { return keyFromName(n); }, "a key name such as \"Space\" or \"Left\"");
+        return names<KeyCode>(
+            field, [](const std::string& n) { return keyFromName(n); }, "a key name such as \"Space\" or \"Left\"");
     }
     std::vector<PadButton> padButtons(const char* field) const {
-        return names<PadButton>(field, [](const std::string& n) { return padButtonFromName(n); },
-                                "a pad button name (a, b, x, y, leftshoulder, dpup...)");
+        return names<PadButton>(
+            field, [](const std::string& n) { return padButtonFromName(n); }, "a pad button name (a, b, x, y, leftshoulder, dpup...)");
     }
 
     int pad() const {
@@ -75,8 +73,7 @@ struct EntryReader {
 
 std::string entryName(const json& entry, const std::string& file, const std::string& path, std::set<std::string>& seen) {
     auto it = entry.find("name");
-    if (it == entry.end() || !it->is_string() || it->get<std::string>().empty())
-        throw LoadError(file, path, "name", "a non-empty string");
+    if (it == entry.end() || !it->is_string() || it->get<std::string>().empty()) throw LoadError(file, path, "name", "a non-empty string");
     std::string name = it->get<std::string>();
     if (!seen.insert(name).second) throw LoadError(file, path, "name", "a name not used before (\"" + name + "\" is taken)");
     return name;
@@ -107,8 +104,8 @@ InputSetup InputSetup::parse(const json& root, const std::string& file) {
         Axis a;
         a.name = entryName(axes[i], file, path, axisNames);
         EntryReader r{file, path + " (" + a.name + ")", axes[i]};
-        r.onlyFields({"name", "negativeKeys", "positiveKeys", "pad", "padAxis", "negativePadButtons",
-                      "positivePadButtons", "invert", "deadZone"});
+        r.onlyFields(
+            {"name", "negativeKeys", "positiveKeys", "pad", "padAxis", "negativePadButtons", "positivePadButtons", "invert", "deadZone"});
         a.negativeKeys = r.keys("negativeKeys");
         a.positiveKeys = r.keys("positiveKeys");
         a.pad = r.pad();
@@ -141,8 +138,8 @@ InputSetup InputSetup::parse(const json& root, const std::string& file) {
         EntryReader r{file, path + " (" + b.name + ")", buttons[i]};
         r.onlyFields({"name", "keys", "mouseButtons", "pad", "padButtons"});
         b.keys = r.keys("keys");
-        b.mouseButtons = r.names<MouseButton>("mouseButtons", [](const std::string& n) { return mouseButtonFromName(n); },
-                                              "a mouse button name (Left, Right, Middle)");
+        b.mouseButtons = r.names<MouseButton>(
+            "mouseButtons", [](const std::string& n) { return mouseButtonFromName(n); }, "a mouse button name (Left, Right, Middle)");
         b.pad = r.pad();
         b.padButtons = r.padButtons("padButtons");
         if (!b.padButtons.empty() && b.pad < 0) r.fail("pad", "a pad number (0 for any pad, 1 to 8) for the pad buttons");
@@ -161,7 +158,7 @@ InputSetup InputSetup::load(const std::filesystem::path& file) {
     json root;
     try {
         root = json::parse(text);
-    } catch (const json::exception& e) {  // parse_error, and out_of_range for a number past double
+    } catch (const json::exception& e) { // parse_error, and out_of_range for a number past double
         throw LoadError(file.string(), "", "", std::string("valid JSON (") + e.what() + ")");
     }
     return parse(root, file.string());

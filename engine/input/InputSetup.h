@@ -32,11 +32,11 @@ public:
     struct Axis {
         std::string name;
         std::vector<KeyCode> negativeKeys, positiveKeys;
-        int pad = -1;  ///< -1: no pad control, 0: any pad, 1..8: that pad
+        int pad = -1; ///< -1: no pad control, 0: any pad, 1..8: that pad
         std::optional<PadAxis> padAxis;
         std::vector<PadButton> negativePadButtons, positivePadButtons;
         bool invert = false;
-        float deadZone = 0;  ///< 0..1, on the pad axis
+        float deadZone = 0; ///< 0..1, on the pad axis
     };
     struct Button {
         std::string name;

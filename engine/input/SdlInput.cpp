@@ -53,11 +53,10 @@ void windowSize(Uint32 windowId, const World& world, float& w, float& h) {
 void openPad(State& s, int deviceIndex, Input& input) {
     SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(deviceIndex);
     for (const PadSlot& slot : s.pads)
-        if (slot.controller && slot.instance == instance) return;  // already open (ADDED is sent for pads present at start too)
+        if (slot.controller && slot.instance == instance) return; // already open (ADDED is sent for pads present at start too)
     auto free = std::find_if(s.pads.begin(), s.pads.end(), [](const PadSlot& p) { return p.controller == nullptr; });
     if (free == s.pads.end()) {
-        log::warning(formatText("Input: a game pad was plugged in but all {0} pad numbers are taken; ignored",
-                                {std::to_string(kMaxPads)}));
+        log::warning(formatText("Input: a game pad was plugged in but all {0} pad numbers are taken; ignored", {std::to_string(kMaxPads)}));
         return;
     }
     SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
@@ -68,7 +67,7 @@ void openPad(State& s, int deviceIndex, Input& input) {
     free->controller = controller;
     free->instance = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
     int pad = static_cast<int>(free - s.pads.begin()) + 1;
-    SDL_GameControllerSetPlayerIndex(controller, pad - 1);  // lights the pad's player LED where it has one
+    SDL_GameControllerSetPlayerIndex(controller, pad - 1); // lights the pad's player LED where it has one
     const char* name = SDL_GameControllerName(controller);
     input.releasePad(pad);
     log::info(formatText("Input: game pad {0} connected ({1})", {std::to_string(pad), name ? name : "unnamed"}));
@@ -81,7 +80,7 @@ void closePad(State& s, SDL_JoystickID instance, Input& input) {
         SDL_GameControllerClose(slot.controller);
         slot = {};
         int pad = static_cast<int>(i) + 1;
-        input.releasePad(pad);  // nothing of an unplugged pad stays held
+        input.releasePad(pad); // nothing of an unplugged pad stays held
         log::info(formatText("Input: game pad {0} disconnected", {std::to_string(pad)}));
     }
 }
@@ -107,7 +106,7 @@ void SdlInput::prepare() {
         log::warning(formatText("Input: SDL_SetHint({0}) failed: {1}", {SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, SDL_GetError()}));
     if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0 && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         log::error(formatText("Input: SDL game controller subsystem unavailable: {0}", {SDL_GetError()}));
-#ifndef __EMSCRIPTEN__  // the browser's haptics are navigator.vibrate (Haptics.cpp), not SDL's
+#ifndef __EMSCRIPTEN__ // the browser's haptics are navigator.vibrate (Haptics.cpp), not SDL's
     if (SDL_WasInit(SDL_INIT_HAPTIC) == 0 && SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0)
         log::warning(formatText("Input: SDL haptic subsystem unavailable: {0}", {SDL_GetError()}));
 #endif
@@ -135,7 +134,7 @@ void SdlInput::handle(const SDL_Event& event, Input& input, World& world) {
     switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-        if (event.button.which == SDL_TOUCH_MOUSEID) break;  // the touch itself drives the pointer
+        if (event.button.which == SDL_TOUCH_MOUSEID) break; // the touch itself drives the pointer
         bool down = event.type == SDL_MOUSEBUTTONDOWN;
         if (event.button.button == SDL_BUTTON_LEFT) {
             if (down && s.owner == PointerOwner::None) {
@@ -175,9 +174,9 @@ void SdlInput::handle(const SDL_Event& event, Input& input, World& world) {
                 input.fingerUp(finger);
             }
         } else if (event.type == SDL_FINGERDOWN) {
-            if (s.owner != PointerOwner::None) {  // the first finger is the pointer; later ones are fingers 2..
+            if (s.owner != PointerOwner::None) { // the first finger is the pointer; later ones are fingers 2..
                 auto free = std::find(s.otherDown.begin(), s.otherDown.end(), false);
-                if (free == s.otherDown.end()) break;  // more fingers than are kept
+                if (free == s.otherDown.end()) break; // more fingers than are kept
                 slot = static_cast<std::size_t>(free - s.otherDown.begin());
                 s.otherDown[slot] = true;
                 s.others[slot] = id;

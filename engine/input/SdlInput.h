@@ -40,7 +40,7 @@ public:
     /// The pad number (1..8) of an SDL joystick instance, 0 when it has none.
     int padOf(SDL_JoystickID instance) const;
 
-    struct State;  ///< the pads and fingers (SdlInput.cpp)
+    struct State; ///< the pads and fingers (SdlInput.cpp)
 
 private:
     std::unique_ptr<State> state_;

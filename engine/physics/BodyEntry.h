@@ -23,10 +23,10 @@ struct BodyEntry {
     RigidBody* rb = nullptr;
 
     std::unique_ptr<btRigidBody> body;
-    std::unique_ptr<btCompoundShape> compound;  ///< its shape unless one collider serves directly
-    bool direct = false;                        ///< the one solid collider's shape is the body's shape
-    std::vector<ColliderEntry*> solids;         ///< compound child order
-    std::vector<ColliderEntry*> triggers;       ///< follow the body, tested on their own
+    std::unique_ptr<btCompoundShape> compound; ///< its shape unless one collider serves directly
+    bool direct = false;                       ///< the one solid collider's shape is the body's shape
+    std::vector<ColliderEntry*> solids;        ///< compound child order
+    std::vector<ColliderEntry*> triggers;      ///< follow the body, tested on their own
     std::vector<WheelEntry*> wheels;
     std::unique_ptr<VehicleRaycaster> raycaster;
     std::unique_ptr<btRaycastVehicle> vehicle;
@@ -34,7 +34,7 @@ struct BodyEntry {
     /// Object frame to centre-of-mass (Bullet body) frame.
     btTransform comLocal = btTransform::getIdentity();
     btTransform comLocalInverse = btTransform::getIdentity();
-    btVector3 velocityBefore{0, 0, 0};          ///< linear velocity before the last step (impact speed)
+    btVector3 velocityBefore{0, 0, 0}; ///< linear velocity before the last step (impact speed)
 
     // What was applied, to notice changes.
     float mass = 1;
@@ -50,13 +50,13 @@ struct BodyEntry {
     std::uint64_t version = 0;
 
     bool inWorld = false;
-    bool pending = true;          ///< registered, its Bullet body not made yet
-    bool built = false;           ///< built once (initial velocities applied)
-    bool needsRebuild = true;     ///< shape, mass or kind must be rebuilt
-    bool vehicleDirty = false;    ///< wheels changed
-    bool placeTriggers = false;   ///< an attached trigger's place changed
-    bool snap = true;             ///< next placement is a jump (no kinematic velocity from it)
-    bool moved = true;            ///< moved since the last contact pass
+    bool pending = true;        ///< registered, its Bullet body not made yet
+    bool built = false;         ///< built once (initial velocities applied)
+    bool needsRebuild = true;   ///< shape, mass or kind must be rebuilt
+    bool vehicleDirty = false;  ///< wheels changed
+    bool placeTriggers = false; ///< an attached trigger's place changed
+    bool snap = true;           ///< next placement is a jump (no kinematic velocity from it)
+    bool moved = true;          ///< moved since the last contact pass
     bool warned = false;
 };
 

@@ -21,14 +21,14 @@ namespace engine::physics {
 namespace {
 
 constexpr std::size_t kGranule = 16;
-constexpr std::size_t kClasses = 64;              // blocks up to 1 KiB are kept
+constexpr std::size_t kClasses = 64; // blocks up to 1 KiB are kept
 constexpr std::size_t kMaxKept = std::size_t(2) << 20;
 
 struct Kept {
     std::mutex lock;
-    void* heads[kClasses + 1] = {};  // by size class: class k serves up to k x 16 bytes
-    std::size_t kept[kClasses + 1] = {};  // blocks waiting in each list
-    std::size_t out[kClasses + 1] = {};   // handed to Bullet and not back yet
+    void* heads[kClasses + 1] = {};      // by size class: class k serves up to k x 16 bytes
+    std::size_t kept[kClasses + 1] = {}; // blocks waiting in each list
+    std::size_t out[kClasses + 1] = {};  // handed to Bullet and not back yet
     std::size_t mostOut[kClasses + 1] = {};
     std::size_t bytes = 0;
     int users = 0;

@@ -45,14 +45,14 @@ public:
     struct ShapeDesc {
         ShapeKind kind = ShapeKind::Box;
         Vec3 center{0, 0, 0};
-        Vec3 size{1, 1, 1};   ///< box: full extents; heightfield: (width x, height scale, length z)
-        float radius = 0.5f;  ///< sphere, capsule
-        float height = 2;     ///< capsule: end to end, caps included
-        int direction = 1;    ///< capsule axis: 0 x, 1 y, 2 z
-        int columns = 0, rows = 0;                 ///< heightfield samples along x / z
-        const void* data = nullptr;                ///< heightfield: identity of the sample buffer
+        Vec3 size{1, 1, 1};         ///< box: full extents; heightfield: (width x, height scale, length z)
+        float radius = 0.5f;        ///< sphere, capsule
+        float height = 2;           ///< capsule: end to end, caps included
+        int direction = 1;          ///< capsule axis: 0 x, 1 y, 2 z
+        int columns = 0, rows = 0;  ///< heightfield samples along x / z
+        const void* data = nullptr; ///< heightfield: identity of the sample buffer
         std::size_t dataSize = 0;
-        std::uint64_t revision = 0;                ///< heightfield: bumped by markHeightsChanged
+        std::uint64_t revision = 0; ///< heightfield: bumped by markHeightsChanged
         friend bool operator==(const ShapeDesc&, const ShapeDesc&) = default;
     };
     virtual ShapeDesc shapeDesc() const = 0;

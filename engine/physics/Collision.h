@@ -17,11 +17,11 @@ class SceneObject;
 struct Collision {
     static constexpr int kMaxContacts = 4;
 
-    Collider* collider = nullptr;       ///< the other collider
-    RigidBody* rigidBody = nullptr;     ///< the other collider's body; null when it is static
+    Collider* collider = nullptr;   ///< the other collider
+    RigidBody* rigidBody = nullptr; ///< the other collider's body; null when it is static
     /// The other side's object: its body's object when it has one, else its collider's.
     SceneObject* object = nullptr;
-    Collider* ownCollider = nullptr;    ///< the receiving side's collider of this pair
+    Collider* ownCollider = nullptr; ///< the receiving side's collider of this pair
     /// Velocity of the receiving side minus that of the other side, m/s (world space).
     Vec3 relativeVelocity{0, 0, 0};
     /// Contact points when the collision began; none when it ended.

@@ -32,8 +32,8 @@ void ContactTracker::addTrigger(const ColliderEntry& a, const ColliderEntry& b) 
     current_.push_back(p);
 }
 
-void ContactTracker::addContact(const ColliderEntry& a, const ColliderEntry& b, const Vec3& pointOnB,
-                                const Vec3& normal, float separation) {
+void ContactTracker::addContact(const ColliderEntry& a, const ColliderEntry& b, const Vec3& pointOnB, const Vec3& normal,
+                                float separation) {
     std::uint64_t key = keyOf(a.id, b.id);
     // Stored from the higher-id side toward the lower-id side, the point on the higher-id side.
     bool aLow = a.id < b.id;
@@ -59,8 +59,7 @@ void ContactTracker::addContact(const ColliderEntry& a, const ColliderEntry& b, 
 }
 
 void ContactTracker::carryOver(std::uint64_t key) {
-    auto it = std::lower_bound(previous_.begin(), previous_.end(), key,
-                               [](const Pair& p, std::uint64_t k) { return p.key < k; });
+    auto it = std::lower_bound(previous_.begin(), previous_.end(), key, [](const Pair& p, std::uint64_t k) { return p.key < k; });
     if (it == previous_.end() || it->key != key) return;
     if (findCurrentTail(key)) return;
     Pair p = *it;
@@ -70,8 +69,7 @@ void ContactTracker::carryOver(std::uint64_t key) {
 }
 
 bool ContactTracker::hadPair(std::uint64_t key) const {
-    auto it = std::lower_bound(previous_.begin(), previous_.end(), key,
-                               [](const Pair& p, std::uint64_t k) { return p.key < k; });
+    auto it = std::lower_bound(previous_.begin(), previous_.end(), key, [](const Pair& p, std::uint64_t k) { return p.key < k; });
     return it != previous_.end() && it->key == key;
 }
 

@@ -16,8 +16,8 @@ struct ColliderEntry;
 class ContactTracker {
 public:
     struct Pair {
-        std::uint64_t key = 0;        ///< (lower id << 32) | higher id
-        std::uint32_t slotA = 0;      ///< slot of the lower-id collider
+        std::uint64_t key = 0;   ///< (lower id << 32) | higher id
+        std::uint32_t slotA = 0; ///< slot of the lower-id collider
         std::uint32_t slotB = 0;
         std::uint32_t firstContact = 0;
         std::uint8_t contactCount = 0;
@@ -35,8 +35,7 @@ public:
     /// A contact point between a and b: `normal` from b toward a, `pointOnB` on b's surface.
     /// Bullet keeps a pair's points while they are within its contact margin (2 cm), so a pair
     /// begins as the bodies meet (before the solver stops them) and does not flicker at rest.
-    void addContact(const ColliderEntry& a, const ColliderEntry& b, const Vec3& pointOnB, const Vec3& normal,
-                    float separation);
+    void addContact(const ColliderEntry& a, const ColliderEntry& b, const Vec3& pointOnB, const Vec3& normal, float separation);
     /// Keeps a previous pair unchanged (both sides at rest).
     void carryOver(std::uint64_t key);
     /// Sorts, merges duplicates and finds the changes.

@@ -51,8 +51,10 @@ btScalar pointBoxDistance2(const btVector3& p, const btVector3& h) {
     btScalar d2 = 0;
     for (int i = 0; i < 3; ++i) {
         const btScalar v = p[i];
-        if (v > h[i]) d2 += (v - h[i]) * (v - h[i]);
-        else if (v < -h[i]) d2 += (v + h[i]) * (v + h[i]);
+        if (v > h[i])
+            d2 += (v - h[i]) * (v - h[i]);
+        else if (v < -h[i])
+            d2 += (v + h[i]) * (v + h[i]);
     }
     return d2;
 }
@@ -83,9 +85,12 @@ btScalar segmentBoxDistance(const btVector3& p, const btVector3& d, const btVect
         for (int i = 0; i < 3; ++i) {
             const btScalar v = p[i] + d[i] * mid;
             btScalar c;
-            if (v > h[i]) c = p[i] - h[i];
-            else if (v < -h[i]) c = p[i] + h[i];
-            else continue;
+            if (v > h[i])
+                c = p[i] - h[i];
+            else if (v < -h[i])
+                c = p[i] + h[i];
+            else
+                continue;
             num += c * d[i];
             den += d[i] * d[i];
         }
@@ -111,10 +116,14 @@ bool coreDistance(const ConvexCore& x, const ConvexCore& y, btScalar& out) {
         }
         return true;
     }
-    if (x.kind == Kind::Point && y.kind == Kind::Point) out = (x.a - y.a).length();
-    else if (x.kind == Kind::Point) out = pointSegmentDistance(x.a, y.a, y.b);
-    else if (y.kind == Kind::Point) out = pointSegmentDistance(y.a, x.a, x.b);
-    else out = segmentSegmentDistance(x.a, x.b, y.a, y.b);
+    if (x.kind == Kind::Point && y.kind == Kind::Point)
+        out = (x.a - y.a).length();
+    else if (x.kind == Kind::Point)
+        out = pointSegmentDistance(x.a, y.a, y.b);
+    else if (y.kind == Kind::Point)
+        out = pointSegmentDistance(y.a, x.a, x.b);
+    else
+        out = segmentSegmentDistance(x.a, x.b, y.a, y.b);
     return true;
 }
 
@@ -148,8 +157,7 @@ ConvexCore coreOf(const btCollisionShape& shape, const btTransform& pose) {
         c.margin = s.getMargin();
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return c;
 }
@@ -176,7 +184,7 @@ btScalar boxGap(const btTransform& pa, const btVector3& ha, const btTransform& p
         for (int j = 0; j < 3; ++j) {
             btVector3 l = axesA[i].cross(axesB[j]);
             const btScalar len2 = l.length2();
-            if (len2 < btScalar(1e-6)) continue;  // parallel edges: the face axes cover them
+            if (len2 < btScalar(1e-6)) continue; // parallel edges: the face axes cover them
             along(l / btSqrt(len2));
         }
     return gap;

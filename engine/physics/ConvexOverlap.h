@@ -14,9 +14,9 @@ namespace engine::physics {
 struct ConvexCore {
     enum class Kind : std::uint8_t { None, Point, Segment, Box };
     Kind kind = Kind::None;
-    btVector3 a{0, 0, 0}, b{0, 0, 0};       ///< point; segment ends (world space)
-    btTransform pose = btTransform::getIdentity();  ///< box: its world pose
-    btVector3 half{0, 0, 0};                ///< box: core half extents
+    btVector3 a{0, 0, 0}, b{0, 0, 0};              ///< point; segment ends (world space)
+    btTransform pose = btTransform::getIdentity(); ///< box: its world pose
+    btVector3 half{0, 0, 0};                       ///< box: core half extents
     btScalar margin = 0;
 };
 

@@ -21,9 +21,7 @@ void HeightfieldCollider::setHeights(int newColumns, int newRows, std::vector<fl
     ++revision_;
 }
 
-bool HeightfieldCollider::valid() const {
-    return columns >= 2 && rows >= 2 && heights.size() == std::size_t(columns) * std::size_t(rows);
-}
+bool HeightfieldCollider::valid() const { return columns >= 2 && rows >= 2 && heights.size() == std::size_t(columns) * std::size_t(rows); }
 
 Collider::ShapeDesc HeightfieldCollider::shapeDesc() const {
     ShapeDesc d;
@@ -57,8 +55,7 @@ float HeightfieldCollider::sampleHeight(float worldX, float worldZ) const {
     // The same two triangles per cell as Bullet's surface: split along the diagonal from
     // (c0 + 1, r0) to (c0, r0 + 1).
     float h00 = sample(c0, r0), h10 = sample(c0 + 1, r0), h01 = sample(c0, r0 + 1), h11 = sample(c0 + 1, r0 + 1);
-    float h = fx + fz <= 1 ? h00 + (h10 - h00) * fx + (h01 - h00) * fz
-                           : h11 + (h01 - h11) * (1 - fx) + (h10 - h11) * (1 - fz);
+    float h = fx + fz <= 1 ? h00 + (h10 - h00) * fx + (h01 - h00) * fz : h11 + (h01 - h11) * (1 - fx) + (h10 - h11) * (1 - fz);
     return origin.y + h;
 }
 

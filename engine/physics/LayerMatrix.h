@@ -17,9 +17,7 @@ public:
 
     /// False (with a log line) when a layer is outside 0..31.
     bool set(int a, int b, bool collide);
-    bool collide(int a, int b) const {
-        return valid(a) && valid(b) && (rows_[static_cast<std::size_t>(a)] >> b & 1u) != 0;
-    }
+    bool collide(int a, int b) const { return valid(a) && valid(b) && (rows_[static_cast<std::size_t>(a)] >> b & 1u) != 0; }
     /// Bit mask of the layers that collide with `layer`.
     std::uint32_t row(int layer) const { return valid(layer) ? rows_[static_cast<std::size_t>(layer)] : 0u; }
     static bool valid(int layer) { return layer >= 0 && layer < kLayers; }

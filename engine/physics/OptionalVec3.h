@@ -12,8 +12,7 @@ struct OptionalVec3 {
     friend bool operator==(const OptionalVec3&, const OptionalVec3&) = default;
 };
 
-template <>
-struct FieldCodec<OptionalVec3> {
+template <> struct FieldCodec<OptionalVec3> {
     static std::string typeName() { return "vec3 or null"; }
     static void read(OptionalVec3& out, const nlohmann::json& v, LoadContext& ctx) {
         if (v.is_null()) {

@@ -15,8 +15,9 @@ PhysicsSpace* physicsSpaceOf(World& world) {
     if (auto* m = world.module<PhysicsModule>()) return &m->space();
     static std::atomic<bool> warned{false};
     if (!warned.exchange(true))
-        log::warning("physics: the world has no PhysicsModule; rigid bodies and colliders are not simulated "
-                     "(add one with PhysicsModule::install)");
+        log::warning(
+            "physics: the world has no PhysicsModule; rigid bodies and colliders are not simulated "
+            "(add one with PhysicsModule::install)");
     return nullptr;
 }
 
@@ -48,8 +49,7 @@ void PhysicsModule::loadSettings(Assets& assets) {
     std::error_code ec;
     if (!std::filesystem::exists(assets.resolve(file), ec)) return;
     const nlohmann::json& j = assets.json(file);
-    if (!j.is_object())
-        throw LoadError(file, "", "", "an object {\"gravity\": [x, y, z], \"ignore\": [[\"LayerA\", \"LayerB\"], ...]}");
+    if (!j.is_object()) throw LoadError(file, "", "", "an object {\"gravity\": [x, y, z], \"ignore\": [[\"LayerA\", \"LayerB\"], ...]}");
 
     // Everything is checked before anything is applied: a bad file changes nothing.
     Vec3 gravity = space_->gravity();
@@ -81,8 +81,7 @@ void PhysicsModule::loadSettings(Assets& assets) {
     if (j.contains("raycastIgnore")) {
         const auto& list = j["raycastIgnore"];
         if (!list.is_array()) throw LoadError(file, "", "raycastIgnore", "an array of layer names");
-        for (std::size_t i = 0; i < list.size(); ++i)
-            raycastMask &= ~(1u << layerOf(list[i], "raycastIgnore[" + std::to_string(i) + "]"));
+        for (std::size_t i = 0; i < list.size(); ++i) raycastMask &= ~(1u << layerOf(list[i], "raycastIgnore[" + std::to_string(i) + "]"));
     }
 
     space_->setGravity(gravity);
@@ -108,27 +107,26 @@ std::uint32_t PhysicsModule::defaultRaycastMask() const { return space_->layers(
 
 void PhysicsModule::setDefaultRaycastMask(std::uint32_t mask) { space_->layers().setRaycastMask(mask); }
 
-bool PhysicsModule::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, std::uint32_t layerMask,
-                            RaycastHit& hit, bool includeTriggers) {
+bool PhysicsModule::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, std::uint32_t layerMask, RaycastHit& hit,
+                            bool includeTriggers) {
     if (world_) adopt(*world_);
     return space_->raycast(origin, direction, maxDistance, layerMask, hit, includeTriggers);
 }
 
-std::size_t PhysicsModule::raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
-                                      std::uint32_t layerMask, std::vector<RaycastHit>& hits, bool includeTriggers) {
+std::size_t PhysicsModule::raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, std::uint32_t layerMask,
+                                      std::vector<RaycastHit>& hits, bool includeTriggers) {
     if (world_) adopt(*world_);
     return space_->raycastAll(origin, direction, maxDistance, layerMask, hits, includeTriggers);
 }
 
-bool PhysicsModule::linecast(const Vec3& from, const Vec3& to, std::uint32_t layerMask, RaycastHit& hit,
-                             bool includeTriggers) {
+bool PhysicsModule::linecast(const Vec3& from, const Vec3& to, std::uint32_t layerMask, RaycastHit& hit, bool includeTriggers) {
     const float length = glm::length(to - from);
     if (!(length > 0)) return false;
     return raycast(from, to - from, length, layerMask, hit, includeTriggers);
 }
 
-std::size_t PhysicsModule::overlapSphere(const Vec3& center, float radius, std::uint32_t layerMask,
-                                         std::vector<Collider*>& out, bool includeTriggers) {
+std::size_t PhysicsModule::overlapSphere(const Vec3& center, float radius, std::uint32_t layerMask, std::vector<Collider*>& out,
+                                         bool includeTriggers) {
     if (world_) adopt(*world_);
     return space_->overlapSphere(center, radius, layerMask, out, includeTriggers);
 }

@@ -65,7 +65,7 @@ public:
     void loadSettings(Assets& assets);
 
     Vec3 gravity() const;
-    void setGravity(const Vec3& g);  ///< m/s^2, for every body with useGravity
+    void setGravity(const Vec3& g); ///< m/s^2, for every body with useGravity
 
     void setLayersCollide(int a, int b, bool collide);
     bool layersCollide(int a, int b) const;
@@ -77,14 +77,13 @@ public:
     // --- queries ---------------------------------------------------------------------------
     /// Nearest collider along a ray within maxDistance metres (infinite: 100 km).
     /// `direction` need not be unit length; a zero direction hits nothing.
-    bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, std::uint32_t layerMask,
-                 RaycastHit& hit, bool includeTriggers = false);
+    bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, std::uint32_t layerMask, RaycastHit& hit,
+                 bool includeTriggers = false);
     /// Every collider along the ray, nearest first, written over `hits` (its storage is reused).
     std::size_t raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, std::uint32_t layerMask,
                            std::vector<RaycastHit>& hits, bool includeTriggers = false);
     /// Nearest collider on the segment from `from` to `to`.
-    bool linecast(const Vec3& from, const Vec3& to, std::uint32_t layerMask, RaycastHit& hit,
-                  bool includeTriggers = false);
+    bool linecast(const Vec3& from, const Vec3& to, std::uint32_t layerMask, RaycastHit& hit, bool includeTriggers = false);
     /// Colliders overlapping a sphere, in no particular order, written over `out`.
     std::size_t overlapSphere(const Vec3& center, float radius, std::uint32_t layerMask, std::vector<Collider*>& out,
                               bool includeTriggers = false);
@@ -92,7 +91,7 @@ public:
     // --- counts, for tests and statistics ---------------------------------------------------
     std::size_t bodyCount() const;
     std::size_t colliderCount() const;
-    std::size_t contactPairCount() const;  ///< trigger and collision pairs after the last step
+    std::size_t contactPairCount() const; ///< trigger and collision pairs after the last step
     std::uint64_t stepCount() const;
 
     /// The Bullet side (for the physics layer's own code and benchmarks).

@@ -48,8 +48,7 @@ public:
 /// pairs the filter refused. Otherwise Bullet's own update, step for step.
 class SpaceBroadphase final : public btDbvtBroadphase {
 public:
-    void setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
-                 btDispatcher* dispatcher) override {
+    void setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax, btDispatcher* dispatcher) override {
         auto* o = static_cast<const btCollisionObject*>(absproxy->m_clientObject);
         if (static_cast<PhysicsObjectKind>(o->getUserIndex()) != PhysicsObjectKind::Trigger) {
             btDbvtBroadphase::setAabb(absproxy, aabbMin, aabbMax, dispatcher);
@@ -58,7 +57,7 @@ public:
         auto* proxy = static_cast<btDbvtProxy*>(absproxy);
         btDbvtVolume aabb = btDbvtVolume::FromMM(aabbMin, aabbMax);
         bool changed = false;
-        if (proxy->stage == STAGECOUNT) {  // fixed -> dynamic set
+        if (proxy->stage == STAGECOUNT) { // fixed -> dynamic set
             m_sets[1].remove(proxy->leaf);
             proxy->leaf = m_sets[0].insert(aabb, proxy);
             changed = true;
@@ -92,24 +91,24 @@ private:
         list = item;
     }
     static void unlink(btDbvtProxy* item, btDbvtProxy*& list) {
-        if (item->links[0]) item->links[0]->links[1] = item->links[1];
-        else list = item->links[1];
+        if (item->links[0])
+            item->links[0]->links[1] = item->links[1];
+        else
+            list = item->links[1];
         if (item->links[1]) item->links[1]->links[0] = item->links[0];
     }
 };
 
-constexpr std::size_t kSpareEntries = 512;  // disabled entries kept for the next ones
+constexpr std::size_t kSpareEntries = 512; // disabled entries kept for the next ones
 constexpr std::size_t kSpareShapes = 512;
 
-template <class T>
-void eraseValue(std::vector<T*>& v, T* x) {
+template <class T> void eraseValue(std::vector<T*>& v, T* x) {
     auto it = std::find(v.begin(), v.end(), x);
     if (it != v.end()) v.erase(it);
 }
 
 /// Removes from a dense list kept with each element's index in it.
-template <class T>
-void eraseDense(std::vector<T*>& v, T* x) {
+template <class T> void eraseDense(std::vector<T*>& v, T* x) {
     std::size_t i = x->dense;
     if (i >= v.size() || v[i] != x) return;
     v[i] = v.back();
@@ -200,8 +199,7 @@ bool PhysicsSpace::OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* a, 
     bool dynA = ka == PhysicsObjectKind::Body && !oa->isStaticOrKinematicObject();
     bool dynB = kb == PhysicsObjectKind::Body && !ob->isStaticOrKinematicObject();
     if (!dynA && !dynB) return false;
-    return (a->m_collisionFilterGroup & b->m_collisionFilterMask) != 0 &&
-           (b->m_collisionFilterGroup & a->m_collisionFilterMask) != 0;
+    return (a->m_collisionFilterGroup & b->m_collisionFilterMask) != 0 && (b->m_collisionFilterGroup & a->m_collisionFilterMask) != 0;
 }
 
 // --- registration ----------------------------------------------------------------------------
@@ -226,7 +224,7 @@ void PhysicsSpace::reserveAhead() {
         spareColliders_.push_back(new ColliderEntry);
     while (bodies_.size() + spareBodies_.size() < bodies && spareBodies_.size() < kSpareEntries) {
         auto* b = new BodyEntry;
-        b->solids.reserve(8);  // recycled records keep their lists' room; new ones get some
+        b->solids.reserve(8); // recycled records keep their lists' room; new ones get some
         b->triggers.reserve(4);
         spareBodies_.push_back(b);
     }
@@ -267,7 +265,7 @@ void PhysicsSpace::recycle(BodyEntry* b) {
     auto solids = std::move(b->solids);
     auto triggers = std::move(b->triggers);
     auto wheels = std::move(b->wheels);
-    auto raycaster = std::move(b->raycaster);  // refers to this record, which is kept
+    auto raycaster = std::move(b->raycaster); // refers to this record, which is kept
     solids.clear(), triggers.clear(), wheels.clear();
     *b = BodyEntry{};
     b->body = std::move(body);
@@ -345,7 +343,7 @@ void PhysicsSpace::removeCollider(Collider& c, bool destroyed) {
     ColliderEntry* e = c.entry_;
     if (!e) return;
     c.entry_ = nullptr;
-    const bool hadPairs = e->placed;  // a collider never placed has met nothing
+    const bool hadPairs = e->placed; // a collider never placed has met nothing
     detachCollider(*e);
     eraseDense(colliders_, e);
     if (destroyed || !hadPairs) {
@@ -458,7 +456,7 @@ void PhysicsSpace::detachCollider(ColliderEntry& e) {
 void PhysicsSpace::attachCollider(ColliderEntry& e, BodyEntry* owner) {
     e.body = owner;
     e.placed = true;
-    if (!e.shape) return;  // unusable shape (already reported): simulated as absent
+    if (!e.shape) return; // unusable shape (already reported): simulated as absent
     if (owner && !e.trigger) {
         owner->solids.push_back(&e);
         owner->needsRebuild = true;
@@ -494,8 +492,7 @@ void PhysicsSpace::attachCollider(ColliderEntry& e, BodyEntry* owner) {
 void PhysicsSpace::claimSubtree(BodyEntry& b, SceneObject& root) {
     // Colliders and wheels already registered below a new body may now belong to it.
     for (auto& c : root.components()) {
-        if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->entry_ && col->space_ == this)
-            col->entry_->version = 0;
+        if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->entry_ && col->space_ == this) col->entry_->version = 0;
         if (auto* w = dynamic_cast<WheelCollider*>(c.get()); w && w->entry_ && w->space_ == this) w->entry_->version = 0;
     }
     Transform& t = root.transform();

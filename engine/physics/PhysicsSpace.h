@@ -66,12 +66,10 @@ public:
     const LayerMatrix& layers() const { return layers_; }
 
     // --- queries ---------------------------------------------------------------------------
-    bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, std::uint32_t mask, RaycastHit& hit,
-                 bool includeTriggers);
-    std::size_t raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, std::uint32_t mask,
-                           std::vector<RaycastHit>& hits, bool includeTriggers);
-    std::size_t overlapSphere(const Vec3& center, float radius, std::uint32_t mask, std::vector<Collider*>& out,
-                              bool includeTriggers);
+    bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, std::uint32_t mask, RaycastHit& hit, bool includeTriggers);
+    std::size_t raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, std::uint32_t mask, std::vector<RaycastHit>& hits,
+                           bool includeTriggers);
+    std::size_t overlapSphere(const Vec3& center, float radius, std::uint32_t mask, std::vector<Collider*>& out, bool includeTriggers);
 
     // --- used by the components' own API --------------------------------------------------
     void wheelPose(WheelEntry& w, Vec3& position, Quat& rotation);
@@ -142,7 +140,7 @@ private:
         MemoryUse();
         ~MemoryUse();
     };
-    MemoryUse memory_;  // first: Bullet's blocks are recycled for the whole life of the space
+    MemoryUse memory_; // first: Bullet's blocks are recycled for the whole life of the space
     struct OverlapFilter : btOverlapFilterCallback {
         bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
     };
@@ -163,9 +161,9 @@ private:
     std::vector<std::uint32_t> freeSlots_;
     std::vector<BodyEntry*> newBodies_;
     std::vector<ColliderEntry*> retired_;
-    std::vector<ColliderEntry*> triggers_;  // in-world triggers, for the contact tests
+    std::vector<ColliderEntry*> triggers_; // in-world triggers, for the contact tests
     std::uint32_t nextId_ = 1;
-    std::size_t mostColliders_ = 0, mostBodies_ = 0;  // held at once, seen at the steps
+    std::size_t mostColliders_ = 0, mostBodies_ = 0; // held at once, seen at the steps
     std::vector<ColliderEntry*> spareColliders_;
     std::vector<BodyEntry*> spareBodies_;
     std::vector<SpareShape> spareShapes_;

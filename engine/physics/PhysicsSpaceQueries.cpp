@@ -24,14 +24,14 @@ using physics::toVec3;
 
 namespace {
 
-constexpr float kLongestRay = 100000.0f;  // metres; "unlimited" rays stop here
+constexpr float kLongestRay = 100000.0f; // metres; "unlimited" rays stop here
 
 /// Collects ray hits filtered by layer mask and trigger flag, per collider (a body's compound
 /// children are told apart).
 class RayProbe final : public btCollisionWorld::RayResultCallback {
 public:
-    RayProbe(const PhysicsSpace& space, const btVector3& from, const btVector3& to, std::uint32_t mask,
-             bool includeTriggers, std::vector<RaycastHit>* all)
+    RayProbe(const PhysicsSpace& space, const btVector3& from, const btVector3& to, std::uint32_t mask, bool includeTriggers,
+             std::vector<RaycastHit>* all)
         : space_(space), from_(from), to_(to), mask_(mask), triggers_(includeTriggers), all_(all) {}
 
     const btCollisionObject* ignore = nullptr;
@@ -47,10 +47,8 @@ public:
             return (mask_ & layerBit(static_cast<const ColliderEntry*>(o->getUserPointer())->layer)) != 0;
         case PhysicsObjectKind::Trigger:
             return triggers_ && (mask_ & layerBit(static_cast<const ColliderEntry*>(o->getUserPointer())->layer)) != 0;
-        case PhysicsObjectKind::Body:
-            return !static_cast<const BodyEntry*>(o->getUserPointer())->solids.empty();
-        default:
-            return false;
+        case PhysicsObjectKind::Body: return !static_cast<const BodyEntry*>(o->getUserPointer())->solids.empty();
+        default: return false;
         }
     }
 
@@ -58,8 +56,7 @@ public:
         int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         ColliderEntry* e = space_.colliderOf(r.m_collisionObject, index);
         if (!e || (mask_ & layerBit(e->layer)) == 0 || (e->trigger && !triggers_)) return m_closestHitFraction;
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         if (n.length2() > 0) n.normalize();
         RaycastHit h;
         h.point = toVec3(from_.lerp(to_, r.m_hitFraction));
@@ -109,12 +106,12 @@ public:
         return kind == PhysicsObjectKind::StaticCollider || kind == PhysicsObjectKind::Body;
     }
 
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
-                             const btCollisionObjectWrapper* w1, int, int index1) override {
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0, const btCollisionObjectWrapper* w1,
+                             int, int index1) override {
         if (cp.getDistance() > 0) return 0;
         const bool probeFirst = w0->getCollisionObject() == probe_;
-        ColliderEntry* e = space_.colliderOf(probeFirst ? w1->getCollisionObject() : w0->getCollisionObject(),
-                                             probeFirst ? index1 : index0);
+        ColliderEntry* e =
+            space_.colliderOf(probeFirst ? w1->getCollisionObject() : w0->getCollisionObject(), probeFirst ? index1 : index0);
         if (!e || (mask_ & layerBit(e->layer)) == 0 || (e->trigger && !triggers_)) return 0;
         if (std::find(out_.begin(), out_.end(), e->collider) == out_.end()) out_.push_back(e->collider);
         return 0;
@@ -131,8 +128,8 @@ private:
 /// The segment of a ray, or false when the direction or the origin is unusable.
 bool raySegment(const Vec3& origin, const Vec3& direction, float maxDistance, btVector3& from, btVector3& to) {
     const float len = glm::length(direction);
-    if (!(len > 1e-12f) || !std::isfinite(len) || !std::isfinite(origin.x) || !std::isfinite(origin.y) ||
-        !std::isfinite(origin.z) || std::isnan(maxDistance) || maxDistance <= 0)
+    if (!(len > 1e-12f) || !std::isfinite(len) || !std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z) ||
+        std::isnan(maxDistance) || maxDistance <= 0)
         return false;
     const float reach = std::min(maxDistance, kLongestRay);
     from = toBt(origin);
@@ -146,8 +143,7 @@ ColliderEntry* PhysicsSpace::colliderOf(const btCollisionObject* object, int chi
     if (!object) return nullptr;
     switch (static_cast<PhysicsObjectKind>(object->getUserIndex())) {
     case PhysicsObjectKind::StaticCollider:
-    case PhysicsObjectKind::Trigger:
-        return static_cast<ColliderEntry*>(object->getUserPointer());
+    case PhysicsObjectKind::Trigger: return static_cast<ColliderEntry*>(object->getUserPointer());
     case PhysicsObjectKind::Body: {
         auto* b = static_cast<BodyEntry*>(object->getUserPointer());
         if (b->solids.empty()) return nullptr;
@@ -156,8 +152,7 @@ ColliderEntry* PhysicsSpace::colliderOf(const btCollisionObject* object, int chi
             return b->solids[static_cast<std::size_t>(childIndex)];
         return nullptr;
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -172,26 +167,22 @@ BodyEntry* PhysicsSpace::bodyOf(const btCollisionObject* object) const {
     return static_cast<BodyEntry*>(object->getUserPointer());
 }
 
-bool PhysicsSpace::resting(const BodyEntry& b) {
-    return b.kinematic ? !b.moved : !b.body->isActive();
-}
+bool PhysicsSpace::resting(const BodyEntry& b) { return b.kinematic ? !b.moved : !b.body->isActive(); }
 
 bool PhysicsSpace::resting(const btCollisionObject* object) const {
     switch (static_cast<PhysicsObjectKind>(object->getUserIndex())) {
-    case PhysicsObjectKind::Body:
-        return resting(*static_cast<const BodyEntry*>(object->getUserPointer()));
+    case PhysicsObjectKind::Body: return resting(*static_cast<const BodyEntry*>(object->getUserPointer()));
     case PhysicsObjectKind::StaticCollider:
     case PhysicsObjectKind::Trigger: {
         auto* e = static_cast<const ColliderEntry*>(object->getUserPointer());
         return e->body ? resting(*e->body) : !e->moved;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
-bool PhysicsSpace::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, std::uint32_t mask,
-                           RaycastHit& hit, bool includeTriggers) {
+bool PhysicsSpace::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, std::uint32_t mask, RaycastHit& hit,
+                           bool includeTriggers) {
     btVector3 from, to;
     if (!raySegment(origin, direction, maxDistance, from, to)) return false;
     sync();

@@ -43,8 +43,7 @@ public:
             if (b == trigger_.body || b->solids.empty()) return false;
             if (resting_ && PhysicsSpace::resting(*b)) {
                 for (ColliderEntry* s : b->solids)
-                    if (layers.collide(trigger_.layer, s->layer))
-                        space_.tracker().carryOver(ContactTracker::keyOf(trigger_.id, s->id));
+                    if (layers.collide(trigger_.layer, s->layer)) space_.tracker().carryOver(ContactTracker::keyOf(trigger_.id, s->id));
                 return false;
             }
             return true;
@@ -54,7 +53,7 @@ public:
             auto* e = static_cast<ColliderEntry*>(o->getUserPointer());
             // Two triggers: the one with the lower id tests the pair.
             if (e->trigger && e->id < trigger_.id) return false;
-            if (!trigger_.body && !e->body) return false;  // neither side has a rigid body
+            if (!trigger_.body && !e->body) return false; // neither side has a rigid body
             if (trigger_.body && e->body == trigger_.body) return false;
             if (!layers.collide(trigger_.layer, e->layer)) return false;
             if (resting_ && space_.resting(o)) {
@@ -63,13 +62,12 @@ public:
             }
             return true;
         }
-        default:
-            return false;
+        default: return false;
         }
     }
 
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
-                             const btCollisionObjectWrapper* w1, int, int index1) override {
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0, const btCollisionObjectWrapper* w1,
+                             int, int index1) override {
         if (cp.getDistance() >= 0) return 0;
         const bool triggerFirst = w0->getCollisionObject() == trigger_.object.get();
         const btCollisionObject* other = triggerFirst ? w1->getCollisionObject() : w0->getCollisionObject();
@@ -91,7 +89,9 @@ private:
 class TriggerQuery final : public btBroadphaseAabbCallback {
 public:
     TriggerQuery(PhysicsSpace& space, ColliderEntry& trigger, TriggerProbe& probe)
-        : space_(space), trigger_(trigger), probe_(probe),
+        : space_(space),
+          trigger_(trigger),
+          probe_(probe),
           core_(physics::coreOf(*trigger.object->getCollisionShape(), trigger.object->getWorldTransform())) {}
 
     bool process(const btBroadphaseProxy* proxy) override {
@@ -123,8 +123,7 @@ private:
             const btTransform& w = o.getWorldTransform();
             for (ColliderEntry* e : b->solids) {
                 if (!e->shape) return false;
-                const bool ok = b->direct ? test(*e, w)
-                                          : test(*e, w * b->compound->getChildTransform(e->childIndex));
+                const bool ok = b->direct ? test(*e, w) : test(*e, w * b->compound->getChildTransform(e->childIndex));
                 if (!ok) return false;
             }
             break;
@@ -135,8 +134,7 @@ private:
             if (!e->shape || !test(*e, o.getWorldTransform())) return false;
             break;
         }
-        default:
-            return false;
+        default: return false;
         }
         for (std::size_t i = 0; i < n; ++i)
             if (hits[i] != &trigger_) space_.tracker().addTrigger(trigger_, *hits[i]);
@@ -244,8 +242,7 @@ void PhysicsSpace::writeBack() {
             body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
             const btVector3& blo = h->m_aabbMin;
             const btVector3& bhi = h->m_aabbMax;
-            if (lo.x() < blo.x() || lo.y() < blo.y() || lo.z() < blo.z() || hi.x() > bhi.x() || hi.y() > bhi.y() ||
-                hi.z() > bhi.z())
+            if (lo.x() < blo.x() || lo.y() < blo.y() || lo.z() < blo.z() || hi.x() > bhi.x() || hi.y() > bhi.y() || hi.z() > bhi.z())
                 world_->updateSingleAabb(&body);
         }
         for (ColliderEntry* e : b->solids) e->version = e->collider->transform().version();
@@ -307,7 +304,7 @@ void PhysicsSpace::deliver(const ContactTracker::Pair& pair, bool began, bool fr
         // Looked up again before each side: a contact step may have destroyed either.
         ColliderEntry* a = colliderInSlot(pair.slotA, idA);
         ColliderEntry* b = colliderInSlot(pair.slotB, idB);
-        if (!a || !b) return;  // destroyed: its pairs are dropped silently
+        if (!a || !b) return; // destroyed: its pairs are dropped silently
         ColliderEntry& own = side == 0 ? *a : *b;
         ColliderEntry& other = side == 0 ? *b : *a;
         SceneObject& colliderObject = own.collider->object();
@@ -319,8 +316,7 @@ void PhysicsSpace::deliver(const ContactTracker::Pair& pair, bool began, bool fr
             if (!a || !b) return;
             // The body's object hears about its compound's colliders too.
             SceneObject* again = (side == 0 ? a : b)->body ? &(side == 0 ? a : b)->body->rb->object() : nullptr;
-            if (again) deliverTo(*again, side == 0 ? *a : *b, side == 0 ? *b : *a, pair.trigger, began, pair, side == 0,
-                                 fromPrevious);
+            if (again) deliverTo(*again, side == 0 ? *a : *b, side == 0 ? *b : *a, pair.trigger, began, pair, side == 0, fromPrevious);
         }
     }
 }
@@ -354,11 +350,15 @@ void PhysicsSpace::deliverTo(SceneObject& receiver, ColliderEntry& own, Collider
         Component* c = receiver.components()[i].get();
         if (!c || !c->activeAndEnabled()) continue;
         if (trigger) {
-            if (began) ComponentSteps::triggerEntered(*c, *other.collider);
-            else ComponentSteps::triggerLeft(*c, *other.collider);
+            if (began)
+                ComponentSteps::triggerEntered(*c, *other.collider);
+            else
+                ComponentSteps::triggerLeft(*c, *other.collider);
         } else {
-            if (began) ComponentSteps::collisionBegan(*c, col);
-            else ComponentSteps::collisionEnded(*c, col);
+            if (began)
+                ComponentSteps::collisionBegan(*c, col);
+            else
+                ComponentSteps::collisionEnded(*c, col);
         }
         // A step may have unloaded the scene at once: stop when either side is gone.
         if (!colliderInSlot(ownSlot, ownId) || !colliderInSlot(otherSlot, otherId)) return;

@@ -22,7 +22,6 @@
 #include <new>
 #include <numbers>
 
-
 namespace engine {
 
 using physics::layerBit;
@@ -31,7 +30,7 @@ using physics::toVec3;
 
 namespace {
 
-constexpr float kMinExtent = 1e-4f;   // smallest box half extent / radius Bullet is given
+constexpr float kMinExtent = 1e-4f; // smallest box half extent / radius Bullet is given
 constexpr float kMinMass = 1e-4f;
 
 /// Product of the local scales up to the root: the object's size factor along its own axes.
@@ -62,15 +61,13 @@ bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && 
 void warnShape(ColliderEntry& e, const std::string& what) {
     if (e.warned) return;
     e.warned = true;
-    log::warning(formatText("physics: {0} on '{1}': {2}",
-                            {e.collider->classInfo().name(), e.collider->object().path(), what}));
+    log::warning(formatText("physics: {0} on '{1}': {2}", {e.collider->classInfo().name(), e.collider->object().path(), what}));
 }
 
 /// Bullet is given no half extent or radius below kMinExtent; a smaller one is raised to it.
 float clampExtent(ColliderEntry& e, float v, const char* field) {
     if (v < kMinExtent) {
-        warnShape(e, formatText("{0} must be above 0 (got {1}); using {2}",
-                                {field, std::to_string(v), std::to_string(kMinExtent)}));
+        warnShape(e, formatText("{0} must be above 0 (got {1}); using {2}", {field, std::to_string(v), std::to_string(kMinExtent)}));
         return kMinExtent;
     }
     return v;
@@ -104,9 +101,12 @@ void buildCapsule(ColliderEntry& e, const Collider::ShapeDesc& d, const Vec3& s)
     float across = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
     float r = clampExtent(e, std::abs(d.radius) * across, "radius");
     float cylinder = std::max(0.0f, std::abs(d.height) * along - 2 * r);
-    if (axis == 0) e.shape = std::make_unique<btCapsuleShapeX>(r, cylinder);
-    else if (axis == 1) e.shape = std::make_unique<btCapsuleShape>(r, cylinder);
-    else e.shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
+    if (axis == 0)
+        e.shape = std::make_unique<btCapsuleShapeX>(r, cylinder);
+    else if (axis == 1)
+        e.shape = std::make_unique<btCapsuleShape>(r, cylinder);
+    else
+        e.shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
     e.volume = std::numbers::pi_v<float> * r * r * (cylinder + 4.0f / 3.0f * r);
 }
 
@@ -143,8 +143,7 @@ void buildHeightfield(ColliderEntry& e, const Collider::ShapeDesc& d, const Vec3
         return;
     }
     auto shape = std::make_unique<btHeightfieldTerrainShape>(d.columns, d.rows, e.samples.data(), lo, hi, 1, false);
-    shape->setLocalScaling(btVector3(d.size.x * s.x / float(d.columns - 1), d.size.y * s.y,
-                                     d.size.z * s.z / float(d.rows - 1)));
+    shape->setLocalScaling(btVector3(d.size.x * s.x / float(d.columns - 1), d.size.y * s.y, d.size.z * s.z / float(d.rows - 1)));
     e.shape = std::move(shape);
     // Bullet centres the grid on its bounding box; the object's position is its corner.
     e.center0 = Vec3(d.size.x * 0.5f, (lo + hi) * 0.5f * d.size.y, d.size.z * 0.5f);
@@ -271,7 +270,6 @@ void makeDynamic(BodyEntry& b, float mass) {
     body.forceActivationState(b.wheels.empty() ? ACTIVE_TAG : DISABLE_DEACTIVATION);
     body.activate(true);
 }
-
 
 } // namespace
 
@@ -403,8 +401,8 @@ void PhysicsSpace::placeStatic(ColliderEntry& e) {
             struct Wake final : btBroadphaseAabbCallback {
                 bool process(const btBroadphaseProxy* proxy) override {
                     auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-                    if (static_cast<PhysicsObjectKind>(o->getUserIndex()) == PhysicsObjectKind::Body &&
-                        !o->isStaticOrKinematicObject() && o->getActivationState() == ISLAND_SLEEPING)
+                    if (static_cast<PhysicsObjectKind>(o->getUserIndex()) == PhysicsObjectKind::Body && !o->isStaticOrKinematicObject() &&
+                        o->getActivationState() == ISLAND_SLEEPING)
                         o->activate(true);
                     return true;
                 }
@@ -429,8 +427,7 @@ void PhysicsSpace::syncWheel(WheelEntry& w) {
     WheelCollider& wc = *w.wheel;
     Transform& t = wc.transform();
     const std::uint64_t v = t.version();
-    if (w.placed && v == w.version && wc.radius == w.radius && wc.suspensionDistance == w.suspensionDistance &&
-        wc.center == w.center)
+    if (w.placed && v == w.version && wc.radius == w.radius && wc.suspensionDistance == w.suspensionDistance && wc.center == w.center)
         return;
     BodyEntry* owner = findOwner(t);
     if (owner != w.body || !w.placed) {
@@ -441,9 +438,10 @@ void PhysicsSpace::syncWheel(WheelEntry& w) {
             owner->vehicleDirty = true;
         } else if (!w.warned) {
             w.warned = true;
-            log::warning(formatText("physics: WheelCollider on '{0}' has no RigidBody on its object or above it; "
-                                    "it does nothing",
-                                    {wc.object().path()}));
+            log::warning(
+                formatText("physics: WheelCollider on '{0}' has no RigidBody on its object or above it; "
+                           "it does nothing",
+                           {wc.object().path()}));
         }
     }
     w.placed = true;
@@ -571,10 +569,12 @@ void PhysicsSpace::rebuildBody(BodyEntry& b) {
 
     const float mass = usableMass(b);
     const bool kin = rb.kinematic();
-    if (kin) makeKinematic(*b.body);
-    else makeDynamic(b, mass);
+    if (kin)
+        makeKinematic(*b.body);
+    else
+        makeDynamic(b, mass);
     b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-    b.gravity = Vec3(std::numeric_limits<float>::quiet_NaN());  // re-applied by syncBody
+    b.gravity = Vec3(std::numeric_limits<float>::quiet_NaN()); // re-applied by syncBody
     b.mass = rb.mass;
     b.kinematic = kin;
     b.centerOfMass = rb.centerOfMass_;
@@ -582,7 +582,7 @@ void PhysicsSpace::rebuildBody(BodyEntry& b) {
 
     addToWorld(b);
     b.needsRebuild = false;
-    b.version = 0;  // place it from its transform
+    b.version = 0; // place it from its transform
     b.snap = true;
     if (!b.wheels.empty() || b.vehicle) b.vehicleDirty = true;
 }
@@ -600,14 +600,12 @@ void PhysicsSpace::rebuildVehicle(BodyEntry& b) {
         WheelEntry& w = *b.wheels[i];
         float radius = std::max(kMinExtent, std::abs(w.radius));
         float travel = std::max(0.0f, w.suspensionDistance);
-        btWheelInfo& info = b.vehicle->addWheel(b.comLocalInverse * w.connection, w.direction, w.axle, travel, radius,
-                                                tuning, false);
+        btWheelInfo& info = b.vehicle->addWheel(b.comLocalInverse * w.connection, w.direction, w.axle, travel, radius, tuning, false);
         info.m_maxSuspensionTravelCm = travel * 100;
         info.m_maxSuspensionForce = 1e7f;
         w.index = static_cast<int>(i);
     }
     if (!b.kinematic) b.body->forceActivationState(DISABLE_DEACTIVATION);
 }
-
 
 } // namespace engine

@@ -62,7 +62,7 @@ void RigidBody::setVelocity(const Vec3& v) {
         return;
     }
     if (entry_ && entry_->built) {
-        if (entry_->kinematic) return;  // a kinematic body moves with its transform
+        if (entry_->kinematic) return; // a kinematic body moves with its transform
         entry_->body->setLinearVelocity(toBt(v));
         entry_->body->activate(true);
     } else {
@@ -77,8 +77,7 @@ Vec3 RigidBody::angularVelocity() const {
 
 void RigidBody::setAngularVelocity(const Vec3& w) {
     if (!finite(w)) {
-        log::error(formatText("physics: RigidBody on '{0}': angular velocity is not a finite number; ignored",
-                              {object().path()}));
+        log::error(formatText("physics: RigidBody on '{0}': angular velocity is not a finite number; ignored", {object().path()}));
         return;
     }
     if (entry_ && entry_->built) {
@@ -106,8 +105,7 @@ void RigidBody::addForce(const Vec3& force, ForceKind kind) {
 
 void RigidBody::addForceAtPosition(const Vec3& force, const Vec3& worldPoint, ForceKind kind) {
     if (!finite(force) || !finite(worldPoint)) {
-        log::error(formatText("physics: RigidBody on '{0}': force or point is not a finite number; ignored",
-                              {object().path()}));
+        log::error(formatText("physics: RigidBody on '{0}': force or point is not a finite number; ignored", {object().path()}));
         return;
     }
     addForce(force, kind);
@@ -147,8 +145,7 @@ Vec3 RigidBody::centerOfMass() const {
 
 void RigidBody::setCenterOfMass(const Vec3& local) {
     if (!finite(local)) {
-        log::error(formatText("physics: RigidBody on '{0}': centre of mass is not a finite number; ignored",
-                              {object().path()}));
+        log::error(formatText("physics: RigidBody on '{0}': centre of mass is not a finite number; ignored", {object().path()}));
         return;
     }
     centerOfMass_.value = local;
@@ -159,9 +156,7 @@ void RigidBody::resetCenterOfMass() { centerOfMass_ = {}; }
 
 Vec3 RigidBody::worldCenterOfMass() const { return transform().transformPoint(centerOfMass()); }
 
-bool RigidBody::isSleeping() const {
-    return entry_ && entry_->built && !entry_->kinematic && !entry_->body->isActive();
-}
+bool RigidBody::isSleeping() const { return entry_ && entry_->built && !entry_->kinematic && !entry_->body->isActive(); }
 
 void RigidBody::wakeUp() {
     wantsSleep_ = false;

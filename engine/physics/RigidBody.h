@@ -19,10 +19,10 @@ class PhysicsSpace;
 struct BodyEntry;
 
 enum class ForceKind {
-    ContinuousForce,         ///< newtons over the next step: dv = F / m x step
-    ContinuousAcceleration,  ///< m/s^2 over the next step, mass ignored
-    Impulse,                 ///< newton seconds at once: dv = J / m
-    VelocityChange,          ///< m/s at once, mass ignored
+    ContinuousForce,        ///< newtons over the next step: dv = F / m x step
+    ContinuousAcceleration, ///< m/s^2 over the next step, mass ignored
+    Impulse,                ///< newton seconds at once: dv = J / m
+    VelocityChange,         ///< m/s at once, mass ignored
 };
 
 class RigidBody : public Component {
@@ -31,16 +31,16 @@ public:
     static void bind(ClassBuilder<RigidBody>& c);
     ~RigidBody() override;
 
-    float mass = 1;                 ///< kg, above 0
+    float mass = 1; ///< kg, above 0
     bool useGravity = true;
     bool isKinematic = false;
     /// Kinematic while its object has a parent; a free dynamic body once it is detached.
     bool kinematicWhileParented = false;
-    float drag = 0;                 ///< 1/s: speed falls as v / (1 + drag x dt) per step
-    float angularDrag = 0.05f;      ///< the same for spin
-    bool freezeRotation = false;    ///< no rotation from contacts or torques
-    Vec3 linearFactor{1, 1, 1};     ///< per world axis: 0 locks movement along it
-    Vec3 angularFactor{1, 1, 1};    ///< per world axis: 0 locks rotation about it
+    float drag = 0;              ///< 1/s: speed falls as v / (1 + drag x dt) per step
+    float angularDrag = 0.05f;   ///< the same for spin
+    bool freezeRotation = false; ///< no rotation from contacts or torques
+    Vec3 linearFactor{1, 1, 1};  ///< per world axis: 0 locks movement along it
+    Vec3 angularFactor{1, 1, 1}; ///< per world axis: 0 locks rotation about it
 
     /// Kinematic now (isKinematic, or kinematicWhileParented and parented).
     bool kinematic() const;
@@ -77,13 +77,13 @@ protected:
 
 private:
     friend class PhysicsSpace;
-    OptionalVec3 centerOfMass_;  // authored as "centerOfMass"
+    OptionalVec3 centerOfMass_; // authored as "centerOfMass"
 
     // Kept until the next step.
     Vec3 force_{0, 0, 0};
     Vec3 torque_{0, 0, 0};
-    Vec3 impulse_{0, 0, 0};          // N s
-    Vec3 angularImpulse_{0, 0, 0};   // N m s
+    Vec3 impulse_{0, 0, 0};        // N s
+    Vec3 angularImpulse_{0, 0, 0}; // N m s
     Vec3 velocityChange_{0, 0, 0};
     Vec3 angularVelocityChange_{0, 0, 0};
     Vec3 angularAcceleration_{0, 0, 0};

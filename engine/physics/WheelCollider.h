@@ -22,14 +22,14 @@ public:
 
     Vec3 center{0, 0, 0};
     float radius = 0.5f;
-    float suspensionDistance = 0.3f;   ///< full travel; the wheel hangs this far below when unloaded
-    float suspensionSpring = 35000;    ///< N/m
-    float suspensionDamper = 4500;     ///< N s / m
-    float frictionSlip = 10.5f;        ///< grip: largest friction force per newton of load
-    float rollInfluence = 0.1f;        ///< 0..1: how much side forces roll the body
-    float steerAngle = 0;              ///< degrees
-    float motorTorque = 0;             ///< N m, positive drives forward
-    float brakeTorque = 0;             ///< N m, at least 0
+    float suspensionDistance = 0.3f; ///< full travel; the wheel hangs this far below when unloaded
+    float suspensionSpring = 35000;  ///< N/m
+    float suspensionDamper = 4500;   ///< N s / m
+    float frictionSlip = 10.5f;      ///< grip: largest friction force per newton of load
+    float rollInfluence = 0.1f;      ///< 0..1: how much side forces roll the body
+    float steerAngle = 0;            ///< degrees
+    float motorTorque = 0;           ///< N m, positive drives forward
+    float brakeTorque = 0;           ///< N m, at least 0
 
     /// World position of the wheel's centre and its rotation (steering and spin included).
     void worldPose(Vec3& position, Quat& rotation) const;

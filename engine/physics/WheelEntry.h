@@ -14,9 +14,9 @@ struct BodyEntry;
 
 struct WheelEntry {
     WheelCollider* wheel = nullptr;
-    BodyEntry* body = nullptr;   ///< the body it drives; null until attached
+    BodyEntry* body = nullptr; ///< the body it drives; null until attached
     std::size_t dense = 0;
-    int index = -1;              ///< in the body's vehicle
+    int index = -1; ///< in the body's vehicle
 
     // Geometry the vehicle was built with (in the body object's frame, unscaled).
     btVector3 connection{0, 0, 0};
@@ -26,7 +26,7 @@ struct WheelEntry {
     float radius = 0;
     float suspensionDistance = 0;
     std::uint64_t version = 0;
-    bool placed = false;         ///< attached to its body (or known to have none)
+    bool placed = false; ///< attached to its body (or known to have none)
     bool warned = false;
 };
 

@@ -68,8 +68,8 @@ Display::Display(const DisplaySettings& settings) : offscreen_(settings.offscree
     // The page sizes the canvas; it is drawn at the device's pixel ratio.
     flags |= SDL_WINDOW_ALLOW_HIGHDPI;
 #endif
-    window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
-                               settings.height, flags);
+    window_ =
+        SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width, settings.height, flags);
     if (!window_) {
         std::string reason = sdlError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -90,12 +90,11 @@ Display::Display(const DisplaySettings& settings) : offscreen_(settings.offscree
         throw std::runtime_error(std::string(what) + ": make current: " + reason);
     }
     GlState::contextCreated();
-#ifndef __EMSCRIPTEN__  // in a page the browser's animation frame paces the frames
-    if (!offscreen_ && SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0) != 0)
-        log::info(formatText("vsync not available: {0}", {sdlError()}));
+#ifndef __EMSCRIPTEN__ // in a page the browser's animation frame paces the frames
+    if (!offscreen_ && SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0) != 0) log::info(formatText("vsync not available: {0}", {sdlError()}));
 #endif
-    log::info(formatText("OpenGL {0} on {1} ({2})", {glString(GL_VERSION), glString(GL_RENDERER),
-                                                     offscreen_ ? "off-screen" : SDL_GetCurrentVideoDriver()}));
+    log::info(formatText("OpenGL {0} on {1} ({2})",
+                         {glString(GL_VERSION), glString(GL_RENDERER), offscreen_ ? "off-screen" : SDL_GetCurrentVideoDriver()}));
     if (offscreen_) {
         // The off-screen surface is not what we draw into (a render target is), so the
         // size is the one asked for.
@@ -116,7 +115,7 @@ Display::~Display() {
 void Display::updateSize() {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
-    if (w <= 0 || h <= 0) return;  // minimised: keep the last size
+    if (w <= 0 || h <= 0) return; // minimised: keep the last size
     if (width_ != 0 && (w != width_ || h != height_))
         log::info(formatText("window resized to {0}x{1}", {std::to_string(w), std::to_string(h)}));
     width_ = w;
@@ -126,16 +125,16 @@ void Display::updateSize() {
 
 bool Display::handle(const SDL_Event& event) {
     switch (event.type) {
-        case SDL_QUIT: return true;
-        case SDL_WINDOWEVENT:
-            if (event.window.windowID != SDL_GetWindowID(window_)) return false;
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESIZED) {
-                if (!offscreen_) updateSize();
-            } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-                return true;
-            }
-            return false;
-        default: return false;
+    case SDL_QUIT: return true;
+    case SDL_WINDOWEVENT:
+        if (event.window.windowID != SDL_GetWindowID(window_)) return false;
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESIZED) {
+            if (!offscreen_) updateSize();
+        } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            return true;
+        }
+        return false;
+    default: return false;
     }
 }
 

@@ -18,7 +18,7 @@ namespace engine {
 struct DisplaySettings {
     int width = 540;
     int height = 960;
-    bool offscreen = false;  ///< no window: an off-screen context (no display needed)
+    bool offscreen = false; ///< no window: an off-screen context (no display needed)
     bool vsync = true;
     std::string title = "Ironroad";
 };

@@ -30,8 +30,7 @@ std::unique_ptr<Font> Font::load(const std::filesystem::path& ttf, float bakePix
 
     stbtt_fontinfo info;
     int offset = stbtt_GetFontOffsetForIndex(data.data(), 0);
-    if (offset < 0 || !stbtt_InitFont(&info, data.data(), offset))
-        throw std::runtime_error(ttf.string() + ": not a TrueType font");
+    if (offset < 0 || !stbtt_InitFont(&info, data.data(), offset)) throw std::runtime_error(ttf.string() + ": not a TrueType font");
 
     std::unique_ptr<Font> font(new Font());
     font->bakeSize_ = bakePixelSize;
@@ -68,7 +67,8 @@ std::unique_ptr<Font> Font::load(const std::filesystem::path& ttf, float bakePix
     for (std::size_t i = 0; i < coverage.size(); ++i) px[i * 4 + 3] = coverage[i];
     // A 4x4 white block in the bottom-right corner; sampled at its centre.
     for (int y = n - 4; y < n; ++y)
-        for (int x = n - 4; x < n; ++x) px[(static_cast<std::size_t>(y) * static_cast<std::size_t>(n) + static_cast<std::size_t>(x)) * 4 + 3] = 255;
+        for (int x = n - 4; x < n; ++x)
+            px[(static_cast<std::size_t>(y) * static_cast<std::size_t>(n) + static_cast<std::size_t>(x)) * 4 + 3] = 255;
     font->whiteUv_ = {(static_cast<float>(n) - 2) / static_cast<float>(n), (static_cast<float>(n) - 2) / static_cast<float>(n)};
     font->atlas_->setFilter(FilterMode::Bilinear);
     return font;
@@ -86,7 +86,7 @@ char32_t Font::nextCodePoint(std::string_view s, std::size_t& i) {
     unsigned char c = byte(i++);
     if (c < 0x80) return c;
     int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0) return 0xFFFD;  // a stray continuation byte or an invalid lead
+    if (extra < 0) return 0xFFFD; // a stray continuation byte or an invalid lead
     char32_t cp = c & (0x3F >> extra);
     for (int k = 0; k < extra; ++k) {
         // A truncated sequence is one replacement character; the byte that broke it starts

@@ -25,8 +25,8 @@ public:
     ~Font();
 
     struct GlyphQuad {
-        float x0, y0, x1, y1;  ///< screen pixels, y down
-        float u0, v0, u1, v1;  ///< atlas coordinates, v = 0 at the top row
+        float x0, y0, x1, y1; ///< screen pixels, y down
+        float u0, v0, u1, v1; ///< atlas coordinates, v = 0 at the top row
     };
 
     /// Width in pixels of one line at a pixel size (the height of the em box).
@@ -37,8 +37,7 @@ public:
 
     /// Calls emit(const GlyphQuad&) for every visible glyph of one line whose top edge is at
     /// `top` and which starts at `left`.
-    template <class Emit>
-    void layout(std::string_view utf8, float pixelSize, float left, float top, Emit&& emit) const {
+    template <class Emit> void layout(std::string_view utf8, float pixelSize, float left, float top, Emit&& emit) const {
         float scale = pixelSize / bakeSize_;
         float pen = left;
         float baseline = top + ascent_ * scale;
@@ -80,9 +79,9 @@ private:
     }
 
     float bakeSize_ = 48;
-    float ascent_ = 0, descent_ = 0, lineGap_ = 0;  // at the bake size
+    float ascent_ = 0, descent_ = 0, lineGap_ = 0; // at the bake size
     int atlasSize_ = 1024;
-    std::vector<Glyph> glyphs_;  // code points 32..255
+    std::vector<Glyph> glyphs_; // code points 32..255
     std::shared_ptr<Texture> atlas_;
     Vec2 whiteUv_{0, 0};
 };

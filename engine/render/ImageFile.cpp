@@ -19,10 +19,10 @@ std::shared_ptr<const DecodedImage> ImageFile::decode(const std::filesystem::pat
     std::lock_guard lock(mutex);
     if (auto it = cache.find(key); it != cache.end()) return it->second;
 
-    const std::string bytes = readFileBytes(key);  // FileReadError names the file
+    const std::string bytes = readFileBytes(key); // FileReadError names the file
     int w = 0, h = 0, channels = 0;
-    stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w, &h,
-                                          &channels, 4);
+    stbi_uc* data =
+        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
     if (!data) {
         const char* reason = stbi_failure_reason();
         throw std::runtime_error(key.string() + ": " + (reason ? reason : "cannot decode the picture"));

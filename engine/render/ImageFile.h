@@ -18,12 +18,12 @@ class Assets;
 struct DecodedImage {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> rgba;  ///< width*height*4 bytes, row 0 at the top
+    std::vector<std::uint8_t> rgba; ///< width*height*4 bytes, row 0 at the top
 };
 
 struct ImageFile {
     std::string path;                          ///< as authored; empty: none
-    std::shared_ptr<const DecodedImage> image;  ///< null when path is empty
+    std::shared_ptr<const DecodedImage> image; ///< null when path is empty
 
     /// Decodes (or finds in the cache) a PNG or JPG. Throws std::runtime_error naming the file
     /// and the decoder's reason.
@@ -33,8 +33,7 @@ struct ImageFile {
     static ImageFile load(const Assets& assets, const std::string& relativePath);
 };
 
-template <>
-struct FieldCodec<ImageFile> {
+template <> struct FieldCodec<ImageFile> {
     static std::string typeName() { return "image file"; }
     static void read(ImageFile& out, const nlohmann::json& v, LoadContext& ctx);
     static void copy(ImageFile& d, const ImageFile& s, CloneContext&) { d = s; }

@@ -36,11 +36,7 @@ void Light::onEnabled() {
     if (firstEnabled_ == 0) firstEnabled_ = ++counter;
     RenderRegistry<Light>::of(world()).join(this, registrySlot_);
 }
-void Light::onDisabled() {
-    RenderRegistry<Light>::of(world()).leave(this, registrySlot_, &Light::registrySlot_);
-}
-void Light::onDestroyed() {
-    RenderRegistry<Light>::of(world()).leave(this, registrySlot_, &Light::registrySlot_);
-}
+void Light::onDisabled() { RenderRegistry<Light>::of(world()).leave(this, registrySlot_, &Light::registrySlot_); }
+void Light::onDestroyed() { RenderRegistry<Light>::of(world()).leave(this, registrySlot_, &Light::registrySlot_); }
 
 } // namespace engine

@@ -9,20 +9,17 @@
 namespace engine {
 namespace {
 
-template <class V>
-V* findIn(std::vector<std::pair<std::string, V>>& list, std::string_view name) {
+template <class V> V* findIn(std::vector<std::pair<std::string, V>>& list, std::string_view name) {
     for (auto& [k, v] : list)
         if (k == name) return &v;
     return nullptr;
 }
-template <class V>
-const V* findIn(const std::vector<std::pair<std::string, V>>& list, std::string_view name) {
+template <class V> const V* findIn(const std::vector<std::pair<std::string, V>>& list, std::string_view name) {
     for (auto& [k, v] : list)
         if (k == name) return &v;
     return nullptr;
 }
-template <class V>
-void putIn(std::vector<std::pair<std::string, V>>& list, std::string_view name, V value) {
+template <class V> void putIn(std::vector<std::pair<std::string, V>>& list, std::string_view name, V value) {
     if (V* v = findIn(list, name))
         *v = std::move(value);
     else
@@ -34,9 +31,8 @@ bool validFactor(int f) { return f >= 0 && f <= 10; }
 } // namespace
 
 void Material::bind(ClassBuilder<Material>& c) {
-    registerEnum<MaterialMode>("MaterialMode", {{"Opaque", MaterialMode::Opaque},
-                                                {"Fade", MaterialMode::Fade},
-                                                {"Transparent", MaterialMode::Transparent}});
+    registerEnum<MaterialMode>(
+        "MaterialMode", {{"Opaque", MaterialMode::Opaque}, {"Fade", MaterialMode::Fade}, {"Transparent", MaterialMode::Transparent}});
     c.field("color", &Material::color);
     c.field("texture", &Material::texture);
     c.field("lit", &Material::lit);
@@ -73,8 +69,8 @@ bool Material::zWrite() const {
 }
 
 bool Material::hasProperty(std::string_view name) const {
-    return name == "_Color" || name == "_MainTex" || name == "_Mode" || name == "_SrcBlend" || name == "_DstBlend" ||
-           name == "_ZWrite" || findIn(floats_, name) || findIn(colors_, name) || findIn(textures_, name);
+    return name == "_Color" || name == "_MainTex" || name == "_Mode" || name == "_SrcBlend" || name == "_DstBlend" || name == "_ZWrite" ||
+           findIn(floats_, name) || findIn(colors_, name) || findIn(textures_, name);
 }
 
 float Material::getFloat(std::string_view name) const {
@@ -99,8 +95,8 @@ int Material::getInt(std::string_view name) const { return static_cast<int>(std:
 void Material::setInt(std::string_view name, int value) {
     if (name == "_Mode") {
         if (value < 0 || value > 2) {
-            log::warning(formatText("Material '{0}': _Mode {1} ignored (0 Opaque, 1 Fade, 2 Transparent)",
-                                    {resourceName(), std::to_string(value)}));
+            log::warning(
+                formatText("Material '{0}': _Mode {1} ignored (0 Opaque, 1 Fade, 2 Transparent)", {resourceName(), std::to_string(value)}));
             return;
         }
         // The mode alone: blend factors set by name stay as they were set.

@@ -61,8 +61,8 @@ public:
     explicit Material(const Color& c, MaterialMode m = MaterialMode::Opaque);
 
     Color color{1, 1, 1, 1};
-    std::shared_ptr<Texture> texture;  ///< null: colour only
-    bool lit = true;                   ///< false: the colour as it is, no light
+    std::shared_ptr<Texture> texture; ///< null: colour only
+    bool lit = true;                  ///< false: the colour as it is, no light
 
     MaterialMode mode() const { return mode_; }
     /// Sets the mode and the blend factors, depth writes and queue that go with it.
@@ -104,7 +104,7 @@ public:
 private:
     MaterialMode mode_ = MaterialMode::Opaque;
     int renderQueue_ = -1;
-    int srcBlend_ = -1, dstBlend_ = -1, zWrite_ = -1;  // -1: from the mode
+    int srcBlend_ = -1, dstBlend_ = -1, zWrite_ = -1; // -1: from the mode
     std::vector<std::pair<std::string, float>> floats_;
     std::vector<std::pair<std::string, Color>> colors_;
     std::vector<std::pair<std::string, std::shared_ptr<Texture>>> textures_;

@@ -34,8 +34,7 @@ std::uint32_t addVertex(Mesh& m, const Vec3& p, const Vec3& n, const Vec2& uv) {
 
 // A grid of (slices+1) x (rings+1) vertices over a surface of revolution about y; `profile`
 // gives radius, height and the normal's (radial, y) parts for t in [0, 1] from bottom to top.
-template <class Profile>
-void addRevolution(Mesh& m, int slices, int rings, float v0, float v1, Profile profile) {
+template <class Profile> void addRevolution(Mesh& m, int slices, int rings, float v0, float v1, Profile profile) {
     auto base = static_cast<std::uint32_t>(m.vertices.size());
     for (int r = 0; r <= rings; ++r) {
         float t = static_cast<float>(r) / static_cast<float>(rings);
@@ -114,7 +113,7 @@ Mesh Mesh::sphere(int slices, int stacks) {
     slices = std::max(slices, 3);
     stacks = std::max(stacks, 2);
     addRevolution(m, slices, stacks, 0, 1, [](float t) {
-        float phi = (t - 0.5f) * kPi;  // -90 .. 90 degrees of latitude
+        float phi = (t - 0.5f) * kPi; // -90 .. 90 degrees of latitude
         float c = std::cos(phi), s = std::sin(phi);
         return std::tuple{0.5f * c, 0.5f * s, c, s};
     });
@@ -178,13 +177,13 @@ Mesh Mesh::quad() {
 
 Mesh Mesh::primitive(PrimitiveMesh kind) {
     switch (kind) {
-        case PrimitiveMesh::Box: return box();
-        case PrimitiveMesh::Sphere: return sphere();
-        case PrimitiveMesh::Cylinder: return cylinder();
-        case PrimitiveMesh::Capsule: return capsule();
-        case PrimitiveMesh::Plane: return plane();
-        case PrimitiveMesh::Quad: return quad();
-        case PrimitiveMesh::None: break;
+    case PrimitiveMesh::Box: return box();
+    case PrimitiveMesh::Sphere: return sphere();
+    case PrimitiveMesh::Cylinder: return cylinder();
+    case PrimitiveMesh::Capsule: return capsule();
+    case PrimitiveMesh::Plane: return plane();
+    case PrimitiveMesh::Quad: return quad();
+    case PrimitiveMesh::None: break;
     }
     return {};
 }
@@ -203,9 +202,7 @@ namespace {
 struct ObjError {
     std::string name;
     int line;
-    [[noreturn]] void fail(const std::string& what) const {
-        throw std::runtime_error(name + ":" + std::to_string(line) + ": " + what);
-    }
+    [[noreturn]] void fail(const std::string& what) const { throw std::runtime_error(name + ":" + std::to_string(line) + ": " + what); }
 };
 
 std::string_view nextToken(std::string_view& s) {
@@ -238,8 +235,7 @@ int parseIndex(std::string_view part, std::size_t count, const char* what, const
         err.fail(std::string("bad ") + what + " index '" + std::string(part) + "'");
     long long resolved = value > 0 ? value : static_cast<long long>(count) + value + 1;
     if (resolved < 1 || resolved > static_cast<long long>(count))
-        err.fail(std::string(what) + " index " + std::to_string(value) + " is out of range (" + std::to_string(count) +
-                 " defined)");
+        err.fail(std::string(what) + " index " + std::to_string(value) + " is out of range (" + std::to_string(count) + " defined)");
     return static_cast<int>(resolved);
 }
 
@@ -249,7 +245,7 @@ Mesh Mesh::parseObj(const std::string& text, const std::string& name) {
     std::vector<Vec3> positions, normals;
     std::vector<Vec2> uvs;
     Mesh mesh;
-    std::map<std::tuple<int, int, int>, std::uint32_t> corners;  // (v, vt, vn) -> vertex
+    std::map<std::tuple<int, int, int>, std::uint32_t> corners; // (v, vt, vn) -> vertex
     std::vector<std::uint32_t> face;
     std::vector<bool> hasNormal;
     std::istringstream in(text);
@@ -262,7 +258,7 @@ Mesh Mesh::parseObj(const std::string& text, const std::string& name) {
         std::string_view kind = nextToken(rest);
         if (kind == "v") {
             float x = parseFloat(nextToken(rest), err), y = parseFloat(nextToken(rest), err), z = parseFloat(nextToken(rest), err);
-            positions.push_back({-x, y, z});  // right-handed file, left-handed space
+            positions.push_back({-x, y, z}); // right-handed file, left-handed space
         } else if (kind == "vn") {
             float x = parseFloat(nextToken(rest), err), y = parseFloat(nextToken(rest), err), z = parseFloat(nextToken(rest), err);
             Vec3 n{-x, y, z};
@@ -290,7 +286,7 @@ Mesh Mesh::parseObj(const std::string& text, const std::string& name) {
                 allNormals = allNormals && n != 0;
                 auto key = std::tuple{v, t, n};
                 auto it = corners.find(key);
-                if (n == 0) it = corners.end();  // flat-shaded corners are never shared
+                if (n == 0) it = corners.end(); // flat-shaded corners are never shared
                 if (it == corners.end()) {
                     MeshVertex mv;
                     mv.position = positions[static_cast<std::size_t>(v - 1)];
@@ -313,8 +309,7 @@ Mesh Mesh::parseObj(const std::string& text, const std::string& name) {
                 Vec3 c = glm::cross(mesh.vertices[face[1]].position - a, mesh.vertices[face[2]].position - a);
                 if (glm::length(c) > 0) flat = -glm::normalize(c);
             }
-            for (std::size_t i = 1; i + 1 < face.size(); ++i)
-                mesh.indices.insert(mesh.indices.end(), {face[0], face[i], face[i + 1]});
+            for (std::size_t i = 1; i + 1 < face.size(); ++i) mesh.indices.insert(mesh.indices.end(), {face[0], face[i], face[i + 1]});
             if (!allNormals)
                 for (std::uint32_t idx : face)
                     if (!hasNormal[idx]) mesh.vertices[idx].normal = flat;

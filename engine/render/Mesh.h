@@ -32,7 +32,7 @@ struct MeshVertex {
 class Mesh {
 public:
     std::vector<MeshVertex> vertices;
-    std::vector<std::uint32_t> indices;  ///< three per triangle
+    std::vector<std::uint32_t> indices; ///< three per triangle
     Vec3 boundsMin{0, 0, 0};
     Vec3 boundsMax{0, 0, 0};
 

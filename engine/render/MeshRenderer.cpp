@@ -61,12 +61,8 @@ MeshRenderer::~MeshRenderer() {
 }
 
 void MeshRenderer::onEnabled() { RenderRegistry<MeshRenderer>::of(world()).join(this, registrySlot_); }
-void MeshRenderer::onDisabled() {
-    RenderRegistry<MeshRenderer>::of(world()).leave(this, registrySlot_, &MeshRenderer::registrySlot_);
-}
-void MeshRenderer::onDestroyed() {
-    RenderRegistry<MeshRenderer>::of(world()).leave(this, registrySlot_, &MeshRenderer::registrySlot_);
-}
+void MeshRenderer::onDisabled() { RenderRegistry<MeshRenderer>::of(world()).leave(this, registrySlot_, &MeshRenderer::registrySlot_); }
+void MeshRenderer::onDestroyed() { RenderRegistry<MeshRenderer>::of(world()).leave(this, registrySlot_, &MeshRenderer::registrySlot_); }
 
 void MeshRenderer::resetFrom(const MeshRenderer& pristine) {
     mesh = pristine.mesh;

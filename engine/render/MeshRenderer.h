@@ -28,9 +28,9 @@ public:
     ~MeshRenderer() override;
 
     PrimitiveMesh mesh = PrimitiveMesh::Box;
-    ModelFile model;                       ///< empty path: the primitive `mesh`
-    std::shared_ptr<Material> material;    ///< shared with every user of the resource
-    Color color{1, 1, 1, 1};               ///< tint; other layers (animation) set it at run time
+    ModelFile model;                    ///< empty path: the primitive `mesh`
+    std::shared_ptr<Material> material; ///< shared with every user of the resource
+    Color color{1, 1, 1, 1};            ///< tint; other layers (animation) set it at run time
 
     /// The mesh drawn: the model's when one is set, else the primitive's (null for None).
     const Mesh* drawnMesh() const;

@@ -15,8 +15,8 @@ namespace engine {
 class Assets;
 
 struct ModelFile {
-    std::string path;                   ///< as authored, relative to the assets folder; empty: none
-    std::shared_ptr<const Mesh> mesh;   ///< null when path is empty
+    std::string path;                 ///< as authored, relative to the assets folder; empty: none
+    std::shared_ptr<const Mesh> mesh; ///< null when path is empty
 
     /// Loads (or finds in the process cache) the model at a path relative to the folder of
     /// `assets`. Throws std::runtime_error naming the file, also for a path that leads out of
@@ -28,8 +28,7 @@ struct ModelFile {
     friend bool operator==(const ModelFile& a, const ModelFile& b) { return a.path == b.path; }
 };
 
-template <>
-struct FieldCodec<ModelFile> {
+template <> struct FieldCodec<ModelFile> {
     static std::string typeName() { return "model file"; }
     static void read(ModelFile& out, const nlohmann::json& v, LoadContext& ctx);
     static void copy(ModelFile& d, const ModelFile& s, CloneContext&) { d = s; }

@@ -119,12 +119,8 @@ Color ParticleBurst::colorOf(const Particle& p) const {
 }
 
 void ParticleBurst::onEnabled() { RenderRegistry<ParticleBurst>::of(world()).join(this, registrySlot_); }
-void ParticleBurst::onDisabled() {
-    RenderRegistry<ParticleBurst>::of(world()).leave(this, registrySlot_, &ParticleBurst::registrySlot_);
-}
-void ParticleBurst::onDestroyed() {
-    RenderRegistry<ParticleBurst>::of(world()).leave(this, registrySlot_, &ParticleBurst::registrySlot_);
-}
+void ParticleBurst::onDisabled() { RenderRegistry<ParticleBurst>::of(world()).leave(this, registrySlot_, &ParticleBurst::registrySlot_); }
+void ParticleBurst::onDestroyed() { RenderRegistry<ParticleBurst>::of(world()).leave(this, registrySlot_, &ParticleBurst::registrySlot_); }
 
 void ParticleBurst::resetFrom(const ParticleBurst& pristine) {
     count = pristine.count;

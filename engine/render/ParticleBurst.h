@@ -30,15 +30,15 @@ public:
 
     static constexpr int kMaxCount = 4096;
 
-    int count = 16;                ///< particles per play, 0..kMaxCount
-    float speed = 4;               ///< units per second at the start
-    float speedVariation = 0.5f;   ///< each particle's speed is speed x (1 - v .. 1)
-    float spread = 180;            ///< half-angle of the cone around forward, degrees (180: all ways)
-    float lifetime = 0.6f;         ///< seconds
-    float lifetimeVariation = 0.25f;  ///< each life is lifetime x (1 - v .. 1)
-    float gravity = 0;             ///< downward acceleration, units per second squared
-    float size = 0.15f;            ///< edge length at the start
-    float endSize = 0;             ///< edge length at the end of a life
+    int count = 16;                  ///< particles per play, 0..kMaxCount
+    float speed = 4;                 ///< units per second at the start
+    float speedVariation = 0.5f;     ///< each particle's speed is speed x (1 - v .. 1)
+    float spread = 180;              ///< half-angle of the cone around forward, degrees (180: all ways)
+    float lifetime = 0.6f;           ///< seconds
+    float lifetimeVariation = 0.25f; ///< each life is lifetime x (1 - v .. 1)
+    float gravity = 0;               ///< downward acceleration, units per second squared
+    float size = 0.15f;              ///< edge length at the start
+    float endSize = 0;               ///< edge length at the end of a life
     Color color{1, 0.85f, 0.3f, 1};
     Color endColor{1, 0.3f, 0.05f, 0};
     ParticleShape shape = ParticleShape::Cube;

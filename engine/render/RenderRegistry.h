@@ -11,8 +11,7 @@
 
 namespace engine {
 
-template <class T>
-class RenderRegistry {
+template <class T> class RenderRegistry {
 public:
     static RenderRegistry& of(const World& world) { return world.liveLists().get<RenderRegistry>(); }
 

@@ -97,11 +97,11 @@ Blitter& blitter() {
 
 const char* statusText(GLenum s) {
     switch (s) {
-        case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT: return "incomplete attachment";
-        case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT: return "missing attachment";
-        case GL_FRAMEBUFFER_UNSUPPORTED: return "unsupported";
-        case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE: return "incomplete multisample";
-        default: return "incomplete";
+    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT: return "incomplete attachment";
+    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT: return "missing attachment";
+    case GL_FRAMEBUFFER_UNSUPPORTED: return "unsupported";
+    case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE: return "incomplete multisample";
+    default: return "incomplete";
     }
 }
 
@@ -116,11 +116,11 @@ RenderTarget::RenderTarget(int width, int height, int depthBits) : width_(width)
         throw std::runtime_error("render target " + size + ": size must be 1.." + std::to_string(maxSize));
     GLenum depthFormat = 0;
     switch (depthBits) {
-        case 0: break;
-        case 16: depthFormat = GL_DEPTH_COMPONENT16; break;
-        case 24: depthFormat = GL_DEPTH_COMPONENT24; break;
-        case 32: depthFormat = GL_DEPTH_COMPONENT32F; break;
-        default: throw std::runtime_error("render target " + size + ": depth bits must be 0, 16, 24 or 32, not " + std::to_string(depthBits));
+    case 0: break;
+    case 16: depthFormat = GL_DEPTH_COMPONENT16; break;
+    case 24: depthFormat = GL_DEPTH_COMPONENT24; break;
+    case 32: depthFormat = GL_DEPTH_COMPONENT32F; break;
+    default: throw std::runtime_error("render target " + size + ": depth bits must be 0, 16, 24 or 32, not " + std::to_string(depthBits));
     }
     context_ = GlState::generation();
     GLint previous = 0;
@@ -204,7 +204,7 @@ void RenderTarget::drawTexture(Texture& picture, const UiRect& rect, const Color
         return;
     }
     unsigned name = picture.gpuTexture();
-    if (!name) return;  // the upload has logged why
+    if (!name) return; // the upload has logged why
     drawColor(name, rect, &tint, false);
     GlState::check("RenderTarget::drawTexture");
 }
@@ -256,9 +256,9 @@ bool RenderTarget::readPixels(int x, int y, int width, int height, Texture& into
     }
     int tw = currentWidth(), th = currentHeight();
     if (width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > tw || y + height > th) {
-        log::error(formatText("RenderTarget::readPixels: rectangle ({0}, {1}, {2}x{3}) is outside the {4}x{5} target",
-                              {std::to_string(x), std::to_string(y), std::to_string(width), std::to_string(height),
-                               std::to_string(tw), std::to_string(th)}));
+        log::error(formatText(
+            "RenderTarget::readPixels: rectangle ({0}, {1}, {2}x{3}) is outside the {4}x{5} target",
+            {std::to_string(x), std::to_string(y), std::to_string(width), std::to_string(height), std::to_string(tw), std::to_string(th)}));
         return false;
     }
     std::vector<std::uint8_t> rows(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);

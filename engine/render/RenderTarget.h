@@ -70,7 +70,7 @@ private:
     /// `tint` null: a plain copy.
     static void drawColor(unsigned texture, const UiRect& rect, const Color* tint, bool flip);
     int width_ = 0, height_ = 0, depthBits_ = 0;
-    mutable bool nearest_ = false;  // the colour's filter: bilinear as made, drawTarget switches it
+    mutable bool nearest_ = false; // the colour's filter: bilinear as made, drawTarget switches it
     unsigned fbo_ = 0, color_ = 0, depth_ = 0;
     std::uint64_t context_ = 0;
 };

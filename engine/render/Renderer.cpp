@@ -87,17 +87,17 @@ void main() {
 
 GLenum glFactor(std::uint8_t f) {
     switch (static_cast<BlendFactor>(f)) {
-        case BlendFactor::Zero: return GL_ZERO;
-        case BlendFactor::One: return GL_ONE;
-        case BlendFactor::DstColor: return GL_DST_COLOR;
-        case BlendFactor::SrcColor: return GL_SRC_COLOR;
-        case BlendFactor::OneMinusDstColor: return GL_ONE_MINUS_DST_COLOR;
-        case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
-        case BlendFactor::OneMinusSrcColor: return GL_ONE_MINUS_SRC_COLOR;
-        case BlendFactor::DstAlpha: return GL_DST_ALPHA;
-        case BlendFactor::OneMinusDstAlpha: return GL_ONE_MINUS_DST_ALPHA;
-        case BlendFactor::SrcAlphaSaturate: return GL_SRC_ALPHA_SATURATE;
-        case BlendFactor::OneMinusSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    case BlendFactor::Zero: return GL_ZERO;
+    case BlendFactor::One: return GL_ONE;
+    case BlendFactor::DstColor: return GL_DST_COLOR;
+    case BlendFactor::SrcColor: return GL_SRC_COLOR;
+    case BlendFactor::OneMinusDstColor: return GL_ONE_MINUS_DST_COLOR;
+    case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
+    case BlendFactor::OneMinusSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+    case BlendFactor::DstAlpha: return GL_DST_ALPHA;
+    case BlendFactor::OneMinusDstAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    case BlendFactor::SrcAlphaSaturate: return GL_SRC_ALPHA_SATURATE;
+    case BlendFactor::OneMinusSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
     }
     return GL_ONE;
 }
@@ -203,7 +203,8 @@ const Renderer::GpuMesh* Renderer::gpuMesh(const std::shared_ptr<const Mesh>& me
     glGenBuffers(1, &g.ibo);
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->vertices.size() * sizeof(MeshVertex)), mesh->vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->vertices.size() * sizeof(MeshVertex)), mesh->vertices.data(),
+                 GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(std::uint32_t)), mesh->indices.data(),
                  GL_STATIC_DRAW);
@@ -274,7 +275,7 @@ void Renderer::collect(World& world, const View& view) {
             item.depth = glm::dot(toCentre, forward) + radius;
             item.encloses = glm::dot(toCentre, toCentre) < radius * radius;
         }
-        if (!std::isfinite(item.depth)) item.depth = 0;  // a broken transform must not break the sort
+        if (!std::isfinite(item.depth)) item.depth = 0; // a broken transform must not break the sort
         item.order = order++;
         item.instance = static_cast<std::uint32_t>(instances_.size());
         item.src = m ? static_cast<std::uint8_t>(m->srcBlend()) : kOne;
@@ -354,7 +355,7 @@ void Renderer::sortItems() {
     auto byQueue = [](const DrawItem& a, const DrawItem& b) {
         if (a.queue != b.queue) return a.queue < b.queue;
         if (a.queue >= Material::kFirstSortedQueue) {
-            if (a.depth != b.depth) return a.depth > b.depth;  // farthest first
+            if (a.depth != b.depth) return a.depth > b.depth; // farthest first
             return a.order < b.order;
         }
         if (a.encloses != b.encloses) return b.encloses;
@@ -418,7 +419,8 @@ void Renderer::drawItems() {
         for (GLuint c = 0; c < 4; ++c)
             glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offsetof(Instance, model) + c * 16));
         for (GLuint c = 0; c < 3; ++c)
-            glVertexAttribPointer(7 + c, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offsetof(Instance, normal) + c * 16));
+            glVertexAttribPointer(7 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(base + offsetof(Instance, normal) + c * 16));
         glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offsetof(Instance, color)));
         glDrawElementsInstanced(GL_TRIANGLES, first.mesh->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(end - i));
         ++stats_.drawCalls;
@@ -432,12 +434,12 @@ void Renderer::drawItems() {
 }
 
 void Renderer::setRenderScale(float scale) {
-    renderScale_ = scale > 0 && scale < 1 ? scale : 1.0f;  // NaN too gives 1
+    renderScale_ = scale > 0 && scale < 1 ? scale : 1.0f; // NaN too gives 1
 }
 
 RenderTarget& Renderer::sceneTarget(int width, int height) {
     if (!sceneTarget_ || sceneTarget_->width() != width || sceneTarget_->height() != height) {
-        sceneTarget_.reset();  // the old one's memory goes before the new one's comes
+        sceneTarget_.reset(); // the old one's memory goes before the new one's comes
         sceneTarget_ = std::make_unique<RenderTarget>(width, height, 24);
     }
     return *sceneTarget_;
@@ -530,7 +532,7 @@ bool Renderer::saveScreenshot(const std::filesystem::path& file) {
         log::error(formatText("screenshot {0}: cannot read the frame back", {file.string()}));
         return false;
     }
-    for (std::size_t i = 3; i < readback_.size(); i += 4) readback_[i] = 255;  // a screen has no holes
+    for (std::size_t i = 3; i < readback_.size(); i += 4) readback_[i] = 255; // a screen has no holes
     std::filesystem::path temp = file;
     temp += ".part";
     // Written beside the target and renamed, so a failed write never leaves half a picture.

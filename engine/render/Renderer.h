@@ -62,7 +62,7 @@ public:
         Mat4 view{1.0f};
         Mat4 projection{1.0f};
         Vec3 eye{0, 0, 0};
-        Quat rotation{1, 0, 0, 0};  ///< the eye's world rotation (forward is +z of it)
+        Quat rotation{1, 0, 0, 0}; ///< the eye's world rotation (forward is +z of it)
         Color background{0.45f, 0.65f, 0.9f, 1};
     };
 
@@ -89,10 +89,10 @@ public:
     UiBatch& uiBatch() { return *ui_; }
 
     struct Stats {
-        int sceneWidth = 0, sceneHeight = 0;  ///< the 3D pass's pixels (0 without one)
+        int sceneWidth = 0, sceneHeight = 0; ///< the 3D pass's pixels (0 without one)
         int drawCalls = 0;
         int instances = 0;
-        int triangles = 0;  ///< of the 3D pass
+        int triangles = 0; ///< of the 3D pass
         int particles = 0;
         int uiQuads = 0;
     };
@@ -102,25 +102,25 @@ private:
     struct GpuMesh {
         unsigned vao = 0, vbo = 0, ibo = 0;
         int indexCount = 0;
-        Vec3 centre{0, 0, 0};  // of the mesh's bounds, and their radius around it
+        Vec3 centre{0, 0, 0}; // of the mesh's bounds, and their radius around it
         float radius = 0;
-        std::shared_ptr<const Mesh> keep;  // holds the address used as the key
+        std::shared_ptr<const Mesh> keep; // holds the address used as the key
     };
     struct DrawItem {
         const GpuMesh* mesh;
         Texture* texture;
-        float depth;           // blended: the centre along the view direction; opaque: the far side of the bounds
-        float groupDepth;      // opaque: the depth of its group's nearest member
+        float depth;      // blended: the centre along the view direction; opaque: the far side of the bounds
+        float groupDepth; // opaque: the depth of its group's nearest member
         int queue;
-        std::uint32_t order;   // submission order: the last tie-break, so sorting is repeatable
+        std::uint32_t order; // submission order: the last tie-break, so sorting is repeatable
         std::uint32_t instance;
         std::uint8_t src, dst;
         bool zWrite;
-        bool encloses;         // opaque and its bounds hold the eye (the sky): drawn after the rest
+        bool encloses; // opaque and its bounds hold the eye (the sky): drawn after the rest
     };
     struct Instance {
         float model[16];
-        float normal[12];  // three columns of the normal matrix; normal[3] is 1 when lit, 0 when not
+        float normal[12]; // three columns of the normal matrix; normal[3] is 1 when lit, 0 when not
         float color[4];
     };
 
@@ -142,14 +142,14 @@ private:
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
     std::shared_ptr<const Mesh> cube_, quad_;
     unsigned instanceVbo_ = 0;
-    std::size_t instanceCapacity_ = 0;  // in instances
+    std::size_t instanceCapacity_ = 0; // in instances
     std::vector<DrawItem> items_;
     std::vector<Instance> instances_;
     std::vector<Instance> sortedInstances_;
     std::vector<std::uint8_t> readback_;
     std::unique_ptr<UiBatch> ui_;
     RenderTarget* target_ = nullptr;
-    std::unique_ptr<RenderTarget> sceneTarget_;  // the 3D pass below render scale 1
+    std::unique_ptr<RenderTarget> sceneTarget_; // the 3D pass below render scale 1
     float renderScale_ = 1;
     Stats stats_;
     std::uint64_t context_ = 0;

@@ -26,7 +26,7 @@ std::string infoLog(GLuint object, bool program) {
     std::string s(text.data());
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
     for (char& c : s)
-        if (c == '\n') c = ' ';  // keep the failure on one line
+        if (c == '\n') c = ' '; // keep the failure on one line
     return s;
 }
 
@@ -43,8 +43,8 @@ GLuint compile(std::string_view name, GLenum stage, std::string_view body) {
     if (!ok) {
         std::string log = infoLog(shader, false);
         glDeleteShader(shader);
-        throw std::runtime_error("shader '" + std::string(name) + "': " +
-                                 (stage == GL_VERTEX_SHADER ? "vertex" : "fragment") + " stage: " + log);
+        throw std::runtime_error("shader '" + std::string(name) + "': " + (stage == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+                                 " stage: " + log);
     }
     return shader;
 }

@@ -13,7 +13,7 @@ namespace engine {
 namespace {
 
 std::uint8_t toByte(float v) {
-    if (!(v > 0)) return 0;  // also NaN
+    if (!(v > 0)) return 0; // also NaN
     if (v >= 1) return 255;
     return static_cast<std::uint8_t>(std::lround(v * 255.0f));
 }
@@ -21,9 +21,8 @@ std::uint8_t toByte(float v) {
 } // namespace
 
 void Texture::bind(ClassBuilder<Texture>& c) {
-    registerEnum<FilterMode>("FilterMode", {{"Point", FilterMode::Point},
-                                            {"Bilinear", FilterMode::Bilinear},
-                                            {"Trilinear", FilterMode::Trilinear}});
+    registerEnum<FilterMode>("FilterMode",
+                             {{"Point", FilterMode::Point}, {"Bilinear", FilterMode::Bilinear}, {"Trilinear", FilterMode::Trilinear}});
     c.field("file", &Texture::file);
     c.field("filter", &Texture::filter_);
     c.field("mipmaps", &Texture::mipmaps_);
@@ -148,12 +147,12 @@ void Texture::applySampling() {
     bool mips = mipmaps() && uploadedMipmaps_;
     GLint minFilter = GL_LINEAR, magFilter = GL_LINEAR;
     switch (filter_) {
-        case FilterMode::Point:
-            minFilter = mips ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST;
-            magFilter = GL_NEAREST;
-            break;
-        case FilterMode::Bilinear: minFilter = mips ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR; break;
-        case FilterMode::Trilinear: minFilter = mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR; break;
+    case FilterMode::Point:
+        minFilter = mips ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST;
+        magFilter = GL_NEAREST;
+        break;
+    case FilterMode::Bilinear: minFilter = mips ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR; break;
+    case FilterMode::Trilinear: minFilter = mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR; break;
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
@@ -173,7 +172,7 @@ bool Texture::upload(bool buildMipmaps) {
                               {resourceName().empty() ? file.path : resourceName(), std::to_string(width_), std::to_string(height_)}));
         return false;
     }
-    if (gpu_ && !GlState::alive(gpuContext_)) gpu_ = 0;  // its context is gone with it
+    if (gpu_ && !GlState::alive(gpuContext_)) gpu_ = 0; // its context is gone with it
     if (!gpu_) {
         glGenTextures(1, &gpu_);
         gpuContext_ = GlState::generation();
@@ -191,7 +190,7 @@ bool Texture::upload(bool buildMipmaps) {
 unsigned Texture::gpuTexture() {
     if (!GlState::available()) return 0;
     if (!gpu_ || !GlState::alive(gpuContext_) || uploadedRevision_ != revision_ || (mipmaps() && !uploadedMipmaps_)) {
-        if (failedRevision_ == revision_) return 0;  // already reported; wait for new pixels
+        if (failedRevision_ == revision_) return 0; // already reported; wait for new pixels
         if (!upload()) {
             failedRevision_ = revision_;
             return 0;

@@ -53,7 +53,7 @@ public:
     Color pixel(int x, int y) const;
     /// Ignored outside the picture.
     void setPixel(int x, int y, const Color& c);
-    void resize(int width, int height);  ///< contents undefined afterwards (zeroed here)
+    void resize(int width, int height); ///< contents undefined afterwards (zeroed here)
     void fill(const Color& c);
 
     /// Sends the pixels to the GPU now (building mipmaps when `buildMipmaps` or the texture
@@ -77,16 +77,16 @@ private:
     void releaseGpu();
     void applySampling();
 
-    ImageFile file;  // authored
+    ImageFile file; // authored
     FilterMode filter_ = FilterMode::Bilinear;
     bool mipmaps_ = false;
-    Color color_{1, 1, 1, 1};  // authored fill of a solid texture
+    Color color_{1, 1, 1, 1}; // authored fill of a solid texture
     mutable int width_ = 0, height_ = 0;
     mutable std::vector<std::uint8_t> pixels_;
     mutable bool prepared_ = false;
     unsigned gpu_ = 0;
     std::uint64_t gpuContext_ = 0;
-    std::uint64_t revision_ = 1;  // bumped by writes so the GPU copy is sent again
+    std::uint64_t revision_ = 1; // bumped by writes so the GPU copy is sent again
     std::uint64_t uploadedRevision_ = 0;
     std::uint64_t failedRevision_ = 0;
     bool uploadedMipmaps_ = false;

@@ -66,8 +66,7 @@ void UiBatch::begin(int width, int height) {
 
 void UiBatch::addQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const Color& c, Texture* texture) {
     auto quad = static_cast<std::uint32_t>(vertices_.size() / 4);
-    if (runs_.empty() || runs_.back().texture != texture)
-        runs_.push_back({texture, quad, 0});
+    if (runs_.empty() || runs_.back().texture != texture) runs_.push_back({texture, quad, 0});
     ++runs_.back().quadCount;
     vertices_.push_back({x0, y0, u0, v0, c.r, c.g, c.b, c.a});
     vertices_.push_back({x1, y0, u1, v0, c.r, c.g, c.b, c.a});
@@ -96,14 +95,13 @@ void UiBatch::drawText(const UiRect& rect, std::string_view text, float pixelSiz
         float w = font_->measure(text, pixelSize);
         left = align == TextAlign::Center ? rect.x + (rect.width - w) * 0.5f : rect.x + rect.width - w;
     }
-    font_->layout(text, pixelSize, left, rect.y, [&](const Font::GlyphQuad& q) {
-        addQuad(q.x0, q.y0, q.x1, q.y1, q.u0, q.v0, q.u1, q.v1, color, nullptr);
-    });
+    font_->layout(text, pixelSize, left, rect.y,
+                  [&](const Font::GlyphQuad& q) { addQuad(q.x0, q.y0, q.x1, q.y1, q.u0, q.v0, q.u1, q.v1, color, nullptr); });
 }
 
 float UiBatch::measureText(std::string_view text, float pixelSize) {
     if (font_) return font_->measure(text, pixelSize);
-    return 0.55f * pixelSize * static_cast<float>(text.size());  // a guess that keeps layouts sane
+    return 0.55f * pixelSize * static_cast<float>(text.size()); // a guess that keeps layouts sane
 }
 
 void UiBatch::ensureGpu() {
@@ -154,7 +152,8 @@ void UiBatch::flush() {
             i[0] = b, i[1] = b + 1, i[2] = b + 2, i[3] = b, i[4] = b + 2, i[5] = b + 3;
         }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+                     GL_STATIC_DRAW);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity * 4 * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
         gpuQuads_ = capacity;
     } else {

@@ -42,14 +42,14 @@ private:
         float x, y, u, v, r, g, b, a;
     };
     struct Run {
-        Texture* texture;  // null: the font atlas
+        Texture* texture; // null: the font atlas
         std::uint32_t firstQuad, quadCount;
     };
     void addQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const Color& c, Texture* texture);
     void ensureGpu();
 
     std::unique_ptr<Font> font_;
-    std::shared_ptr<Texture> white_;  // for rectangles when there is no font atlas
+    std::shared_ptr<Texture> white_; // for rectangles when there is no font atlas
     std::vector<Vertex> vertices_;
     std::vector<Run> runs_;
     int width_ = 1, height_ = 1;
@@ -57,7 +57,7 @@ private:
 
     std::unique_ptr<ShaderProgram> program_;
     unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
-    std::size_t gpuQuads_ = 0;  // capacity of the GPU buffers in quads
+    std::size_t gpuQuads_ = 0; // capacity of the GPU buffers in quads
     int uScreen_ = -1, uTexture_ = -1;
     std::uint64_t context_ = 0;
 };

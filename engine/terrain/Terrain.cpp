@@ -110,7 +110,8 @@ void Terrain::generate() {
     }
     int octaves = std::clamp(noiseOctaves, 1, 8);
     if (octaves != noiseOctaves)
-        log::warning(formatText("Terrain on '{0}': field 'noiseOctaves': expected 1 to 8, using {1}", {object().path(), std::to_string(octaves)}));
+        log::warning(
+            formatText("Terrain on '{0}': field 'noiseOctaves': expected 1 to 8, using {1}", {object().path(), std::to_string(octaves)}));
     float amplitude = std::isfinite(noiseAmplitude) ? noiseAmplitude : 0.0f;
     float frequency = std::isfinite(noiseFrequency) ? noiseFrequency : 0.0f;
     res_ = resolution;
@@ -149,8 +150,7 @@ GridCell gridCell(float u, float v, int res) {
 }
 
 // Bilinear blend of a value sampled at the cell's four corners.
-template <class Sample>
-auto bilinear(const GridCell& g, Sample&& sample) {
+template <class Sample> auto bilinear(const GridCell& g, Sample&& sample) {
     auto a = sample(g.x0, g.z0), b = sample(g.x0 + 1, g.z0), c = sample(g.x0, g.z0 + 1), d = sample(g.x0 + 1, g.z0 + 1);
     auto near = a + (b - a) * g.tx, far = c + (d - c) * g.tx;
     return near + (far - near) * g.tz;
@@ -187,7 +187,7 @@ Vec3 Terrain::sampleNormal(const Vec3& worldPos) const {
 void Terrain::updateCollider() {
     HeightfieldCollider* field = find<HeightfieldCollider>();
     if (!collider) {
-        if (field && colliderAdded_) world().destroy(*field);  // only the one this terrain added
+        if (field && colliderAdded_) world().destroy(*field); // only the one this terrain added
         colliderAdded_ = colliderFed_ = false;
         return;
     }

@@ -24,15 +24,15 @@ class Terrain : public Component {
 public:
     static void bind(ClassBuilder<Terrain>& c);
 
-    Vec2 size{100, 100};        ///< width along x and length along z, world units (> 0)
-    int resolution = 33;        ///< samples per side, 2 .. kMaxResolution
-    std::vector<float> heights; ///< authored heights, or empty to generate
-    float baseHeight = 0;       ///< generated heights start here (world units above the object)
-    float noiseAmplitude = 0;   ///< the largest rise of the generated noise, world units
+    Vec2 size{100, 100};          ///< width along x and length along z, world units (> 0)
+    int resolution = 33;          ///< samples per side, 2 .. kMaxResolution
+    std::vector<float> heights;   ///< authored heights, or empty to generate
+    float baseHeight = 0;         ///< generated heights start here (world units above the object)
+    float noiseAmplitude = 0;     ///< the largest rise of the generated noise, world units
     float noiseFrequency = 0.05f; ///< features per world unit of the first octave
-    int noiseOctaves = 3;       ///< 1..8; each adds detail at twice the frequency and half the height
+    int noiseOctaves = 3;         ///< 1..8; each adds detail at twice the frequency and half the height
     int noiseSeed = 1;
-    bool collider = true;       ///< keep a HeightfieldCollider with these heights on the object
+    bool collider = true; ///< keep a HeightfieldCollider with these heights on the object
 
     static constexpr int kMaxResolution = 4097;
 
@@ -68,14 +68,16 @@ protected:
     void onDestroyed() override;
 
 private:
-    float at(int x, int z) const { return samples_[static_cast<std::size_t>(z) * static_cast<std::size_t>(res_) + static_cast<std::size_t>(x)]; }
+    float at(int x, int z) const {
+        return samples_[static_cast<std::size_t>(z) * static_cast<std::size_t>(res_) + static_cast<std::size_t>(x)];
+    }
     Vec3 gridNormal(int x, int z) const;
     void flat(const char* why);
     void updateCollider();
 
     std::vector<float> samples_{0, 0, 0, 0};
     int res_ = 2;
-    bool colliderAdded_ = false;  // the HeightfieldCollider was added by this terrain
+    bool colliderAdded_ = false; // the HeightfieldCollider was added by this terrain
     bool colliderFed_ = false;
 };
 

@@ -28,23 +28,20 @@ void Button::onFirstRun() {
 const MethodInfo* Button::resolveMethod(bool report) const {
     Component* t = target.get();
     if (!t) {
-        if (report)
-            log::error(formatText("Button '{0}': method '{1}' has no target component", {object().path(), method}));
+        if (report) log::error(formatText("Button '{0}': method '{1}' has no target component", {object().path(), method}));
         return nullptr;
     }
     const MethodInfo* m = t->classInfo().findMethod(method);
     if (!m) {
         if (report)
-            log::error(formatText("Button '{0}': class '{1}' has no method '{2}'",
-                                  {object().path(), t->classInfo().name(), method}));
+            log::error(formatText("Button '{0}': class '{1}' has no method '{2}'", {object().path(), t->classInfo().name(), method}));
         return nullptr;
     }
     std::size_t given = std::holds_alternative<std::monostate>(argument) ? 0 : 1;
     if (static_cast<std::size_t>(m->arity) != given) {
         if (report)
             log::error(formatText("Button '{0}': method '{1}.{2}' takes {3} argument(s), the button gives {4}",
-                                  {object().path(), t->classInfo().name(), method, std::to_string(m->arity),
-                                   std::to_string(given)}));
+                                  {object().path(), t->classInfo().name(), method, std::to_string(m->arity), std::to_string(given)}));
         return nullptr;
     }
     return m;

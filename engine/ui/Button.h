@@ -28,15 +28,15 @@ class Button : public Widget {
 public:
     static void bind(ClassBuilder<Button>& c);
 
-    Ref<Component> target;  ///< the component whose method a click calls
-    std::string method;     ///< a method registered on the target's class (empty: none)
-    MethodArg argument;     ///< passed when set; no argument when empty
+    Ref<Component> target; ///< the component whose method a click calls
+    std::string method;    ///< a method registered on the target's class (empty: none)
+    MethodArg argument;    ///< passed when set; no argument when empty
     bool interactable = true;
     Color color{1, 1, 1, 1};
     std::shared_ptr<Texture> picture;
     Color pressedTint{0.78f, 0.78f, 0.78f, 1};
     Color disabledTint{0.78f, 0.78f, 0.78f, 0.5f};
-    Sound sound;            ///< played at each click, before the method (empty: silent)
+    Sound sound; ///< played at each click, before the method (empty: silent)
 
     /// Called after the authored method, in the order added (see Signal).
     ListenerId addListener(std::function<void()> fn, int order = 0) { return clicked_.add(std::move(fn), order); }

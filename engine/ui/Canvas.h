@@ -31,11 +31,11 @@ public:
     ~Canvas() override;
 
     CanvasMode mode = CanvasMode::ScreenSpace;
-    Vec2 referenceResolution{1080, 1920};  ///< ScreenSpace: the resolution the screen was authored for
-    float matchWidthOrHeight = 0;          ///< ScreenSpace: 0 keeps the width, 1 the height
-    bool fitInside = false;                ///< ScreenSpace: never larger than the height allows
+    Vec2 referenceResolution{1080, 1920}; ///< ScreenSpace: the resolution the screen was authored for
+    float matchWidthOrHeight = 0;         ///< ScreenSpace: 0 keeps the width, 1 the height
+    bool fitInside = false;               ///< ScreenSpace: never larger than the height allows
     int sortOrder = 0;
-    Vec2 size{100, 100};                   ///< WorldSpace: the rectangle in reference pixels
+    Vec2 size{100, 100}; ///< WorldSpace: the rectangle in reference pixels
 
     /// ScreenSpace scale for a screen of width x height pixels.
     float scaleFor(int width, int height) const;

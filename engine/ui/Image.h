@@ -14,7 +14,7 @@ public:
     static void bind(ClassBuilder<Image>& c);
 
     Color color{1, 1, 1, 1};
-    std::shared_ptr<Texture> picture;  ///< null: a plain coloured rectangle
+    std::shared_ptr<Texture> picture; ///< null: a plain coloured rectangle
 
     void paint(UiPainter& painter) const override;
 };

@@ -18,7 +18,7 @@ class Slider : public Widget {
 public:
     static void bind(ClassBuilder<Slider>& c);
 
-    Ref<Image> fill;  ///< optional fill image whose right edge follows the value
+    Ref<Image> fill; ///< optional fill image whose right edge follows the value
     Color fillColor{0.85f, 0.15f, 0.15f, 1};
     Color backgroundColor{0, 0, 0, 0.5f};
     /// Least part of the bar drawn filled while the value is above minValue, so a nearly empty

@@ -24,8 +24,10 @@ void Text::paint(UiPainter& painter) const {
     for (char ch : all) lines += ch == '\n' ? 1 : 0;
     float block = px + step * static_cast<float>(lines - 1);
     float y = r.y;
-    if (verticalAlignment == VerticalAlign::Middle) y = r.y + (r.height - block) * 0.5f;
-    else if (verticalAlignment == VerticalAlign::Bottom) y = r.y + r.height - block;
+    if (verticalAlignment == VerticalAlign::Middle)
+        y = r.y + (r.height - block) * 0.5f;
+    else if (verticalAlignment == VerticalAlign::Bottom)
+        y = r.y + r.height - block;
     std::size_t start = 0;
     while (start <= all.size()) {
         std::size_t end = all.find('\n', start);

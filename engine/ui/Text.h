@@ -17,11 +17,11 @@ public:
     static void bind(ClassBuilder<Text>& c);
 
     std::string text;
-    float fontSize = 40;  ///< height of a line in reference pixels
+    float fontSize = 40; ///< height of a line in reference pixels
     Color color{1, 1, 1, 1};
     TextAlign alignment = TextAlign::Center;
     VerticalAlign verticalAlignment = VerticalAlign::Middle;
-    float lineSpacing = 1.2f;  ///< distance between line tops, in font sizes
+    float lineSpacing = 1.2f; ///< distance between line tops, in font sizes
 
     /// Screen pixel size of the font in the last layout.
     float pixelSize() const { return fontSize * layoutScale(); }

@@ -96,7 +96,7 @@ void UiModule::layoutTree(SceneObject& object, const UiRect& parent, float scale
     Transform& t = object.transform();
     for (std::size_t i = 0; i < t.childCount(); ++i) {
         SceneObject& child = t.child(i).object();
-        if (!child.activeSelf() || child.find<Canvas>()) continue;  // a nested canvas lays out itself
+        if (!child.activeSelf() || child.find<Canvas>()) continue; // a nested canvas lays out itself
         layoutTree(child, inner, scale, canvas);
     }
 }
@@ -115,7 +115,7 @@ Button* UiModule::buttonFor(Widget* hit) const {
     for (Transform* t = &hit->transform(); t; t = t->parent()) {
         SceneObject& o = t->object();
         if (auto* b = o.find<Button>(); b && b->enabled()) return b;
-        if (o.find<Canvas>()) break;  // buttons above the canvas are not part of this tree
+        if (o.find<Canvas>()) break; // buttons above the canvas are not part of this tree
     }
     return nullptr;
 }
@@ -142,7 +142,7 @@ void UiModule::beginFrame(World& world) {
 
     if (input->pointerWentDown()) setPressed(under && under->usable() ? under : nullptr);
     Button* held = pressed_.get();
-    if (held) held->pressed_ = held->usable() && under == held;  // shows pressed only while over it
+    if (held) held->pressed_ = held->usable() && under == held; // shows pressed only while over it
 
     if (input->pointerWentUp()) {
         bool click = held && held->usable() && under == held;

@@ -61,7 +61,7 @@ private:
 
     UiPainter* painter_ = nullptr;
     std::vector<Canvas*> canvases_;
-    std::vector<Entry> entries_;  // draw order
+    std::vector<Entry> entries_; // draw order
     Ref<Button> pressed_;
     bool pointerOverUi_ = false;
 };

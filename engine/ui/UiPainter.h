@@ -32,8 +32,7 @@ public:
     /// A filled rectangle; with a texture, the picture tinted by the colour.
     virtual void fillRect(const UiRect& rect, const Color& color, const Texture* picture = nullptr) = 0;
     /// One line of text whose top edge is at rect.y, aligned within rect's width.
-    virtual void drawText(const UiRect& rect, std::string_view text, float pixelSize, const Color& color,
-                          TextAlign align) = 0;
+    virtual void drawText(const UiRect& rect, std::string_view text, float pixelSize, const Color& color, TextAlign align) = 0;
     /// Width in pixels of one line of text at a size.
     virtual float measureText(std::string_view text, float pixelSize) = 0;
 };

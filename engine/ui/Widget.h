@@ -21,9 +21,9 @@ public:
 
     Vec2 anchorMin{0, 0};
     Vec2 anchorMax{1, 1};
-    Vec2 offsetMin{0, 0};  ///< pixels added to the anchored top-left corner
-    Vec2 offsetMax{0, 0};  ///< pixels added to the anchored bottom-right corner
-    bool raycastTarget = true;  ///< the pointer hits it (and blocks what lies under it)
+    Vec2 offsetMin{0, 0};      ///< pixels added to the anchored top-left corner
+    Vec2 offsetMax{0, 0};      ///< pixels added to the anchored bottom-right corner
+    bool raycastTarget = true; ///< the pointer hits it (and blocks what lies under it)
 
     /// Screen rectangle from the last layout (pixels, top-left origin).
     const UiRect& screenRect() const { return rect_; }

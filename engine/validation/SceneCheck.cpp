@@ -53,7 +53,7 @@ void ValidatorList::run(SceneCheck& scene) const {
         try {
             e.check(scene);
         } catch (const LoadError& error) {
-            scene.add(error.what());  // a template that does not build: its own line, as a load gives it
+            scene.add(error.what()); // a template that does not build: its own line, as a load gives it
         } catch (const std::exception& error) {
             scene.add(scene.file() + ": check '" + e.name + "' stopped: " + error.what());
         }

@@ -65,7 +65,7 @@ private:
     World& world_;
     const DetachedTree& scene_;
     std::vector<std::string>& faults_;
-    std::unordered_map<std::string, DetachedTree> templates_;  // by template file
+    std::unordered_map<std::string, DetachedTree> templates_; // by template file
     // After the templates: facts may point into them, so they go first.
     std::unordered_map<std::type_index, std::shared_ptr<const void>> facts_;
 };

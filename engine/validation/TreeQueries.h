@@ -38,8 +38,7 @@ template <class T> std::vector<const SceneObject*> objectsWith(const SceneObject
 }
 
 /// The same over several roots, in their order.
-template <class T>
-std::vector<const SceneObject*> objectsWith(const std::vector<std::shared_ptr<SceneObject>>& roots, bool activeOnly) {
+template <class T> std::vector<const SceneObject*> objectsWith(const std::vector<std::shared_ptr<SceneObject>>& roots, bool activeOnly) {
     std::vector<const SceneObject*> out;
     for (const auto& r : roots) {
         auto part = objectsWith<T>(*r, activeOnly);

@@ -27,8 +27,6 @@ void DemoPlaySystem::OnUpdate() {
     Bootstrap::ChangeGameState(finishState);
 }
 
-void DemoPlaySystem::OnFixedUpdate() {
-    ++physicsSteps_;
-}
+void DemoPlaySystem::OnFixedUpdate() { ++physicsSteps_; }
 
 } // namespace Vantrel

@@ -14,7 +14,9 @@ void PoolInstaller::bind(engine::ClassBuilder<PoolInstaller>& c) {
     c.field("loadingPath", &PoolInstaller::loadingPath);
 }
 
-void PoolInstaller::onCreated() { Bootstrap::SetPoolsClearHook("PoolingSystem", [] { PoolingSystem::Clear(); }); }
+void PoolInstaller::onCreated() {
+    Bootstrap::SetPoolsClearHook("PoolingSystem", [] { PoolingSystem::Clear(); });
+}
 
 void PoolInstaller::onFirstRun() {
     if (!usePooling) return;

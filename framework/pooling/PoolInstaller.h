@@ -15,7 +15,7 @@ public:
     static void bind(engine::ClassBuilder<PoolInstaller>& c);
 
     bool usePooling = false;
-    int baseCapacity = 0;  ///< 0 or less keeps PoolingSystem's default
+    int baseCapacity = 0; ///< 0 or less keeps PoolingSystem's default
     std::string loadingPath = "Pooling";
 
 protected:

@@ -34,8 +34,7 @@ void PoolingSystem::InitPool(std::shared_ptr<IPoolData> data) {
             throw PoolingError("PoolingSystem.InitPool('" + key + "'): " + classes[i]->name() + " is not a component class");
         for (std::size_t j = 0; j < i; ++j)
             if (classes[j] == classes[i])
-                throw PoolingError("PoolingSystem.InitPool('" + key + "'): the component class " + classes[i]->name() +
-                                   " is listed twice");
+                throw PoolingError("PoolingSystem.InitPool('" + key + "'): the component class " + classes[i]->name() + " is listed twice");
     }
     world("InitPool");
     Bootstrap::SetPoolsClearHook("PoolingSystem", [] { Clear(); });
@@ -67,7 +66,7 @@ void PoolingSystem::ExtendPool(const engine::Template& prefab) {
     auto it = dataDictionary.find(key);
     const IPoolData* data = it == dataDictionary.end() ? nullptr : it->second.get();
     if (data && data->DontDestroy()) w.keepAcrossLoads(copy);
-    copy.setName(key);  // a copy's name always equals its pool's key
+    copy.setName(key); // a copy's name always equals its pool's key
     ObjectData od;
     od.gameObject = copy.ref();
     if (data)
@@ -174,8 +173,7 @@ void PoolingSystem::PoolEverything(const engine::Template& prefab) {
         if (!o) continue;
         try {
             Pool(*o);
-        } catch (const PoolingError&) {
-        }
+        } catch (const PoolingError&) {}
     }
 }
 
@@ -201,7 +199,8 @@ std::size_t PoolingSystem::FreeCount(const std::string& key) {
 std::size_t PoolingSystem::BusyCount(const std::string& key) {
     auto it = busyDictionary.find(key);
     if (it == busyDictionary.end()) return 0;
-    return static_cast<std::size_t>(std::count_if(it->second.begin(), it->second.end(), [](const auto& entry) { return entry.first.alive(); }));
+    return static_cast<std::size_t>(
+        std::count_if(it->second.begin(), it->second.end(), [](const auto& entry) { return entry.first.alive(); }));
 }
 
 void PoolingSystem::Reset() {

@@ -62,8 +62,7 @@ public:
     /// Hands out a copy like GetObject and delivers its cached components of the asked classes.
     template <class T1> static void GetComponent(const engine::Template& prefab, T1*& c1);
     template <class T1, class T2> static void GetComponent(const engine::Template& prefab, T1*& c1, T2*& c2);
-    template <class T1, class T2, class T3>
-    static void GetComponent(const engine::Template& prefab, T1*& c1, T2*& c2, T3*& c3);
+    template <class T1, class T2, class T3> static void GetComponent(const engine::Template& prefab, T1*& c1, T2*& c2, T3*& c3);
 
     /// Returns a handed-out copy now (under its holder, switched off, last in the free queue).
     static void Pool(engine::SceneObject& object);
@@ -94,22 +93,19 @@ private:
     template <class T> static T* Cached(const ObjectData& od);
 };
 
-template <class T>
-T* PoolingSystem::Cached(const ObjectData& od) {
+template <class T> T* PoolingSystem::Cached(const ObjectData& od) {
     auto it = od.components.find(&T::staticClass());
     return it == od.components.end() ? nullptr : dynamic_cast<T*>(it->second.get());
 }
 
-template <class T1>
-void PoolingSystem::GetComponent(const engine::Template& prefab, T1*& c1) {
+template <class T1> void PoolingSystem::GetComponent(const engine::Template& prefab, T1*& c1) {
     const IPoolData& data = RequireData(prefab, "GetComponent");
     RequireListed(data, T1::staticClass(), prefab.name());
     ObjectData od = GetData(prefab);
     c1 = Cached<T1>(od);
 }
 
-template <class T1, class T2>
-void PoolingSystem::GetComponent(const engine::Template& prefab, T1*& c1, T2*& c2) {
+template <class T1, class T2> void PoolingSystem::GetComponent(const engine::Template& prefab, T1*& c1, T2*& c2) {
     const IPoolData& data = RequireData(prefab, "GetComponent");
     RequireListed(data, T1::staticClass(), prefab.name());
     RequireListed(data, T2::staticClass(), prefab.name());
@@ -118,8 +114,7 @@ void PoolingSystem::GetComponent(const engine::Template& prefab, T1*& c1, T2*& c
     c2 = Cached<T2>(od);
 }
 
-template <class T1, class T2, class T3>
-void PoolingSystem::GetComponent(const engine::Template& prefab, T1*& c1, T2*& c2, T3*& c3) {
+template <class T1, class T2, class T3> void PoolingSystem::GetComponent(const engine::Template& prefab, T1*& c1, T2*& c2, T3*& c3) {
     const IPoolData& data = RequireData(prefab, "GetComponent");
     RequireListed(data, T1::staticClass(), prefab.name());
     RequireListed(data, T2::staticClass(), prefab.name());

@@ -21,9 +21,9 @@ void UIManager::onCreated() {
         for (auto& [type, known] : stateScreens) {
             if (type != screen->type) continue;
             taken = true;
-            engine::log::error(engine::formatText(
-                "UIManager: the screen on '{0}' is left out: '{1}' is already the screen of state {2}",
-                {screen->object().path(), known ? known->object().path() : std::string("?"), to_string(type)}));
+            engine::log::error(
+                engine::formatText("UIManager: the screen on '{0}' is left out: '{1}' is already the screen of state {2}",
+                                   {screen->object().path(), known ? known->object().path() : std::string("?"), to_string(type)}));
             break;
         }
         if (!taken) stateScreens.emplace_back(screen->type, screen->ref<UIScreen>());
@@ -85,9 +85,7 @@ UIScreen* UIManager::GetUIScreen(EGamestate type) {
     return nullptr;
 }
 
-void UIManager::ChangeBackground(const std::shared_ptr<engine::Texture>& sprite) {
-    ChangeBackground(sprite, engine::Color{1, 1, 1, 1});
-}
+void UIManager::ChangeBackground(const std::shared_ptr<engine::Texture>& sprite) { ChangeBackground(sprite, engine::Color{1, 1, 1, 1}); }
 
 void UIManager::ChangeBackground(const std::shared_ptr<engine::Texture>& sprite, const engine::Color& color) {
     engine::Image* image = background.get();

@@ -24,9 +24,9 @@ void UIScreen::bind(engine::ClassBuilder<UIScreen>& c) {
 void UIScreen::onCreated() {
     if (!getScreenFromChild) return;
     if (transform().childCount() == 0) {
-        engine::log::warning(engine::formatText(
-            "{0} on '{1}': getScreenFromChild is on but the object has no child; the panel stays as authored",
-            {classInfo().name(), object().path()}));
+        engine::log::warning(
+            engine::formatText("{0} on '{1}': getScreenFromChild is on but the object has no child; the panel stays as authored",
+                               {classInfo().name(), object().path()}));
         return;
     }
     screen = transform().child(0).object().ref();

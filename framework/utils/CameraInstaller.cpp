@@ -11,7 +11,7 @@
 namespace Vantrel {
 
 namespace {
-constexpr float kDeg2Rad = 0.0174532924f;  // the 32-bit float values of pi/180 and 180/pi
+constexpr float kDeg2Rad = 0.0174532924f; // the 32-bit float values of pi/180 and 180/pi
 constexpr float kRad2Deg = 57.2957802f;
 
 float valueOf(const engine::Camera& c) { return c.orthographic ? c.orthographicSize : c.fieldOfView; }
@@ -25,7 +25,7 @@ std::string formatFloat(float v) {
 } // namespace
 
 void CameraInstaller::bind(engine::ClassBuilder<CameraInstaller>& c) {
-    c.runOrder(10);  // with the other installers
+    c.runOrder(10); // with the other installers
     c.field("scaleFOV", &CameraInstaller::scaleFOV);
     c.field("allCameras", &CameraInstaller::allCameras);
     c.field("clampAspectRatio", &CameraInstaller::clampAspectRatio);

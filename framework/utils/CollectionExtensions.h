@@ -18,7 +18,8 @@ public:
     /// Keeps the newest maxCount items, oldest first: appends while shorter, else drops entry 0,
     /// shifts entries 1..maxCount-1 down and writes `item` at maxCount-1 (entries past that stay).
     template <class T> static void Push(std::vector<T>& collection, T item, int maxCount) {
-        if (maxCount < 1) throw std::invalid_argument("CollectionExtensions.Push: maxCount must be at least 1, not " + std::to_string(maxCount));
+        if (maxCount < 1)
+            throw std::invalid_argument("CollectionExtensions.Push: maxCount must be at least 1, not " + std::to_string(maxCount));
         const auto max = static_cast<std::size_t>(maxCount);
         if (collection.size() < max) {
             collection.push_back(std::move(item));

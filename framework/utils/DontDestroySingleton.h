@@ -12,8 +12,7 @@
 
 namespace Vantrel {
 
-template <class T>
-class DontDestroySingleton : public engine::Component {
+template <class T> class DontDestroySingleton : public engine::Component {
     IRONROAD_CLASS_NAMED(DontDestroySingleton<T>, "DontDestroySingleton<" + T::className() + ">", engine::Component)
 public:
     static T* Instance() {

@@ -33,7 +33,7 @@ public:
     struct Property {
         std::string name;
         bool isStatic = false;
-        std::function<std::any(const engine::Object* self)> get;  ///< self is null for static ones
+        std::function<std::any(const engine::Object* self)> get; ///< self is null for static ones
     };
     struct StaticMethod {
         std::string name;

@@ -12,8 +12,7 @@
 
 namespace Vantrel {
 
-template <class T>
-class Singleton : public engine::Component {
+template <class T> class Singleton : public engine::Component {
     IRONROAD_CLASS_NAMED(Singleton<T>, "Singleton<" + T::className() + ">", engine::Component)
 public:
     /// The registered instance; null when there is none or it has been destroyed.

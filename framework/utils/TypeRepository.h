@@ -22,8 +22,7 @@
 
 namespace Vantrel {
 
-template <class TValue>
-class TypeRepository {
+template <class TValue> class TypeRepository {
 public:
     using Map = std::unordered_map<std::type_index, TValue>;
 
@@ -32,8 +31,7 @@ public:
 
     template <class T> auto Get() const {
         auto it = dataBase_.find(std::type_index(typeid(T)));
-        if (it == dataBase_.end())
-            throw std::out_of_range(std::string("TypeRepository.Get: nothing is stored under ") + typeid(T).name());
+        if (it == dataBase_.end()) throw std::out_of_range(std::string("TypeRepository.Get: nothing is stored under ") + typeid(T).name());
         if constexpr (IsShared<TValue>::value) {
             return std::dynamic_pointer_cast<T>(it->second);
         } else if constexpr (std::is_same_v<TValue, std::any>) {

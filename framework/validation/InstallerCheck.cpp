@@ -9,7 +9,8 @@ void checkInstallers(engine::SceneCheck& scene) {
     const StateLayout& states = scene.facts<StateLayout>();
     if (states.installers.empty()) {
         if (!states.systemObjects.empty())
-            scene.fault(*states.systemObjects.front(), "a game system in a scene without a GameStateInstaller: no system of this scene ever runs");
+            scene.fault(*states.systemObjects.front(),
+                        "a game system in a scene without a GameStateInstaller: no system of this scene ever runs");
         return;
     }
     const std::string first = scene.pathOf(*states.installers.front());

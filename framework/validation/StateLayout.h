@@ -24,18 +24,18 @@ class GameSystem;
 
 struct StateLayout {
     explicit StateLayout(engine::SceneCheck& scene);
-    StateLayout(const StateLayout&) = delete;  // systems point at its states
+    StateLayout(const StateLayout&) = delete; // systems point at its states
     StateLayout& operator=(const StateLayout&) = delete;
 
     struct State {
         const engine::SceneObject* object = nullptr;
         const GameStateSetuper* setup = nullptr;
-        std::string key;  ///< the state's name ("Menu"), or its number when it has none
+        std::string key; ///< the state's name ("Menu"), or its number when it has none
     };
     struct System {
         const GameSystem* system = nullptr;
         const engine::SceneObject* object = nullptr;
-        const State* state = nullptr;  ///< one of `states` or `dropped`
+        const State* state = nullptr; ///< one of `states` or `dropped`
     };
     /// A system the installer leaves out: a second one on an object (`firstOnObject` is the one
     /// that counts) or a second one of a class (the first stands on `firstOfClassOn`).

@@ -17,7 +17,8 @@ void checkStateNames(engine::SceneCheck& scene) {
     const engine::SceneObject& at = *states.installers.front();
     const GameStateInstaller& installer = *states.installer;
     if (installer.useArray) {
-        if (installer.gameStatesOrder.empty()) scene.fault(at, "GameStateInstaller.gameStatesOrder: empty while useArray is on (no first state)");
+        if (installer.gameStatesOrder.empty())
+            scene.fault(at, "GameStateInstaller.gameStatesOrder: empty while useArray is on (no first state)");
         for (EGamestate k : installer.gameStatesOrder) need(at, "GameStateInstaller.gameStatesOrder", k);
     } else {
         need(at, "GameStateInstaller.firstGameState", installer.firstGameState);

@@ -29,7 +29,7 @@ void AttackEnemySystem::Attack(engine::SceneObject& enemy) {
     try {
         UpdateAnimation(AnimType::Attack, &enemy);
     } catch (const std::invalid_argument&) {
-        return;  // it died meanwhile: no attack
+        return; // it died meanwhile: no attack
     }
     if (!isStartCorutine) startRoutine(timeAttack());
     isStartCorutine = true;

@@ -17,8 +17,7 @@ void BulletTriigerComponent::onTriggerEntered(engine::Collider& other) {
     // The health step contains its own failures: a hit that cannot be applied is dropped.
     try {
         if (auto* health = other.object().findInParents<HealthEmpity>()) health->BulletChange(touched, transform());
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
 } // namespace ironroad

@@ -29,7 +29,6 @@ protected:
 
 #include "engine/physics/RigidBody.h"
 
-template <class Out>
-void ironroad::DataBronyaComponent::collectFragments(Out& out) const {
+template <class Out> void ironroad::DataBronyaComponent::collectFragments(Out& out) const {
     if (engine::SceneObject* bone = ParrentBone.get()) bone->findAllInChildren<engine::RigidBody>(out);
 }

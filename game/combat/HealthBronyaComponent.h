@@ -8,9 +8,7 @@ namespace ironroad {
 class HealthBronyaComponent : public engine::Component {
     IRONROAD_CLASS(HealthBronyaComponent, engine::Component)
 public:
-    static void bind(engine::ClassBuilder<HealthBronyaComponent>& c) {
-        c.field("healthBronya", &HealthBronyaComponent::healthBronya);
-    }
+    static void bind(engine::ClassBuilder<HealthBronyaComponent>& c) { c.field("healthBronya", &HealthBronyaComponent::healthBronya); }
 
     float healthBronya = 0;
 };

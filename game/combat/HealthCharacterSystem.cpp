@@ -36,8 +36,7 @@ void HealthCharacterSystem::HealthChange(engine::Transform& character, float hea
     try {
         Vantrel::Enemy* record = game->FindEnemy(character.object());
         if (!record) return;
-        if (engine::Animator* animator = record->animator.get())
-            animator->setInteger(kAnimTypeParameter, AnimType::Death);
+        if (engine::Animator* animator = record->animator.get()) animator->setInteger(kAnimTypeParameter, AnimType::Death);
         if (!game->Enemys.empty()) game->RemoveEnemy(character.object());
         ++wrecked;
         wreck = true;
@@ -45,8 +44,7 @@ void HealthCharacterSystem::HealthChange(engine::Transform& character, float hea
             game->isVictory = true;
             Vantrel::Bootstrap::ChangeGameState(Vantrel::EGamestate::Finish);
         }
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     // After the outcome, so nothing here can hold up the level's end.
     if (wreck)
         if (auto* feedback = world().findFirst<WreckFeedback>()) feedback->Play(character.position(), game->isVictory);

@@ -147,7 +147,7 @@ engine::Routine HealthEmpity::timeAnimDifferend() {
 }
 
 void HealthEmpity::startHitFlash() {
-    if (!flashed_.empty() || !(hitFlashSeconds > 0) || !(hitFlashAmount > 0)) return;  // one flash at a time
+    if (!flashed_.empty() || !(hitFlashSeconds > 0) || !(hitFlashAmount > 0)) return; // one flash at a time
     renderers_.clear();
     object().findAllInChildren<engine::MeshRenderer>(renderers_);
     const float k = std::min(hitFlashAmount, 1.0f);

@@ -70,8 +70,8 @@ private:
     bool isBronya = false;
     // Renderers tinted by the running hit flash, with the tint each had before it.
     std::vector<std::pair<engine::Ref<engine::MeshRenderer>, engine::Color>> flashed_;
-    std::vector<engine::MeshRenderer*> renderers_;  // scratch of startHitFlash, kept for its capacity
-    std::vector<engine::RigidBody*> fragments_;     // scratch of HealthBronyaChange, the same
+    std::vector<engine::MeshRenderer*> renderers_; // scratch of startHitFlash, kept for its capacity
+    std::vector<engine::RigidBody*> fragments_;    // scratch of HealthBronyaChange, the same
     bool wreckSounded_ = false;
 };
 

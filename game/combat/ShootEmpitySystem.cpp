@@ -44,8 +44,7 @@ engine::Routine ShootEmpitySystem::timeShoot() {
 void ShootEmpitySystem::Shoot() {
     try {
         shootOnce();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
 void ShootEmpitySystem::shootOnce() {

@@ -37,7 +37,7 @@ private:
     void shootOnce();
 
     std::shared_ptr<const engine::Template> PrefabBullet;
-    double lastShell_ = -1;  ///< game time of the last shell fired; negative: none yet
+    double lastShell_ = -1; ///< game time of the last shell fired; negative: none yet
 };
 
 } // namespace ironroad

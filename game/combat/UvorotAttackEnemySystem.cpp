@@ -55,7 +55,7 @@ void UvorotAttackEnemySystem::ChangeTriggerCar(engine::SceneObject& other) {
     try {
         attack->UpdateAnimation(AnimType::Attack, &other);
     } catch (const std::invalid_argument&) {
-        return;  // not an enemy's root: no window
+        return; // not an enemy's root: no window
     }
     setPromptVisible(true);
     onlyNewTouches = GameSettings::get(world(), GameSwitch::Challenge);
@@ -99,12 +99,11 @@ void UvorotAttackEnemySystem::UvorotAttack() {
     setPromptVisible(false);
     setTime(world(), 1);
     engine::playSound(world(), soundDodge);
-    world().stopRoutine(enumerator);  // a finished routine is ignored; the handle stays set
+    world().stopRoutine(enumerator); // a finished routine is ignored; the handle stays set
     if (auto* ammo = Bootstrap::GetSystem<ComtrollerAmmoSystem>()) ammo->isShootPlayer = true;
     if (auto* attack = Bootstrap::GetSystem<AttackEnemySystem>()) attack->UpdateAnimation(AnimType::Normal, nullptr);
     startRoutine(timeEffectUvorot());
-    if (auto* cameras = Bootstrap::GetSystem<CameraControllsSystem>())
-        cameras->ShakeActivateCamera(CameraControllsSystem::kFightingCamera);
+    if (auto* cameras = Bootstrap::GetSystem<CameraControllsSystem>()) cameras->ShakeActivateCamera(CameraControllsSystem::kFightingCamera);
 }
 
 engine::Routine UvorotAttackEnemySystem::timeEffectUvorot() {

@@ -14,9 +14,7 @@
 
 namespace ironroad {
 
-class UvorotAttackEnemySystem : public Vantrel::GameSystemWithScreen<GameUI>,
-                                public Vantrel::IIniting,
-                                public Vantrel::IUpdating {
+class UvorotAttackEnemySystem : public Vantrel::GameSystemWithScreen<GameUI>, public Vantrel::IIniting, public Vantrel::IUpdating {
     IRONROAD_CLASS(UvorotAttackEnemySystem, Vantrel::GameSystemWithScreen<GameUI>)
 public:
     static void bind(engine::ClassBuilder<UvorotAttackEnemySystem>& c);
@@ -44,7 +42,7 @@ private:
     void setPromptVisible(bool visible);
 
     bool isUvorot = false;
-    bool onlyNewTouches = false;  // the challenge switch, as it was when the window opened
+    bool onlyNewTouches = false; // the challenge switch, as it was when the window opened
     engine::RoutineHandle enumerator;
     engine::Color colorUronImage{1, 0, 0, 1};
 };

@@ -21,12 +21,12 @@ public:
     /// level, so a crowd of little enemies does not blink the screen.
     void Play(engine::Vec3 where, bool winning);
 
-    std::shared_ptr<const engine::Template> effectWreck;  ///< the burst; removed after effectSeconds
-    engine::Ref<engine::Image> flash;                      ///< full-screen image, authored transparent
+    std::shared_ptr<const engine::Template> effectWreck; ///< the burst; removed after effectSeconds
+    engine::Ref<engine::Image> flash;                    ///< full-screen image, authored transparent
     float effectSeconds = 3;
     float flashAlpha = 0.8f;
     float flashSeconds = 0.35f;
-    float shakeGain = 2.5f;   ///< amplitude gain added to the fighting camera's noise at the start
+    float shakeGain = 2.5f; ///< amplitude gain added to the fighting camera's noise at the start
     float shakeSeconds = 0.6f;
 
 private:

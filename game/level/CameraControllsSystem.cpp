@@ -31,7 +31,7 @@ void CameraControllsSystem::UpdateCameras(bool disabled, int indexCamera) {
         for (const auto& cam : virtualCameras)
             if (cam) cam->object().setActive(false);
     engine::VirtualCamera* cam = cameraAt(indexCamera);
-    if (!cam) return;  // the start, fighting and attack cameras are required scene data
+    if (!cam) return; // the start, fighting and attack cameras are required scene data
     cam->object().setActive(true);
     currentCamera = engine::Ref<engine::VirtualCamera>(cam);
 }
@@ -54,7 +54,7 @@ void CameraControllsSystem::ShakeActivateCamera(int indexCamera) { startRoutine(
 engine::Routine CameraControllsSystem::timeShake(int indexCamera) {
     engine::VirtualCamera* cam = cameraAt(indexCamera);
     engine::CameraNoise* noise = cam ? cam->noise() : nullptr;
-    if (!noise) co_return;  // a shaken camera needs a noise stage
+    if (!noise) co_return; // a shaken camera needs a noise stage
     channelPerlin = engine::Ref<engine::CameraNoise>(noise);
     noise->amplitudeGain = 3;
     co_await engine::seconds(1.5);

@@ -18,9 +18,9 @@ public:
     static void bind(engine::ClassBuilder<CameraControllsSystem>& c);
 
     // Camera indices; the scene's priorities put its cameras in this order.
-    static constexpr int kStartCamera = 0;     ///< follows the truck from its placement
-    static constexpr int kFightingCamera = 1;  ///< from the start of the fight; shaken after a dodge
-    static constexpr int kAttackCamera = 2;    ///< an attack that was not dodged
+    static constexpr int kStartCamera = 0;    ///< follows the truck from its placement
+    static constexpr int kFightingCamera = 1; ///< from the start of the fight; shaken after a dodge
+    static constexpr int kAttackCamera = 2;   ///< an attack that was not dodged
 
     /// Gathers the active virtual cameras, sorts them (highest priority first) and switches on
     /// the start camera.

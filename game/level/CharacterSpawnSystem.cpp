@@ -50,7 +50,7 @@ void CharacterSpawnSystem::SpawnPlayer() {
 void CharacterSpawnSystem::OnUpdate() {
     if (auto* truck = Bootstrap::GetSystem<MovementCarPlayerSystem>()) truck->OnUpdate();
     const engine::Input* input = world().module<engine::Input>();
-    if (input && input->pointerWentDown() && !pressTakenByButton(world())) {  // the gear is not a start
+    if (input && input->pointerWentDown() && !pressTakenByButton(world())) { // the gear is not a start
         SpawnEnemy(true, nullptr);
         Bootstrap::ChangeGameState(Vantrel::EGamestate::Game);
     }

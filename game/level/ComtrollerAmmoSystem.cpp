@@ -50,7 +50,7 @@ void ComtrollerAmmoSystem::OnInit() {
 void ComtrollerAmmoSystem::OnUpdate() {
     const engine::Input* input = world().module<engine::Input>();
     if (!input) return;
-    if (isShootPlayer && !pressTakenByButton(world())) {  // the pause button neither aims nor fires
+    if (isShootPlayer && !pressTakenByButton(world())) { // the pause button neither aims nor fires
         if (input->pointerHeld()) aimAtPointer();
         if (input->pointerWentDown()) {
             startRoutine(Shoot());
@@ -74,8 +74,7 @@ void ComtrollerAmmoSystem::aimAtPointer() {
     engine::Transform& t = player->transform();
     const engine::Vec3 p = t.position();
     const engine::Vec3 d(hit.point.x - p.x, 0, hit.point.z - p.z);
-    const engine::Quat target =
-        glm::dot(d, d) > 0 ? engine::lookRotation(glm::normalize(d), engine::kUp) : engine::kIdentityRotation;
+    const engine::Quat target = glm::dot(d, d) > 0 ? engine::lookRotation(glm::normalize(d), engine::kUp) : engine::kIdentityRotation;
     const float factor = std::min(world().time().delta() * kTurnRate, 1.0f);
     t.setRotation(glm::normalize(glm::slerp(t.rotation(), target, factor)));
 }
@@ -99,8 +98,7 @@ engine::Routine ComtrollerAmmoSystem::Shoot() {
         if (!muzzle || !PrefabBullet) co_return;
 
         engine::SceneObject& bullet = world().spawn(*PrefabBullet, muzzle->position(), PrefabBullet->rotation());
-        if (auto* body = bullet.find<engine::RigidBody>())
-            body->addForce(muzzle->forward() * kBulletForce * world().time().delta());
+        if (auto* body = bullet.find<engine::RigidBody>()) body->addForce(muzzle->forward() * kBulletForce * world().time().delta());
         if (engine::ParticleBurst* flash = effectAmmo.get()) flash->Play();
         if (auto* tally = LevelSpawnSystem::currentTally()) ++tally->shots;
         engine::playSoundAt(world(), soundFire, muzzle->position());

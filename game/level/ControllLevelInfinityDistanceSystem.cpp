@@ -9,7 +9,7 @@ void ControllLevelInfinityDistanceSystem::SpawnNewLevel(engine::SceneObject& oth
     engine::SceneObject* current = game->Level.get();
     if (!current) return;
     engine::Transform* end = current->transform().find("PointEndLevel");
-    if (!end) return;  // a layout without an end point cannot be extended
+    if (!end) return; // a layout without an end point cannot be extended
     engine::SceneObject& copy = world().spawn(*current, end->position(), engine::kIdentityRotation);
     game->Level = copy.ref();
 }

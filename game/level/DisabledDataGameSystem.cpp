@@ -11,8 +11,7 @@ namespace ironroad {
 void DisabledDataGameSystem::OnInit() {
     world().signals().clearAll();
     if (engine::SceneObject* player = world().findObjectWithTag("Player"))
-        if (auto* animator = player->findInChildren<engine::Animator>())
-            animator->setInteger(kAnimTypeParameter, AnimType::Normal);
+        if (auto* animator = player->findInChildren<engine::Animator>()) animator->setInteger(kAnimTypeParameter, AnimType::Normal);
     if (auto* shooting = Vantrel::Bootstrap::GetSystem<ShootEmpitySystem>()) shooting->isShoot = false;
     UpdateAnimation();
 }
@@ -20,8 +19,7 @@ void DisabledDataGameSystem::OnInit() {
 void DisabledDataGameSystem::UpdateAnimation() {
     if (!game) return;
     for (const auto& enemy : game->Enemys)
-        if (engine::Animator* animator = enemy->animator.get())
-            animator->setInteger(kAnimTypeParameter, AnimType::LevelEnd);
+        if (engine::Animator* animator = enemy->animator.get()) animator->setInteger(kAnimTypeParameter, AnimType::LevelEnd);
 }
 
 } // namespace ironroad

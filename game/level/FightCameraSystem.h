@@ -22,7 +22,7 @@ public:
     /// The enemy root nearest the truck, or null when there is no truck or no enemy.
     engine::SceneObject* nearestChaser() const;
 
-    int indexCamera = 1;  ///< the camera framed, by the camera controller's index
+    int indexCamera = 1; ///< the camera framed, by the camera controller's index
 };
 
 } // namespace ironroad

@@ -88,7 +88,7 @@ void FightHudSystem::OnUpdate() {
         } else if (promptShown && player->Level == 0 && !seen(kDodgeHintKey)) {
             dodgeHint->setActive(true);
             dodgeHintShown_ = true;
-            remember(kDodgeHintKey);  // shown once, whether or not this dodge succeeds
+            remember(kDodgeHintKey); // shown once, whether or not this dodge succeeds
         }
     }
 }

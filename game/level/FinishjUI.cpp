@@ -90,7 +90,7 @@ void FinishjUI::ShowWrecked(int wrecked) {
 void FinishjUI::FadeIn() {
     engine::SceneObject* panel = Panel();
     if (!panel || !(fadeSeconds > 0)) return;
-    setFade(1);  // a fade still running is finished first, so its colours are the authored ones
+    setFade(1); // a fade still running is finished first, so its colours are the authored ones
     faded_.clear();
     auto collect = [&](auto tag) {
         using W = typename decltype(tag)::type;

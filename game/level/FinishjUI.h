@@ -32,8 +32,8 @@ public:
     struct Figures {
         double fightSeconds = 0;
         int shots = 0, hits = 0, dodges = 0;
-        double bestSeconds = -1;  ///< the layout's best winning time; negative: none yet
-        bool newBest = false;     ///< this victory set it
+        double bestSeconds = -1; ///< the layout's best winning time; negative: none yet
+        bool newBest = false;    ///< this victory set it
     };
     /// Writes the figures into figuresLine (when set).
     void ShowFigures(const Figures& figures);
@@ -65,7 +65,7 @@ public:
 private:
     struct Faded {
         engine::Ref<engine::Component> widget;
-        engine::Color* color;  // into the widget, valid while it lives
+        engine::Color* color; // into the widget, valid while it lives
         float alpha;
     };
     engine::Routine fade();

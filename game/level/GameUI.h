@@ -22,9 +22,9 @@ public:
 
     engine::Ref<engine::Button> buttonUvorotAttack;
     engine::Ref<engine::Image> UronImage;
-    engine::Ref<engine::Text> statusText;        ///< "Level N · K left"
-    engine::Ref<engine::SceneObject> fireHint;   ///< "hold to fire", until the first shot ever
-    engine::Ref<engine::SceneObject> dodgeHint;  ///< "TAP!", at the first dodge prompt ever
+    engine::Ref<engine::Text> statusText;       ///< "Level N · K left"
+    engine::Ref<engine::SceneObject> fireHint;  ///< "hold to fire", until the first shot ever
+    engine::Ref<engine::SceneObject> dodgeHint; ///< "TAP!", at the first dodge prompt ever
 };
 
 } // namespace ironroad

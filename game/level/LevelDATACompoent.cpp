@@ -20,8 +20,8 @@ void LevelDATACompoent::onFirstRun() {
     // The destroyed step takes the listener off again, and every created component gets that
     // step before it is freed or reused. A bare pointer keeps the callable inside std::function,
     // so each layout copy of the road subscribes without allocating.
-    listener_ = world().signals().get<SpawnCharactersSignal>().add(
-        [this](engine::SceneObject& character) { SpawnEnemysChange(character); });
+    listener_ =
+        world().signals().get<SpawnCharactersSignal>().add([this](engine::SceneObject& character) { SpawnEnemysChange(character); });
 }
 
 void LevelDATACompoent::onDestroyed() {
@@ -30,7 +30,7 @@ void LevelDATACompoent::onDestroyed() {
 
 void LevelDATACompoent::SpawnEnemysChange(engine::SceneObject& character) {
     auto* health = character.find<HealthEmpity>();
-    if (!health) return;  // every enemy template carries HealthEmpity on its root
+    if (!health) return; // every enemy template carries HealthEmpity on its root
     health->healthEnemy = countEnemys == 0 ? healthMainEnemy : healthLittleEnemy;
     ++countEnemys;
 }

@@ -29,7 +29,7 @@ void LevelSpawnSystem::bind(engine::ClassBuilder<LevelSpawnSystem>& c) {
 
 void LevelSpawnSystem::OnInit() {
     const int n = static_cast<int>(PrefabLevel.size());
-    if (n == 0 || !player || !game) return;  // a configuration fault that --validate reports
+    if (n == 0 || !player || !game) return; // a configuration fault that --validate reports
     const int L = player->Level;
     // A negative stored index (a hand-edited record) is treated like one past the last layout.
     level = (L >= n || L < 0) ? engine::sharedRandom().range(0, n) : L;
@@ -44,7 +44,7 @@ void LevelSpawnSystem::OnInit() {
     world().refillPools();
     engine::SceneObject& copy = world().spawn(*layout, transform().position(), engine::kIdentityRotation);
     game->Level = copy.ref();
-    tally.hitThisFrame.reserve(16);  // a burst's bullets, so counting hits does not grow it
+    tally.hitThisFrame.reserve(16); // a burst's bullets, so counting hits does not grow it
     world().reserveCopiesOverFrames(*layout, kRoadCopiesAhead);
     if (const auto* music = copy.find<LayoutMusic>()) music->apply(world());
 

@@ -28,11 +28,11 @@ public:
     static bool badge(engine::World& world, int layout);
 
     struct Award {
-        int won = 0;            ///< stars this fight earned (0 after a loss)
-        bool badgeWon = false;  ///< this fight earned the badge
-        int stars = 0;          ///< the layout's best after this fight
-        bool badge = false;     ///< the layout's badge after this fight
-        bool moreStars = false, newBadge = false;  ///< this fight raised them
+        int won = 0;                              ///< stars this fight earned (0 after a loss)
+        bool badgeWon = false;                    ///< this fight earned the badge
+        int stars = 0;                            ///< the layout's best after this fight
+        bool badge = false;                       ///< the layout's badge after this fight
+        bool moreStars = false, newBadge = false; ///< this fight raised them
     };
     /// Keeps `won` stars and the badge when they beat what is stored, and says what the layout
     /// holds now.

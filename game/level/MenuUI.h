@@ -18,7 +18,7 @@ public:
     }
 
     engine::Ref<engine::Text> levelText;
-    engine::Ref<StarsUI> stars;         ///< optional
+    engine::Ref<StarsUI> stars;          ///< optional
     engine::Ref<engine::Text> totalText; ///< optional
 };
 

@@ -39,7 +39,7 @@ protected:
     void onFrame() override;
 
 private:
-    int shown_ = -1;  // the mode last shown: -1 none yet, 0 classic, 1 challenge
+    int shown_ = -1; // the mode last shown: -1 none yet, 0 classic, 1 challenge
 };
 
 } // namespace ironroad

@@ -29,7 +29,7 @@ void PauseUI::Quit() {
 }
 
 bool PauseUI::onBack() {
-    if (SettingsUI* s = settings.get(); s && s->isOpen()) return false;  // the settings close themselves
+    if (SettingsUI* s = settings.get(); s && s->isOpen()) return false; // the settings close themselves
     if (paused_) {
         Resume();
         return true;

@@ -33,9 +33,9 @@ public:
     void Quit();
     bool isPaused() const { return paused_; }
 
-    engine::Ref<engine::SceneObject> Panel;       ///< shown while paused
-    engine::Ref<SettingsUI> settings;             ///< opened by OpenSettings
-    engine::Ref<engine::SceneObject> quitButton;  ///< calls Quit; hidden where nothing can quit
+    engine::Ref<engine::SceneObject> Panel;      ///< shown while paused
+    engine::Ref<SettingsUI> settings;            ///< opened by OpenSettings
+    engine::Ref<engine::SceneObject> quitButton; ///< calls Quit; hidden where nothing can quit
     /// The Quit button is hidden: in the browser (a page ends with its tab), and in the replay
     /// of a run recorded there.
 #ifdef __EMSCRIPTEN__

@@ -14,9 +14,7 @@ namespace ironroad {
 class RandomSkinEnemySystem : public Vantrel::GameSystem, public Vantrel::IIniting {
     IRONROAD_CLASS(RandomSkinEnemySystem, Vantrel::GameSystem)
 public:
-    static void bind(engine::ClassBuilder<RandomSkinEnemySystem>& c) {
-        c.field("PrefabsEnemy", &RandomSkinEnemySystem::PrefabsEnemy);
-    }
+    static void bind(engine::ClassBuilder<RandomSkinEnemySystem>& c) { c.field("PrefabsEnemy", &RandomSkinEnemySystem::PrefabsEnemy); }
 
     void OnInit() override;
 

@@ -96,7 +96,7 @@ void SettingsUI::Refresh() {
             if (auto* text = state->object().find<engine::Text>()) text->text = on ? "ON" : "OFF";
     }
     const std::pair<engine::Slider*, GameVolume> bars[] = {{effectsVolume.get(), GameVolume::Effects},
-                                                          {musicVolume.get(), GameVolume::Music}};
+                                                           {musicVolume.get(), GameVolume::Music}};
     for (auto [bar, v] : bars)
         if (bar) bar->setValue(GameSettings::get(world(), v));
 }

@@ -14,7 +14,7 @@
 namespace ironroad {
 
 namespace {
-constexpr float kEnemyMiddle = 1.3f;  // metres above an enemy's origin: the middle of its body
+constexpr float kEnemyMiddle = 1.3f; // metres above an enemy's origin: the middle of its body
 
 bool onEnemy(const engine::Transform& t) {
     for (const engine::Transform* p = &t; p; p = p->parent())
@@ -34,7 +34,7 @@ void TargetMarkersSystem::bind(engine::ClassBuilder<TargetMarkersSystem>& c) {
 }
 
 int TargetMarkersSystem::octant(engine::Vec2 d) {
-    float angle = std::atan2(d.y, d.x);  // clockwise on the screen, y being down
+    float angle = std::atan2(d.y, d.x); // clockwise on the screen, y being down
     int i = static_cast<int>(std::lround(angle / (3.14159265f / 4)));
     return ((i % 8) + 8) % 8;
 }
@@ -114,17 +114,17 @@ void TargetMarkersSystem::updateEdgeArrows() {
             if (!root || !root->activeInHierarchy()) continue;
             const engine::Vec3 middle = root->transform().position() + engine::Vec3(0, kEnemyMiddle, 0);
             const engine::Vec3 p = cam->worldToScreenPoint(middle);
-            if (p.z > 0 && p.x >= 0 && p.x <= size.x && p.y >= 0 && p.y <= size.y) continue;  // in view
+            if (p.z > 0 && p.x >= 0 && p.x <= size.x && p.y >= 0 && p.y <= size.y) continue; // in view
             // The way to it on the screen, from view space: right is +x, up is -y on the screen;
             // the sign holds for a point behind the eye too, where the projection flips.
             const engine::Vec4 v = view * engine::Vec4(middle, 1);
             engine::Vec2 d(v.x * projection[0][0], -v.y * projection[1][1]);
-            if (glm::dot(d, d) < 1e-12f) d = {0, 1};  // straight behind: point down, toward the truck
+            if (glm::dot(d, d) < 1e-12f) d = {0, 1}; // straight behind: point down, toward the truck
             engine::Image* arrow = edgeArrows[used].get();
             if (!arrow) continue;
             ++used;
             const engine::Canvas* canvas = arrow->object().findInParents<engine::Canvas>();
-            const float pixels = canvas ? canvas->layoutScale() : 1.0f;  // reference to screen pixels
+            const float pixels = canvas ? canvas->layoutScale() : 1.0f; // reference to screen pixels
             place(*arrow, edgePoint(size, d, edgeMargin * pixels), arrowSize);
             arrow->picture = arrowPictures[static_cast<std::size_t>(octant(d))];
             if (!arrow->object().activeSelf()) arrow->object().setActive(true);

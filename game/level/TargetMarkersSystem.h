@@ -26,14 +26,14 @@ class TargetMarkersSystem : public Vantrel::GameSystem, public Vantrel::IIniting
 public:
     static void bind(engine::ClassBuilder<TargetMarkersSystem>& c);
 
-    engine::Ref<engine::Widget> hitMarker;  ///< shown centred on the last hit for hitMarkerSeconds
-    float hitMarkerSeconds = 0.2f;          ///< game time
-    float hitMarkerSize = 90;               ///< reference pixels, square
-    std::vector<engine::Ref<engine::Image>> edgeArrows;  ///< one per enemy out of view, in list order
+    engine::Ref<engine::Widget> hitMarker;              ///< shown centred on the last hit for hitMarkerSeconds
+    float hitMarkerSeconds = 0.2f;                      ///< game time
+    float hitMarkerSize = 90;                           ///< reference pixels, square
+    std::vector<engine::Ref<engine::Image>> edgeArrows; ///< one per enemy out of view, in list order
     /// Eight pictures: pointing right, then clockwise on the screen (down-right, down, ...).
     std::vector<std::shared_ptr<engine::Texture>> arrowPictures;
-    float arrowSize = 110;                  ///< reference pixels, square
-    float edgeMargin = 80;                  ///< reference pixels from the screen's edge to an arrow's centre
+    float arrowSize = 110; ///< reference pixels, square
+    float edgeMargin = 80; ///< reference pixels from the screen's edge to an arrow's centre
 
     void OnInit() override;
     void OnUpdate() override;
@@ -51,7 +51,7 @@ private:
     void updateHitMarker();
     void updateEdgeArrows();
 
-    engine::Ref<engine::SceneObject> hitObject_;  // the part struck; the marker follows it
+    engine::Ref<engine::SceneObject> hitObject_; // the part struck; the marker follows it
     engine::Vec3 hitLocal_{0, 0, 0};
     double hitUntil_ = -1;
     bool subscribed_ = false;

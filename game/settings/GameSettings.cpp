@@ -25,7 +25,7 @@ void applyOne(engine::World& world, GameSwitch s, bool on) {
         if (audio) audio->setMusicEnabled(on);
         break;
     case GameSwitch::Vibration: engine::Haptics::of(world).setEnabled(on); break;
-    case GameSwitch::Challenge: break;  // read by the dodge when a window opens
+    case GameSwitch::Challenge: break; // read by the dodge when a window opens
     }
 }
 

@@ -25,13 +25,15 @@ void checkCameras(engine::SceneCheck& scene) {
     };
     std::vector<Cam> cams;
     auto gather = [&](const engine::SceneObject& root) {
-        for (const engine::SceneObject* o : objectsWith<engine::VirtualCamera>(root, true)) cams.push_back({o, o->find<engine::VirtualCamera>()->priority});
+        for (const engine::SceneObject* o : objectsWith<engine::VirtualCamera>(root, true))
+            cams.push_back({o, o->find<engine::VirtualCamera>()->priority});
     };
     for (const auto& r : scene.roots()) gather(*r);
     if (const CharacterSpawnSystem* spawner = game.system<CharacterSpawnSystem>(); spawner && spawner->PrefabPlayer)
         gather(scene.build(*spawner->PrefabPlayer));
     if (cams.size() < 3)
-        scene.sceneFault("only " + std::to_string(cams.size()) + " active virtual camera(s) in the scene and the truck: cameras 0 (start), "
+        scene.sceneFault("only " + std::to_string(cams.size()) +
+                         " active virtual camera(s) in the scene and the truck: cameras 0 (start), "
                          "1 (fighting) and 2 (attack) are needed");
     std::stable_sort(cams.begin(), cams.end(), [](const Cam& a, const Cam& b) { return a.priority > b.priority; });
     for (std::size_t i = 1; i < cams.size(); ++i)
@@ -43,8 +45,9 @@ void checkCameras(engine::SceneCheck& scene) {
         if (v->frameWidth <= 0) continue;
         if (!(v->frameSize > 0) || !(v->minFieldOfView > 0) || !(v->maxFieldOfView >= v->minFieldOfView) || !(v->maxFieldOfView < 180) ||
             !(v->frameScreenY >= 0 && v->frameScreenY <= 1))
-            scene.fault(*c.object, "VirtualCamera framing: frameSize must be above 0, 0 < minFieldOfView <= maxFieldOfView < 180 and "
-                                   "frameScreenY within 0..1");
+            scene.fault(*c.object,
+                        "VirtualCamera framing: frameSize must be above 0, 0 < minFieldOfView <= maxFieldOfView < 180 and "
+                        "frameScreenY within 0..1");
     }
     if (cams.size() >= 2 && !cams[1].object->find<engine::CameraNoise>())
         scene.fault(*cams[1].object, "camera 1 (the fighting camera) has no CameraNoise: the dodge cannot shake it");

@@ -25,7 +25,8 @@ void checkArmour(engine::SceneCheck& scene, const engine::SceneObject& root) {
     auto pieces = objectsWith<DataBronyaComponent>(root, true);
     if (pieces.empty()) scene.fault(root, "HealthEmpity.isBronya is on but the enemy has no DataBronyaComponent");
     for (const engine::SceneObject* piece : pieces) {
-        if (!piece->find<HealthBronyaComponent>()) scene.fault(*piece, "DataBronyaComponent without a HealthBronyaComponent on the same object");
+        if (!piece->find<HealthBronyaComponent>())
+            scene.fault(*piece, "DataBronyaComponent without a HealthBronyaComponent on the same object");
         const engine::SceneObject* bone = piece->find<DataBronyaComponent>()->ParrentBone.get();
         if (!bone) {
             scene.fault(*piece, "DataBronyaComponent.ParrentBone: not set to an object of this piece");
@@ -39,7 +40,8 @@ void checkArmour(engine::SceneCheck& scene, const engine::SceneObject& root) {
                 if (findObject(o.transform().child(i).object(), hasBody))
                     scene.fault(o, "an armour fragment with a physics body under it: fragments must be leaves (one hit knocks off one)");
         });
-        if (bodies == 0) scene.fault(*piece, "DataBronyaComponent.ParrentBone: no fragment (physics body) under it, so the piece takes no hit");
+        if (bodies == 0)
+            scene.fault(*piece, "DataBronyaComponent.ParrentBone: no fragment (physics body) under it, so the piece takes no hit");
     }
 }
 

@@ -11,7 +11,8 @@ namespace ironroad::validation {
 using engine::validation::objectsWith;
 
 GameScene::GameScene(engine::SceneCheck& scene) : states(scene.facts<Vantrel::StateLayout>()) {
-    isGame = !objectsWith<LevelSpawnSystem>(scene.roots(), false).empty() || !objectsWith<CharacterSpawnSystem>(scene.roots(), false).empty();
+    isGame =
+        !objectsWith<LevelSpawnSystem>(scene.roots(), false).empty() || !objectsWith<CharacterSpawnSystem>(scene.roots(), false).empty();
     if (!isGame) return;
     top = states.installers.empty() ? scene.roots().front().get() : states.installers.front();
     if (const LevelSpawnSystem* levels = system<LevelSpawnSystem>()) {

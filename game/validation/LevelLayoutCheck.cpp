@@ -25,14 +25,15 @@ using namespace engine::validation;
 
 int playerPoints(const engine::SceneObject& root) {
     int n = 0;
-    for (const engine::SceneObject* o : objectsWith<SpawnPointComponent>(root, true)) n += o->find<SpawnPointComponent>()->tagObject == "Player";
+    for (const engine::SceneObject* o : objectsWith<SpawnPointComponent>(root, true))
+        n += o->find<SpawnPointComponent>()->tagObject == "Player";
     return n;
 }
 
 void checkParTimes(engine::SceneCheck& scene, const engine::SceneObject& root, const std::vector<float>& par) {
     if (par.size() != 2) {
-        scene.fault(root, "LevelDATACompoent.parTimes: needs two times in seconds, [three stars, two stars], found " + std::to_string(par.size()) +
-                              ": a victory's stars follow them");
+        scene.fault(root, "LevelDATACompoent.parTimes: needs two times in seconds, [three stars, two stars], found " +
+                              std::to_string(par.size()) + ": a victory's stars follow them");
         return;
     }
     if (!(std::isfinite(par[0]) && std::isfinite(par[1]) && par[0] > 0))
@@ -44,7 +45,7 @@ void checkParTimes(engine::SceneCheck& scene, const engine::SceneObject& root, c
 struct Box {
     engine::Vec3 min{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
     engine::Vec3 max{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
-    engine::Vec3 lowest{0, 0, 0};  // the vertex with the smallest y
+    engine::Vec3 lowest{0, 0, 0}; // the vertex with the smallest y
     bool empty() const { return min.x > max.x; }
     void add(const engine::Vec3& p) {
         if (p.y < min.y) lowest = p;
@@ -95,7 +96,8 @@ void checkProps(engine::SceneCheck& scene, const engine::SceneObject& root) {
             scene.fault(prop, "a prop beyond the layout's ground: nothing is drawn under its lowest point");
         } else if (p.y > ground + kTolerance) {
             char text[160];
-            std::snprintf(text, sizeof text, "a prop that floats: its lowest point is %.2f above the ground under it (move it down or turn it to stand)",
+            std::snprintf(text, sizeof text,
+                          "a prop that floats: its lowest point is %.2f above the ground under it (move it down or turn it to stand)",
                           static_cast<double>(p.y - ground));
             scene.fault(prop, text);
         }
@@ -103,7 +105,8 @@ void checkProps(engine::SceneCheck& scene, const engine::SceneObject& root) {
 }
 
 void checkLayout(engine::SceneCheck& scene, const engine::SceneObject& root, int scenePoints) {
-    if (!childNamed(root, "PointEndLevel")) scene.fault(root, "no direct child \"PointEndLevel\": the endless road cannot extend this layout");
+    if (!childNamed(root, "PointEndLevel"))
+        scene.fault(root, "no direct child \"PointEndLevel\": the endless road cannot extend this layout");
     const int points = scenePoints + playerPoints(root);
     if (points == 0) scene.fault(root, "no SpawnPointComponent with tagObject \"Player\" (in the layout or the scene): no truck is placed");
     if (points > 1) scene.fault(root, "more than one SpawnPointComponent with tagObject \"Player\": one truck is placed per point");
@@ -113,7 +116,8 @@ void checkLayout(engine::SceneCheck& scene, const engine::SceneObject& root, int
     if (const LevelDATACompoent* data = root.find<LevelDATACompoent>(); !data)
         scene.fault(root, "no LevelDATACompoent on the root: enemies get no health from the level");
     else {
-        if (data->countEnemys != 0) scene.fault(root, "LevelDATACompoent.countEnemys: must start at 0 (the first enemy spawned is the main one)");
+        if (data->countEnemys != 0)
+            scene.fault(root, "LevelDATACompoent.countEnemys: must start at 0 (the first enemy spawned is the main one)");
         checkParTimes(scene, root, data->parTimes);
     }
     auto ground = [](const engine::SceneObject& o) { return o.activeInHierarchy() && o.tag() == "Ground" && hasCollider(o, false); };

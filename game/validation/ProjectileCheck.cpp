@@ -29,7 +29,8 @@ void checkProjectile(engine::SceneCheck& scene, const engine::SceneObject& at, c
     if (!trigger)
         scene.fault(root, "no BulletTriigerComponent on the root: its hits are never handled");
     else if (trigger->isPlayerBullet != playerBullet)
-        scene.fault(root, std::string("BulletTriigerComponent.isPlayerBullet: must be ") + (playerBullet ? "true" : "false") + " for " + what);
+        scene.fault(root,
+                    std::string("BulletTriigerComponent.isPlayerBullet: must be ") + (playerBullet ? "true" : "false") + " for " + what);
 }
 
 } // namespace

@@ -31,7 +31,7 @@ using State = Vantrel::StateLayout::State;
 template <class T> void require(engine::SceneCheck& scene, const GameScene& game, const char* inState = nullptr) {
     const Vantrel::StateLayout::System* s = game.states.system(T::staticClass());
     if (!s) {
-        if (game.states.misplacedClasses.count(&T::staticClass())) return;  // already reported where it stands
+        if (game.states.misplacedClasses.count(&T::staticClass())) return; // already reported where it stands
         const State* home = inState ? game.states.state(inState) : nullptr;
         if (home)
             scene.fault(*home->object, "no " + T::className() + " among the systems of the " + inState + " state");

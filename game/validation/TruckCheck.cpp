@@ -40,10 +40,12 @@ void checkTurret(engine::SceneCheck& scene, const SceneObject& root) {
         scene.fault(root, "no object tagged \"Player\": the truck cannot aim or fire");
         return;
     }
-    if (!childNamed(*player, "SpawnBullet")) scene.fault(*player, "no direct child \"SpawnBullet\" on the Player object: no bullet ever leaves");
+    if (!childNamed(*player, "SpawnBullet"))
+        scene.fault(*player, "no direct child \"SpawnBullet\" on the Player object: no bullet ever leaves");
     if (!findObject(*player, has<engine::Animator>))
         scene.fault(*player, "no Animator on the Player object or below: the firing pose is not shown");
-    if (!findObject(*player, has<engine::ParticleBurst>)) scene.fault(*player, "no ParticleBurst on the Player object or below: no muzzle flash");
+    if (!findObject(*player, has<engine::ParticleBurst>))
+        scene.fault(*player, "no ParticleBurst on the Player object or below: no muzzle flash");
     if (!hasCollider(*player, false)) scene.fault(*player, "no collider on the Player object: level triggers never see the truck");
 }
 
@@ -59,7 +61,8 @@ void checkSwerve(engine::SceneCheck& scene, const SceneObject& root) {
     if (anim)
         for (const auto& state : anim->states)
             if (state.rotation.z < 0)
-                scene.fault(root, "Animator state \"" + state.name + "\": a negative roll (z); a loss during that pose leaves the truck on its wheels");
+                scene.fault(root, "Animator state \"" + state.name +
+                                      "\": a negative roll (z); a loss during that pose leaves the truck on its wheels");
 }
 
 } // namespace

@@ -71,8 +71,8 @@ protected:
     std::filesystem::path dataDir() const { return t->dataDir(); }
 
     void writeSettings(const std::string& url, const std::string& appId = "ironroad") {
-        t->writeJson("resources/Settings.json", {{"class", "Settings"}, {"SocialAppId", "77"}, {"AppId", appId},
-                                                 {"ApiKey", "k"},         {"Url", url},         {"ConfigUrl", ""}});
+        t->writeJson("resources/Settings.json",
+                     {{"class", "Settings"}, {"SocialAppId", "77"}, {"AppId", appId}, {"ApiKey", "k"}, {"Url", url}, {"ConfigUrl", ""}});
     }
 
     /// Runs frames (fixed 0.02 s) until `done` holds or `maxSeconds` of real time pass.
@@ -100,13 +100,10 @@ protected:
     }
     std::size_t completions() const { return log->count("Pinged tessavo event") + log->count("Failed to ping tessavo "); }
 
-    std::string deviceId() const {
-        return world->settings().get(Tessavo::Helpers::DeviceIdentifier::SettingsKey).value_or("<none>");
-    }
+    std::string deviceId() const { return world->settings().get(Tessavo::Helpers::DeviceIdentifier::SettingsKey).value_or("<none>"); }
     /// The request target the collector sees for an event.
     std::string target(std::int64_t unixTime, int length, const std::string& level, const std::string& appId = "ironroad") const {
-        return "/tessavo/event/" + appId + "/" + deviceId() + "/" + std::to_string(unixTime) + "/" + std::to_string(length) + "/" +
-               level;
+        return "/tessavo/event/" + appId + "/" + deviceId() + "/" + std::to_string(unixTime) + "/" + std::to_string(length) + "/" + level;
     }
     void advance(std::chrono::seconds s) { now += s; }
 

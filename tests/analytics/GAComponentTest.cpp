@@ -16,9 +16,7 @@ std::vector<std::string> readLines(const std::filesystem::path& file) {
     return lines;
 }
 
-nlohmann::json gaScene() {
-    return nlohmann::json::parse(R"({"objects": [{"name": "GA", "components": [{"class": "GAComponent"}]}]})");
-}
+nlohmann::json gaScene() { return nlohmann::json::parse(R"({"objects": [{"name": "GA", "components": [{"class": "GAComponent"}]}]})"); }
 } // namespace
 
 TEST_F(AnalyticsTest, ProgressionEventsAreWrittenAsJsonLines) {
@@ -29,7 +27,7 @@ TEST_F(AnalyticsTest, ProgressionEventsAreWrittenAsJsonLines) {
     ga->Events(ironroad::GAProgressionStatus::Start, 0);
     ga->Events(ironroad::GAProgressionStatus::Complete, 12);
     ga->Events(ironroad::GAProgressionStatus::Fail, -3);
-    ga->Events(ironroad::GAProgressionStatus::Undefined, 1);  // never a valid status: ignored
+    ga->Events(ironroad::GAProgressionStatus::Undefined, 1); // never a valid status: ignored
     const std::vector<std::string> expected = {
         R"({"status":"start","progression":"0"})",
         R"({"status":"complete","progression":"12"})",
@@ -46,7 +44,7 @@ TEST_F(AnalyticsTest, ProgressionEventsAreWrittenAsJsonLines) {
 }
 
 TEST_F(AnalyticsTest, ProgressionWithoutAUsableDataFolderOnlyLogs) {
-    newWorld({.storedSettings = false});  // no data folder
+    newWorld({.storedSettings = false}); // no data folder
     ironroad::LocalProgressionAnalytics toLog;
     toLog.addProgressionEvent(ironroad::GAProgressionStatus::Start, "2");
     EXPECT_TRUE(log->contains(R"({"status":"start","progression":"2"})"));
@@ -66,7 +64,7 @@ TEST_F(AnalyticsTest, AnUnwritableProgressionFileIsReportedOncePerFailingSpell) 
     auto send = [&](int times) {
         for (int i = 0; i < times; ++i) local.addProgressionEvent(ironroad::GAProgressionStatus::Start, std::to_string(i));
     };
-    std::filesystem::create_directory(file);  // a folder where the file should be: no open works
+    std::filesystem::create_directory(file); // a folder where the file should be: no open works
     send(3);
     EXPECT_EQ(log->count("Game analytics: cannot open " + file.string()), 1u);
     std::filesystem::remove(file);

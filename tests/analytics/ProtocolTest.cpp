@@ -36,14 +36,13 @@ TEST(TessavoSession, SecondsComponentOfTheLength) {
         std::int64_t seconds;
     };
     const Case cases[] = {
-        {0ms, 0},       {125s, 5},     {59s, 59},         {60s, 0},          {59999ms, 59}, {3h + 7s, 7},
-        {-125s, -5},    {-59s, -59},   {-60s, 0},         {-500ms, 0},       {999ms, 0},
+        {0ms, 0}, {125s, 5}, {59s, 59}, {60s, 0}, {59999ms, 59}, {3h + 7s, 7}, {-125s, -5}, {-59s, -59}, {-60s, 0}, {-500ms, 0}, {999ms, 0},
     };
     PinnedClock clock(atUnix(5000s));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.span.count());
         TessavoSession s;
-        s.StartTime = atUnix(43200s);  // 12:00:00
+        s.StartTime = atUnix(43200s); // 12:00:00
         s.EndTime = s.StartTime + c.span;
         EXPECT_EQ(TessavoSession::SecondsComponent(s.SessionLength()), c.seconds);
         EXPECT_EQ(s.GenerateEventPath("R"), "R/5000/" + std::to_string(c.seconds) + "/0");
@@ -57,7 +56,7 @@ TEST(TessavoSession, PathTakesTheTimeWhenBuiltAndTheLevelVerbatim) {
     clock.now = atUnix(1125s);
     s.End();
     s.Level = "3";
-    clock.now = atUnix(5000s);  // the time piece is read when the URL is built, not at End
+    clock.now = atUnix(5000s); // the time piece is read when the URL is built, not at End
     EXPECT_EQ(s.GenerateEventPath("A/event/B/C"), "A/event/B/C/5000/5/3");
     s.Level = "";
     EXPECT_EQ(s.GenerateEventPath(""), "/5000/5/");
@@ -96,8 +95,8 @@ TEST(DateTimeHelpers, UnixTimestampTruncatesTowardZeroAndIgnoresItsArgument) {
 }
 
 TEST(SettingsData, RequestSucceededOnlyForExactTrue) {
-    const std::pair<const char*, bool> cases[] = {{"true", true}, {"True", false}, {"TRUE", false}, {"", false},
-                                                  {"true ", false}, {"1", false}, {"false", false}};
+    const std::pair<const char*, bool> cases[] = {{"true", true},   {"True", false}, {"TRUE", false}, {"", false},
+                                                  {"true ", false}, {"1", false},    {"false", false}};
     for (auto [text, expected] : cases) {
         Tessavo::SettingsData d;
         d.success = text;

@@ -42,7 +42,7 @@ TEST(RecordManager, RecorderRecordsNothingAndRaisesNothing) {
     engine::Routine routine = recorder.StartVideo(3, 10.0f);
     ASSERT_TRUE(routine);
     auto handle = routine.release();
-    handle.resume();  // its first step
+    handle.resume(); // its first step
     EXPECT_TRUE(handle.done());
     EXPECT_EQ(handle.promise().wait.kind, engine::WaitKind::None) << "it must not wait";
     handle.destroy();

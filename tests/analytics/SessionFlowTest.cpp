@@ -52,16 +52,16 @@ TEST_F(SessionFlow, EachPauseEndsAndSendsTheSameSessionAgain) {
     advance(10s);
     world->dispatchPause(true);
     awaitCompletions(3);
-    EXPECT_EQ(server.targets(), (std::vector<std::string>{target(kStartUnix, 0, "0"), target(kStartUnix + 65, 5, "0"),
-                                                          target(kStartUnix + 75, 15, "0")}));
+    EXPECT_EQ(server.targets(),
+              (std::vector<std::string>{target(kStartUnix, 0, "0"), target(kStartUnix + 65, 5, "0"), target(kStartUnix + 75, 15, "0")}));
     EXPECT_EQ(log->count("TessavoAnalytics -> ApplicationPaused"), 2u);
 }
 
 TEST_F(SessionFlow, TwoResumesOpenTwoSessionsAndOnlyTheSecondIsSent) {
     advance(20s);
-    world->dispatchPause(false);  // session A starts at +20
+    world->dispatchPause(false); // session A starts at +20
     advance(7s);
-    world->dispatchFocus(true);   // session B starts at +27, A is dropped
+    world->dispatchFocus(true); // session B starts at +27, A is dropped
     EXPECT_EQ(log->count("TessavoAnalytics -> ApplicationResumed"), 2u);
     runFrames(10);
     EXPECT_EQ(server.requestCount(), 1u) << "a resume sends nothing";
@@ -85,8 +85,8 @@ TEST_F(SessionFlow, FocusLossAndPauseEachSendTheSession) {
 
 TEST_F(SessionFlow, LevelEventSetsTheLevelUntilTheNextResume) {
     Tessavo::TessavoAnalytics::CustomEvent("level", "3");
-    Tessavo::TessavoAnalytics::CustomEvent("score", "99");  // other names change nothing
-    Tessavo::TessavoAnalytics::CustomEvent("Level", "8");   // the name is compared exactly
+    Tessavo::TessavoAnalytics::CustomEvent("score", "99"); // other names change nothing
+    Tessavo::TessavoAnalytics::CustomEvent("Level", "8");  // the name is compared exactly
     advance(2s);
     world->dispatchPause(true);
     awaitCompletions(2);
@@ -167,7 +167,7 @@ TEST_F(AnalyticsTest, NotificationsBeforeInitChangeNothing) {
     EXPECT_EQ(tracker->currentSession(), nullptr);
     EXPECT_FALSE(log->contains("Sending ping to "));
 
-    tracker->ApplicationPaused();  // called directly, with no session yet
+    tracker->ApplicationPaused(); // called directly, with no session yet
     EXPECT_TRUE(log->contains("Tessavo session empty on pause!"));
 }
 

@@ -25,7 +25,7 @@ TEST_F(AnalyticsTest, SettingsResourceReadsEveryFieldAndIsCopiedPerGet) {
 }
 
 TEST_F(AnalyticsTest, ShippedSettingsPointAtALocalAddress) {
-    engine::Assets shipped(IRONROAD_DEFAULT_ASSETS);  // the game's own assets folder
+    engine::Assets shipped(IRONROAD_DEFAULT_ASSETS); // the game's own assets folder
     auto s = Tessavo::Settings::Get(shipped);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->Url.rfind("http://127.0.0.1:", 0), 0u) << s->Url;

@@ -125,8 +125,7 @@ TEST_F(AppRunTest, BadCommandLinesExitWithCode2AndSayWhatIsWrong) {
         {{"--screenshot-frame", "3"}, "--screenshot-frame needs --screenshot"},
         {{"--screenshot", "a.png", "--screenshot-frame", "0"}, "--screenshot-frame: '0'"},
         {{"--frames", "3", "--screenshot", "a.png", "--screenshot-frame", "5"}, "--screenshot-frame 5 is past --frames 3"},
-        {{"--data-dir", (dir / "data").string(), "--record", (dir / "data" / "settings.sqlite3").string()},
-         "would destroy the saved game"},
+        {{"--data-dir", (dir / "data").string(), "--record", (dir / "data" / "settings.sqlite3").string()}, "would destroy the saved game"},
         {{"--analytics-url", "ftp://127.0.0.1/"}, "--analytics-url: 'ftp://127.0.0.1/' is not an http:// or https:// URL"},
     };
     for (const Case& c : cases) {
@@ -154,9 +153,9 @@ TEST_F(AppRunTest, TheShippedGameRunsAHundredHeadlessFrames) {
 
 // The requests would go to a sibling path ("…/apievent/…"): said once, and the run goes on.
 TEST_F(AppRunTest, AnAnalyticsUrlWithoutATrailingSlashIsWarnedAbout) {
-    Outcome r = run({"--headless", "--frames", "3", "--dt", "0.02", "--data-dir", (dir / "data").string(), "--analytics-url",
-                     "http://127.0.0.1:9/api"},
-                    false);
+    Outcome r = run(
+        {"--headless", "--frames", "3", "--dt", "0.02", "--data-dir", (dir / "data").string(), "--analytics-url", "http://127.0.0.1:9/api"},
+        false);
     EXPECT_EQ(r.code, 0) << r.err;
     std::size_t warned = 0;
     for (const auto& l : r.errLines())
@@ -174,7 +173,8 @@ TEST_F(AppRunTest, ABrokenSceneExits1WithOneLineNamingFileObjectAndField) {
     for (const auto& l : r.errLines())
         if (l.rfind("[error]", 0) == 0) errorLines.push_back(l);
     ASSERT_EQ(errorLines.size(), 1u) << r.err;
-    for (const char* part : {"scenes/broken.json", "Crate", "mesh"}) EXPECT_NE(errorLines[0].find(part), std::string::npos) << errorLines[0];
+    for (const char* part : {"scenes/broken.json", "Crate", "mesh"})
+        EXPECT_NE(errorLines[0].find(part), std::string::npos) << errorLines[0];
     EXPECT_NE(slurp(logFile).find(errorLines[0].substr(std::string("[error] ").size())), std::string::npos) << "also in the log file";
 }
 
@@ -239,7 +239,7 @@ TEST_F(AppRunTest, HostileDataIsRefusedInOneLineByPlayAndByValidate) {
     };
     struct Case {
         const char* what;
-        std::function<void(const fs::path&)> prepare;  // writes into a copy of the assets folder
+        std::function<void(const fs::path&)> prepare; // writes into a copy of the assets folder
         std::vector<std::string> parts;
     };
     auto onlyScene = [](const fs::path& root, const std::string& file) {
@@ -300,7 +300,7 @@ TEST_F(AppRunTest, HostileDataIsRefusedInOneLineByPlayAndByValidate) {
         {"a scene past the size limit",
          [&](const fs::path& root) {
              std::ofstream(root / "scenes/big.json") << "{}";
-             fs::resize_file(root / "scenes/big.json", (std::uintmax_t{64} << 20) + 1);  // sparse: costs no disk
+             fs::resize_file(root / "scenes/big.json", (std::uintmax_t{64} << 20) + 1); // sparse: costs no disk
              onlyScene(root, "scenes/big.json");
          },
          {"scenes/big.json", "larger than 64 MiB"}},
@@ -311,7 +311,8 @@ TEST_F(AppRunTest, HostileDataIsRefusedInOneLineByPlayAndByValidate) {
              onlyScene(root, "scenes/model.json");
          },
          {"scenes/model.json: object 'Crate'", "MeshRenderer.model", "/etc/passwd", "inside the assets folder"}},
-        {"an empty scene list", [&](const fs::path& root) { std::ofstream(root / "scenes.json") << R"({"scenes": []})"; },
+        {"an empty scene list",
+         [&](const fs::path& root) { std::ofstream(root / "scenes.json") << R"({"scenes": []})"; },
          {"scenes.json: field 'scenes'", "at least one scene"}},
     };
     int n = 0;
@@ -373,7 +374,8 @@ TEST_F(AppRunTest, ValidateReportsAResourceThatIsNotARegularFile) {
 
 TEST_F(AppRunTest, ScreenshotOfTheDemoSceneHasTheSizeAndShowsItsParts) {
     fs::path shot = dir / "demo.png";
-    Outcome r = run({"--headless", "--size", "270x480", "--frames", "3", "--dt", "0.02", "--screenshot", shot.string(), "--screenshot-frame", "2"});
+    Outcome r =
+        run({"--headless", "--size", "270x480", "--frames", "3", "--dt", "0.02", "--screenshot", shot.string(), "--screenshot-frame", "2"});
     ASSERT_EQ(r.code, 0) << r.err;
     int w = 0, h = 0, n = 0;
     stbi_uc* png = stbi_load(shot.c_str(), &w, &h, &n, 4);
@@ -381,7 +383,9 @@ TEST_F(AppRunTest, ScreenshotOfTheDemoSceneHasTheSizeAndShowsItsParts) {
     EXPECT_EQ(w, 270);
     EXPECT_EQ(h, 480);
     auto px = [&](int x, int y) { return png + (y * w + x) * 4; };
-    auto isNear = [](const stbi_uc* p, int r, int g, int b) { return std::abs(p[0] - r) < 12 && std::abs(p[1] - g) < 12 && std::abs(p[2] - b) < 12; };
+    auto isNear = [](const stbi_uc* p, int r, int g, int b) {
+        return std::abs(p[0] - r) < 12 && std::abs(p[1] - g) < 12 && std::abs(p[2] - b) < 12;
+    };
     EXPECT_TRUE(isNear(px(2, 2), 115, 166, 230)) << "the camera's sky colour in the corner";
     // The title: white ink in the band the label takes (reference rows 120..280 of 1920).
     int white = 0;
@@ -408,7 +412,8 @@ TEST_F(AppRunTest, RenderScaleKeepsThePictureAndTheUiSharp) {
     };
     auto shoot = [&](const char* scale) {
         fs::path file = dir / (std::string("shot_") + scale + ".png");
-        Outcome r = run({"--headless", "--size", "270x480", "--frames", "2", "--dt", "0.02", "--render-scale", scale, "--screenshot", file.string()});
+        Outcome r = run(
+            {"--headless", "--size", "270x480", "--frames", "2", "--dt", "0.02", "--render-scale", scale, "--screenshot", file.string()});
         EXPECT_EQ(r.code, 0) << r.err;
         Shot s;
         int n = 0;

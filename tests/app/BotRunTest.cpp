@@ -37,12 +37,12 @@ std::vector<std::string> lines(const std::string& text) {
 
 struct BotRun {
     int code = -1;
-    std::string err;           // the log on standard error
-    fs::path data;             // the run's data folder
-    std::vector<nlohmann::json> progression;  // progression.jsonl, one event a line
-    std::vector<std::string> levelsOver;      // the bot's "level over" log lines
-    std::vector<std::string> results;         // the game's "level result" log lines
-    std::vector<double> aimErrorMm;           // the person's mean aim error per level
+    std::string err;                         // the log on standard error
+    fs::path data;                           // the run's data folder
+    std::vector<nlohmann::json> progression; // progression.jsonl, one event a line
+    std::vector<std::string> levelsOver;     // the bot's "level over" log lines
+    std::vector<std::string> results;        // the game's "level result" log lines
+    std::vector<double> aimErrorMm;          // the person's mean aim error per level
 
     std::string summary() const {
         std::string s = "exit " + std::to_string(code) + "\n";
@@ -65,8 +65,8 @@ protected:
     BotRun play(const std::string& name, int frames, int seed, const std::string& extra = "") {
         BotRun r;
         r.data = dir / name;
-        std::vector<std::string> args{"--headless", "--autoplay", "--dt", "0.02", "--seed", std::to_string(seed), "--frames",
-                                      std::to_string(frames), "--data-dir", r.data.string()};
+        std::vector<std::string> args{"--headless", "--autoplay",           "--dt",       "0.02",         "--seed", std::to_string(seed),
+                                      "--frames",   std::to_string(frames), "--data-dir", r.data.string()};
         std::istringstream words(extra);
         for (std::string w; words >> w;) args.push_back(w);
         const auto run = ironroad::testing::runGame(std::move(args));

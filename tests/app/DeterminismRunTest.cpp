@@ -15,7 +15,8 @@ namespace {
 
 /// The file's one line that is not a comment.
 std::string pinnedState() {
-    for (const std::string& line : ironroad::testing::nonEmptyLines(ironroad::testing::slurp(fs::path(IRONROAD_SOURCE_DIR) / "tests/determinism.txt")))
+    for (const std::string& line :
+         ironroad::testing::nonEmptyLines(ironroad::testing::slurp(fs::path(IRONROAD_SOURCE_DIR) / "tests/determinism.txt")))
         if (line[0] != '#') return line;
     return {};
 }

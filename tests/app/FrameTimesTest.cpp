@@ -55,7 +55,7 @@ TEST(FrameTimes, NothingOrNonsenseAddedGivesZerosNotGarbage) {
     EXPECT_EQ(times.mean(), 0);
     times.add(std::nan(""));
     EXPECT_EQ(times.count(), 0u);
-    times.add(-4);  // a clock that went back counts as an instant frame
+    times.add(-4); // a clock that went back counts as an instant frame
     EXPECT_EQ(times.min(), 0);
     EXPECT_EQ(times.summary(), "frame time mean 0.000 ms, median 0.000 ms, p95 0.000 ms, max 0.000 ms");
 }

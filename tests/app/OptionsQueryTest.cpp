@@ -10,8 +10,9 @@
 using ironroad::Options;
 
 TEST(OptionsQuery, ReadsTheCommandLinesOptions) {
-    auto r = Options::parseQuery("?seed=1&autoplay=1&scene=2&dt=0.02&render-scale=0.75&analytics-url=http%3A%2F%2F127.0.0.1%3A8080%2Fa+b%2F",
-                                 {"--data-dir", "/data"});
+    auto r =
+        Options::parseQuery("?seed=1&autoplay=1&scene=2&dt=0.02&render-scale=0.75&analytics-url=http%3A%2F%2F127.0.0.1%3A8080%2Fa+b%2F",
+                            {"--data-dir", "/data"});
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(*r.options.seed, 1u);
     EXPECT_TRUE(r.options.autoplay);
@@ -28,8 +29,8 @@ TEST(OptionsQuery, FlagsTakeNothingOrOneAndZeroLeavesThemOff) {
         bool autoplay;
     };
     const std::vector<Case> cases = {
-        {"autoplay", true}, {"autoplay=", true}, {"autoplay=1", true}, {"autoplay=true", true},
-        {"autoplay=0", false}, {"autoplay=false", false}, {"", false}, {"&&seed=3&", false},
+        {"autoplay", true},    {"autoplay=", true},       {"autoplay=1", true}, {"autoplay=true", true},
+        {"autoplay=0", false}, {"autoplay=false", false}, {"", false},          {"&&seed=3&", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
@@ -79,12 +80,14 @@ TEST(OptionsQuery, ALaterRepeatWinsOverTheLeadingArguments) {
 // A link must not choose the files the page reads or writes (a record onto the save would wipe
 // it): such options are left out with one warning naming them, and the rest of the link holds.
 TEST(OptionsQuery, FileOptionsAreLeftOutOfALinkWithOneWarning) {
-    auto r = Options::parseQuery("?record=%2Fdata%2Fsettings.sqlite3&seed=4&log=%2Fdata%2Fprogression.jsonl&replay=a&input=b"
-                                 "&assets=c&data-dir=%2Ftmp&screenshot=d.png&screenshot-frame=2&autoplay",
-                                 {"--data-dir", "/data"});
+    auto r = Options::parseQuery(
+        "?record=%2Fdata%2Fsettings.sqlite3&seed=4&log=%2Fdata%2Fprogression.jsonl&replay=a&input=b"
+        "&assets=c&data-dir=%2Ftmp&screenshot=d.png&screenshot-frame=2&autoplay",
+        {"--data-dir", "/data"});
     ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.warning, "query string: 'record', 'log', 'replay', 'input', 'assets', 'data-dir', 'screenshot', 'screenshot-frame' "
-                         "ignored: a link may not name files or folders (the page keeps its own data folder)");
+    EXPECT_EQ(r.warning,
+              "query string: 'record', 'log', 'replay', 'input', 'assets', 'data-dir', 'screenshot', 'screenshot-frame' "
+              "ignored: a link may not name files or folders (the page keeps its own data folder)");
     EXPECT_EQ(*r.options.seed, 4u);
     EXPECT_TRUE(r.options.autoplay);
     EXPECT_EQ(r.options.dataDir, "/data");

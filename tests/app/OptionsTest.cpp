@@ -60,10 +60,10 @@ TEST(Options, DefaultsMatchTheDocumentedOnes) {
 TEST(Options, RenderScaleTakesAShareAboveZeroUpToOne) {
     struct Case {
         const char* value;
-        float scale;  // 0: refused
+        float scale; // 0: refused
     };
-    const Case cases[] = {{"0.5", 0.5f}, {"1", 1}, {"1.0", 1}, {"0.01", 0.01f}, {"0", 0}, {"-0.5", 0}, {"1.01", 0},
-                          {"nan", 0},   {"inf", 0}, {"", 0},    {"half", 0},      {"0.5x", 0}, {"1e-60", 0}};
+    const Case cases[] = {{"0.5", 0.5f}, {"1", 1},   {"1.0", 1}, {"0.01", 0.01f}, {"0", 0},    {"-0.5", 0}, {"1.01", 0},
+                          {"nan", 0},    {"inf", 0}, {"", 0},    {"half", 0},     {"0.5x", 0}, {"1e-60", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         auto r = Options::parse({"--render-scale", c.value});
@@ -84,8 +84,7 @@ TEST(Options, DataFolderFollowsXdgDataHomeThenHome) {
     {
         ScopedEnv xdg("XDG_DATA_HOME", "");
         ScopedEnv home("HOME", "/home/player");
-        EXPECT_EQ(Options::parse(std::vector<std::string>{}).options.dataDir,
-                  std::filesystem::path("/home/player/.local/share/ironroad"));
+        EXPECT_EQ(Options::parse(std::vector<std::string>{}).options.dataDir, std::filesystem::path("/home/player/.local/share/ironroad"));
     }
     EXPECT_EQ(Options::parse({"--data-dir", "/tmp/d"}).options.dataDir, std::filesystem::path("/tmp/d"));
 }
@@ -114,7 +113,7 @@ TEST(Options, AutoplayTakesAnOptionalProfile) {
         {{"--autoplay="}, BotProfile::Perfect},
         {{"--autoplay", "person", "--seed", "3"}, BotProfile::Person},
         {{"--autoplay=person"}, BotProfile::Person},
-        {{"--autoplay", "person", "--autoplay"}, BotProfile::Perfect},  // a later repeat wins
+        {{"--autoplay", "person", "--autoplay"}, BotProfile::Perfect}, // a later repeat wins
     };
     for (const Case& c : good) {
         SCOPED_TRACE(c.args.size() > 1 ? c.args[0] + " " + c.args[1] : c.args[0]);
@@ -170,7 +169,7 @@ TEST(Options, OutputsOntoTheDataFoldersFilesAreABadCommandLine) {
     };
     const std::vector<Case> cases = {
         {"--record", (data / "settings.sqlite3").string(), true},
-        {"--log", (data / "settings.sqlite3-wal").string(), true},  // not there yet
+        {"--log", (data / "settings.sqlite3-wal").string(), true}, // not there yet
         {"--log", (data / "settings.sqlite3-journal").string(), true},
         {"--screenshot", (data / "progression.jsonl").string(), true},
         {"--record", (data / "sub" / ".." / "settings.sqlite3").string(), true},
@@ -208,9 +207,10 @@ TEST(Options, AnalyticsUrlTakesHttpOrHttpsOnly) {
 
 TEST(Options, HelpNamesEveryOptionOnce) {
     std::string help = Options::helpText();
-    for (const char* option : {"--headless ", "--size ", "--frames ", "--dt ", "--seed ", "--assets ", "--scene ", "--data-dir ",
-                               "--input ", "--autoplay ", "--screenshot ", "--screenshot-frame ", "--log ", "--analytics-url ",
-                               "--validate ", "--bench ", "--render-scale ", "--record ", "--replay ", "--help "}) {
+    for (const char* option : {"--headless ", "--size ",          "--frames ",   "--dt ",       "--seed ",         "--assets ",
+                               "--scene ",    "--data-dir ",      "--input ",    "--autoplay ", "--screenshot ",   "--screenshot-frame ",
+                               "--log ",      "--analytics-url ", "--validate ", "--bench ",    "--render-scale ", "--record ",
+                               "--replay ",   "--help "}) {
         std::size_t first = help.find(std::string("  ") + option);
         ASSERT_NE(first, std::string::npos) << option;
         EXPECT_EQ(help.find(std::string("  ") + option, first + 1), std::string::npos) << option << " listed twice";
@@ -229,13 +229,13 @@ TEST(Options, AMisspelledOptionSuggestsTheNearestOneOnlyWhenItIsClear) {
     const Case cases[] = {
         {"--sede", "unknown option '--sede' (did you mean --seed?)"},
         {"--headles", "unknown option '--headles' (did you mean --headless?)"},
-        {"--valdiate", "unknown option '--valdiate' (did you mean --validate?)"},     // two letters swapped
+        {"--valdiate", "unknown option '--valdiate' (did you mean --validate?)"}, // two letters swapped
         {"--screenshot-fram", "unknown option '--screenshot-fram' (did you mean --screenshot-frame?)"},
         {"-seed", "unknown option '-seed' (did you mean --seed?)"},
         {"headless", "unexpected argument 'headless' (did you mean --headless?)"},
-        {"--auto", "unknown option '--auto' (did you mean --autoplay?)"},             // the one option it begins
-        {"--re", "unknown option '--re'"},                                            // too short to guess
-        {"--rep", "unknown option '--rep'"},                                          // begins --replay and --report-memory
+        {"--auto", "unknown option '--auto' (did you mean --autoplay?)"}, // the one option it begins
+        {"--re", "unknown option '--re'"},                                // too short to guess
+        {"--rep", "unknown option '--rep'"},                              // begins --replay and --report-memory
         {"--nope", "unknown option '--nope'"},
         {"--", "unknown option '--'"},
         {"stray", "unexpected argument 'stray'"},

@@ -26,12 +26,12 @@ using ironroad::testing::quote;
 using ironroad::testing::slurp;
 
 // Centres of the shipped screens' buttons at the default 540 x 960.
-constexpr const char* kGear = "487 917";       // start screen
-constexpr const char* kSound = "270 235";      // settings panel
-constexpr const char* kChallenge = "270 667";  // settings panel
-constexpr const char* kMusicDown = "264 494";  // settings panel: the music volume's - and +
+constexpr const char* kGear = "487 917";      // start screen
+constexpr const char* kSound = "270 235";     // settings panel
+constexpr const char* kChallenge = "270 667"; // settings panel
+constexpr const char* kMusicDown = "264 494"; // settings panel: the music volume's - and +
 constexpr const char* kMusicUp = "450 494";
-constexpr const char* kMode = "270 710";       // start screen, the Classic/Challenge switch
+constexpr const char* kMode = "270 710"; // start screen, the Classic/Challenge switch
 
 class PauseSettingsRun : public ::testing::Test {
 protected:
@@ -48,10 +48,11 @@ protected:
         const fs::path input = dir / "input.txt";
         std::ofstream(input) << script;
         ironroad::testing::GameCommand c;
-        c.args = {"--headless", "--dt", "0.02", "--frames", std::to_string(frames), "--data-dir", (dir / "data").string(), "--input", input.string()};
+        c.args = {"--headless", "--dt",        "0.02", "--frames", std::to_string(frames), "--data-dir", (dir / "data").string(),
+                  "--input",    input.string()};
         c.shellArgs = extra;
         const auto r = ironroad::testing::runGame(c);
-        std::ofstream(dir / "err.txt") << r.err;  // what the checks print on a failure
+        std::ofstream(dir / "err.txt") << r.err; // what the checks print on a failure
         return r.code;
     }
     std::optional<std::string> stored(const std::string& key) {

@@ -46,9 +46,7 @@ std::vector<Declared> declaredClasses() {
             while (std::getline(in, line)) {
                 // Examples in comments and the macro's own definition declare nothing.
                 const auto start = line.find_first_not_of(" \t");
-                if (start == std::string::npos || line.compare(start, 2, "//") == 0 || line[start] == '*' ||
-                    line[start] == '#')
-                    continue;
+                if (start == std::string::npos || line.compare(start, 2, "//") == 0 || line[start] == '*' || line[start] == '#') continue;
                 if (std::string name = declared(line); !name.empty())
                     found.push_back({std::move(name), fs::relative(entry.path(), IRONROAD_SOURCE_DIR).string()});
             }

@@ -58,7 +58,7 @@ protected:
         }
         const fs::path file = dir / (name + ".replay");
         Outcome r = run("--headless --autoplay --dt 0.02 --seed 5 --levels 2 --data-dir " + quote(data.string()) + " --record " +
-                    quote(file.string()) + " " + extra);
+                        quote(file.string()) + " " + extra);
         EXPECT_EQ(r.code, 0) << r.err.substr(0, 3000);
         return file;
     }
@@ -93,7 +93,8 @@ TEST_F(ReplayTest, ABotRunReplaysWithEveryLevelAsRecordedTwiceAlike) {
         Outcome r = run("--headless --replay " + quote(file.string()));
         ASSERT_EQ(r.code, 0) << r.err.substr(0, 3000);
         EXPECT_TRUE(r.errors().empty()) << r.err.substr(0, 3000);
-        EXPECT_NE(r.err.find("2 level ends, every state as recorded"), std::string::npos) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+        EXPECT_NE(r.err.find("2 level ends, every state as recorded"), std::string::npos)
+            << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
     }
 }
 
@@ -105,11 +106,11 @@ TEST_F(ReplayTest, AChallengeRunWithSecondFingerTapsReplaysAsRecorded) {
         engine::SettingsStore store;
         ASSERT_TRUE(store.open(data / "settings.sqlite3"));
         ASSERT_TRUE(store.set("challenge", "1"));
-        ASSERT_TRUE(store.set("saveKey", "{\"Level\":7}"));  // a layout whose chasers reach the truck often
+        ASSERT_TRUE(store.set("saveKey", "{\"Level\":7}")); // a layout whose chasers reach the truck often
     }
     const fs::path file = dir / "challenge.replay";
-    Outcome made = run("--headless --autoplay --dt 0.02 --seed 5 --levels 2 --data-dir " + quote(data.string()) + " --record " +
-                       quote(file.string()));
+    Outcome made =
+        run("--headless --autoplay --dt 0.02 --seed 5 --levels 2 --data-dir " + quote(data.string()) + " --record " + quote(file.string()));
     ASSERT_EQ(made.code, 0) << made.err.substr(0, 3000);
     const std::vector<std::string> lines = linesOf(file);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "mode challenge"), lines.end());
@@ -120,7 +121,8 @@ TEST_F(ReplayTest, AChallengeRunWithSecondFingerTapsReplaysAsRecorded) {
 
     Outcome r = run("--headless --replay " + quote(file.string()));
     ASSERT_EQ(r.code, 0) << r.err.substr(0, 3000);
-    EXPECT_NE(r.err.find("2 level ends, every state as recorded"), std::string::npos) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+    EXPECT_NE(r.err.find("2 level ends, every state as recorded"), std::string::npos)
+        << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
 
     // Without the mode line the same events meet the classic dodge, and the run differs.
     std::vector<std::string> classic;
@@ -251,8 +253,8 @@ TEST_F(ReplayTest, AWindowRecordingReplaysHeadless) {
 TEST_F(ReplayTest, HostileRecordingsEndWithOneLineAtTheirFault) {
     // A short real run gives the header (with this folder's assets hash) and the end lines.
     const fs::path real = dir / "real.replay";
-    Outcome made = run("--headless --dt 0.02 --seed 1 --frames 20 --data-dir " + quote((dir / "data").string()) + " --record " +
-                       quote(real.string()));
+    Outcome made =
+        run("--headless --dt 0.02 --seed 1 --frames 20 --data-dir " + quote((dir / "data").string()) + " --record " + quote(real.string()));
     ASSERT_EQ(made.code, 0) << made.err;
     const std::vector<std::string> lines = linesOf(real);
     ASSERT_GE(lines.size(), 10u);
@@ -269,7 +271,7 @@ TEST_F(ReplayTest, HostileRecordingsEndWithOneLineAtTheirFault) {
         const char* name;
         std::vector<std::string> body;  // after the 7 header lines; "END" stands for the real end lines
         std::string error;              // in the one error line, after "<name>.replay:"
-        std::string header = "scene 0";  // in place of the scene line, or of the record line
+        std::string header = "scene 0"; // in place of the scene line, or of the record line
     };
     const Case cases[] = {
         {"far_event", {"0 dt 0.02", "99999999999999 up", "END"}, "9: frame 99999999999999 is past the longest run"},
@@ -284,7 +286,10 @@ TEST_F(ReplayTest, HostileRecordingsEndWithOneLineAtTheirFault) {
         {"dt_past_cap", {"0 dt 10.5", "END"}, "8: '10.5' is not a frame time"},
         {"scene", {"END"}, "5: scene 100000 is not a scene index from 0 to", "scene 100000"},
         {"scene_negative", {"END"}, "5: '-1' is not a scene index", "scene -1"},
-        {"record", {"END"}, "7: the stored record is longer than 65536 bytes", "record {\"Level\":1,\"x\":\"" + std::string(70000, 'a') + "\"}"},
+        {"record",
+         {"END"},
+         "7: the stored record is longer than 65536 bytes",
+         "record {\"Level\":1,\"x\":\"" + std::string(70000, 'a') + "\"}"},
         {"position", {"3 down 1e39 0", "END"}, "8: '1e39' is not a position"},
         {"axis", {"3 pad 1 axis 0 1.5", "END"}, "8: '1.5' is not an axis value from -1 to 1"},
         {"finger_one", {"3 finger 1 down 1 2", "END"}, "8: '1' is not a finger number from 2 to 10"},
@@ -303,8 +308,10 @@ TEST_F(ReplayTest, HostileRecordingsEndWithOneLineAtTheirFault) {
         std::vector<std::string> file(lines.begin(), lines.begin() + 7);
         file[c.header.rfind("record", 0) == 0 ? 6 : 4] = c.header;
         for (const std::string& l : c.body) {
-            if (l == "END") file.insert(file.end(), lines.end() - 2, lines.end());
-            else file.push_back(l);
+            if (l == "END")
+                file.insert(file.end(), lines.end() - 2, lines.end());
+            else
+                file.push_back(l);
         }
         const fs::path path = dir / (std::string(c.name) + ".replay");
         writeLines(path, file);
@@ -329,8 +336,8 @@ TEST_F(ReplayTest, HostileRecordingsEndWithOneLineAtTheirFault) {
     const fs::path big = dir / "big.replay";
     std::ofstream(big) << lines[0] << "\n";
     fs::resize_file(big, (std::uintmax_t{64} << 20) + 1);
-    for (const auto& [path, reason] : {std::pair{big.string(), "cannot be read (larger than 64 MiB"},
-                                       std::pair{std::string("/dev/zero"), "cannot be read (a device"}}) {
+    for (const auto& [path, reason] :
+         {std::pair{big.string(), "cannot be read (larger than 64 MiB"}, std::pair{std::string("/dev/zero"), "cannot be read (a device"}}) {
         Outcome f = run("--headless --replay " + quote(path));
         EXPECT_EQ(f.code, 1) << path;
         ASSERT_EQ(f.errors().size(), 1u) << f.err.substr(0, 3000);
@@ -349,7 +356,7 @@ TEST_F(ReplayTest, ARecordingThatCannotBeWrittenSaysWhyOnceAndFailsTheRun) {
         {dir.string(), dir.string() + ": cannot be written (Is a directory)"},
         {(dir / "none" / "x.replay").string(), "x.replay: cannot be written (No such file or directory)"},
     };
-    if (::geteuid() != 0)  // root writes into a read-only folder
+    if (::geteuid() != 0) // root writes into a read-only folder
         cases.emplace_back((readOnly / "x.replay").string(), "x.replay: cannot be written (Permission denied)");
     for (const auto& [target, line] : cases) {
         SCOPED_TRACE(target);

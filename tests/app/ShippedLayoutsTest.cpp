@@ -76,7 +76,8 @@ TEST(ShippedLayouts, FromTheStartCameraEachRoadRunsOnToTheHorizon) {
         ASSERT_TRUE(road && spawn && sky);
         double end = 0;
         for (const json& piece : (*road)["children"])
-            if (componentOf(piece, "MeshRenderer")) end = std::max(end, piece["position"][2].get<double>() + piece["scale"][2].get<double>() / 2);
+            if (componentOf(piece, "MeshRenderer"))
+                end = std::max(end, piece["position"][2].get<double>() + piece["scale"][2].get<double>() / 2);
         const double cameraZ = (*spawn)["position"][2].get<double>() - behind;
         EXPECT_GE(end - cameraZ, needed) << "the road ends short of the horizon";
         const double skyRadius = std::abs((*sky)["scale"][2].get<double>()) / 2;

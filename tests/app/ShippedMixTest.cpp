@@ -42,7 +42,7 @@ Authored soundOf(const json& v) {
 }
 
 std::shared_ptr<const engine::AudioClip> clip(const std::string& file) {
-    engine::AudioClipLibrary clips;  // the clip outlives it
+    engine::AudioClipLibrary clips; // the clip outlives it
     auto c = clips.load(kAssets / file, file);
     c->decode();
     return c;
@@ -51,7 +51,7 @@ std::shared_ptr<const engine::AudioClip> clip(const std::string& file) {
 /// Mean power of the mixer's output over `frames` frames, both channels.
 double power(engine::Mixer& m, int frames) {
     std::vector<float> out(static_cast<std::size_t>(frames) * engine::Mixer::kChannels);
-    m.mix(out.data(), 1024);  // gain ramps settle
+    m.mix(out.data(), 1024); // gain ramps settle
     m.mix(out.data(), frames);
     double sum = 0;
     for (float x : out) sum += static_cast<double>(x) * x;

@@ -32,7 +32,7 @@ using ironroad::testing::slurp;
 struct GameRun {
     int code = -1;
     std::string err;
-    std::map<std::string, int> played;  // sound file -> times, from the end-of-run record
+    std::map<std::string, int> played; // sound file -> times, from the end-of-run record
     std::string summary() const { return "exit " + std::to_string(code) + "\n" + err.substr(0, 3000); }
 };
 
@@ -119,10 +119,11 @@ TEST_F(SoundRunTest, TheRecordListsEveryEffectOfAWinALossAndADodge) {
 TEST_F(SoundRunTest, EachLayoutPlaysItsFamilysMusic) {
     const GameRun bot = play("bot", "", "--autoplay --seed 1 --frames 30000");
     ASSERT_EQ(bot.code, 0) << bot.summary();
-    std::set<int> reached;  // layouts whose level ended
+    std::set<int> reached; // layouts whose level ended
     std::istringstream lines(bot.err);
     for (std::string line; std::getline(lines, line);)
-        if (const std::size_t at = line.find("level result: layout "); at != std::string::npos) reached.insert(std::atoi(line.c_str() + at + 21));
+        if (const std::size_t at = line.find("level result: layout "); at != std::string::npos)
+            reached.insert(std::atoi(line.c_str() + at + 21));
     ASSERT_TRUE(reached.count(3)) << "the bot reaches the fourth layout\n" << bot.summary();
     EXPECT_GE(bot.played.count("sounds/music_dust.ogg"), 1u);
     EXPECT_GE(bot.played.count("sounds/music_night.ogg"), 1u);
@@ -152,14 +153,15 @@ TEST_F(SoundRunTest, TheDiskDriversMixOfAFightIsHeardAndSilentWithSoundOff) {
     };
     const Case cases[] = {
         {"default", {}, false},
-        {"no_music", {{"music", "0"}}, false},  // the effects alone are heard
+        {"no_music", {{"music", "0"}}, false}, // the effects alone are heard
         {"sound_off", {{"sound", "0"}}, true},
-        {"volumes_zero", {{"effectsVolume", "0"}, {"musicVolume", "0"}}, true},  // read at start-up
+        {"volumes_zero", {{"effectsVolume", "0"}, {"musicVolume", "0"}}, true}, // read at start-up
     };
     for (const Case& c : cases) {
         if (!c.settings.empty()) store(c.name, c.settings);
         const fs::path out = dir / (std::string(c.name) + ".raw");
-        const GameRun r = play(c.name, "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + quote(out.string()), "--autoplay --seed 1 --frames 1500");
+        const GameRun r =
+            play(c.name, "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + quote(out.string()), "--autoplay --seed 1 --frames 1500");
         ASSERT_EQ(r.code, 0) << c.name << "\n" << r.summary();
         EXPECT_NE(r.err.find("Audio: playing through disk"), std::string::npos) << r.summary();
         EXPECT_GT(r.played.count("sounds/fire.ogg"), 0u) << "the record is kept whether heard or not";

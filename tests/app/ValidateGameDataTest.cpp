@@ -152,114 +152,155 @@ TEST(ValidateGameData, EachConfigurationFaultIsNamedWithItsFileAndObject) {
         const char* name;
         const char* file;
         std::function<void(json&)> change;
-        std::vector<std::string> expected;  // fragments of one reported line
-        std::size_t count = 1;              // lines in all
+        std::vector<std::string> expected; // fragments of one reported line
+        std::size_t count = 1;             // lines in all
     };
     const std::vector<Case> cases = {
-        {"layout without an end point", "templates/levels/level_02_prairie.json",
+        {"layout without an end point",
+         "templates/levels/level_02_prairie.json",
          [](json& j) { removeChild(j, "PointEndLevel"); },
          {"templates/levels/level_02_prairie.json", "'Level02Prairie'", "PointEndLevel"}},
-        {"no spawn point tagged Player", "templates/levels/level_01_desert.json",
+        {"no spawn point tagged Player",
+         "templates/levels/level_01_desert.json",
          [](json& j) { componentOf(objectAt(j, "SpawnPoint"), "SpawnPointComponent")["tagObject"] = "Enemy"; },
          {"templates/levels/level_01_desert.json", "SpawnPointComponent", "\"Player\""}},
-        {"enemy without HealthEmpity on its root", "templates/enemy_tanker.json",
+        {"enemy without HealthEmpity on its root",
+         "templates/enemy_tanker.json",
          [](json& j) { removeComponent(j, "HealthEmpity"); },
          {"templates/enemy_tanker.json", "'EnemyTanker'", "no HealthEmpity"}},
-        {"main enemy without a muzzle", "templates/enemy_halftrack.json",
+        {"main enemy without a muzzle",
+         "templates/enemy_halftrack.json",
          [](json& j) { removeChild(j, "SpawnBullet"); },
          {"templates/enemy_halftrack.json", "'EnemyHalftrack'", "SpawnBullet"}},
         {"fewer than three cameras", kTruck, [](json& j) { removeChild(j, "CamAttack"); }, {kScene, "virtual camera"}},
-        {"two cameras of one priority", kTruck,
+        {"two cameras of one priority",
+         kTruck,
          [](json& j) { componentOf(objectAt(j, "CamFight"), "VirtualCamera")["priority"] = 30; },
          {"priority 30", "CamStart"}},
-        {"a framing camera whose bounds are crossed", kTruck,
+        {"a framing camera whose bounds are crossed",
+         kTruck,
          [](json& j) { componentOf(objectAt(j, "CamFight"), "VirtualCamera")["minFieldOfView"] = 80; },
          {"'Truck/CamFight'", "minFieldOfView"}},
-        {"edge arrows without their eight pictures", kScene,
+        {"edge arrows without their eight pictures",
+         kScene,
          [](json& j) { componentOf(objectAt(j, "Game/TargetMarkersSystem"), "TargetMarkersSystem")["arrowPictures"].erase(0); },
          {kScene, "'Game/TargetMarkersSystem'", "7 picture(s)"}},
-        {"two setup objects of one state", kScene,
+        {"two setup objects of one state",
+         kScene,
          [](json& j) { componentOf(objectAt(j, "Loading"), "GameStateSetuper")["type"] = "Finish"; },
          {kScene, "'Loading'", "Finish is already used"}},
-        {"two systems of one class", kScene,
+        {"two systems of one class",
+         kScene,
          [](json& j) {
              objectAt(j, "Finish")["children"].push_back(
                  {{"name", "ExtraMovement"}, {"components", json::array({{{"class", "MovementEmpitySystem"}}})}});
          },
          {kScene, "'Finish/ExtraMovement'", "second system of this class"}},
-        {"a system that is not a state's", kScene,
+        {"a system that is not a state's",
+         kScene,
          [](json& j) {
              json system = objectAt(j, "Menu/RandomSkinEnemySystem");
              removeChild(objectAt(j, "Menu"), "RandomSkinEnemySystem");
              objectAt(j, "Menu/LevelSpawnSystem")["children"].push_back(system);
          },
          {kScene, "'Menu/LevelSpawnSystem/RandomSkinEnemySystem'", "never runs"}},
-        {"a first state without a setup object", kScene,
+        {"a first state without a setup object",
+         kScene,
          [](json& j) { componentOf(objectAt(j, "Bootstrap"), "GameStateInstaller")["firstGameState"] = "Result"; },
          {kScene, "'Bootstrap'", "firstGameState", "Result"}},
-        {"a sub-state without a setup object", kScene,
+        {"a sub-state without a setup object",
+         kScene,
          [](json& j) {
              json& setup = componentOf(objectAt(j, "Game"), "GameStateSetuper");
              setup["useAdditionalStates"] = true;
              setup["additionalStatesInTheEnd"] = {"CurrencyShared"};
          },
          {kScene, "'Game'", "additionalStatesInTheEnd", "CurrencyShared"}},
-        {"useArray with an empty start-up order", kScene,
+        {"useArray with an empty start-up order",
+         kScene,
          [](json& j) { componentOf(objectAt(j, "Bootstrap"), "GameStateInstaller")["useArray"] = true; },
          {kScene, "gameStatesOrder", "empty"}},
-        {"no level layouts", kScene,
+        {"no level layouts",
+         kScene,
          [](json& j) { componentOf(objectAt(j, "Menu/LevelSpawnSystem"), "LevelSpawnSystem")["PrefabLevel"] = json::array(); },
          {kScene, "'Menu/LevelSpawnSystem'", "PrefabLevel", "empty"}},
-        {"no main-enemy looks", kScene,
+        {"no main-enemy looks",
+         kScene,
          [](json& j) { componentOf(objectAt(j, "Menu/RandomSkinEnemySystem"), "RandomSkinEnemySystem")["PrefabsEnemy"] = json::array(); },
          {kScene, "PrefabsEnemy", "empty"}},
         {"no GAComponent", kScene, [](json& j) { removeRoot(j, "GameAnalytics"); }, {kScene, "no GAComponent"}},
-        {"no ShootEmpitySystem", kScene, [](json& j) { removeChild(objectAt(j, "Game"), "ShootEmpitySystem"); },
+        {"no ShootEmpitySystem",
+         kScene,
+         [](json& j) { removeChild(objectAt(j, "Game"), "ShootEmpitySystem"); },
          {kScene, "no ShootEmpitySystem"}},
-        {"truck without its aiming plane", kTruck, [](json& j) { removeChild(j, "ColliderRayShoot"); },
+        {"truck without its aiming plane",
+         kTruck,
+         [](json& j) { removeChild(j, "ColliderRayShoot"); },
          {kTruck, "'Truck'", "ColliderRayShoot"}},
-        {"no muzzle on the Player object", kTruck, [](json& j) { removeChild(objectAt(j, "Car/Turret"), "SpawnBullet"); },
+        {"no muzzle on the Player object",
+         kTruck,
+         [](json& j) { removeChild(objectAt(j, "Car/Turret"), "SpawnBullet"); },
          {kTruck, "'Truck/Car/Turret'", "SpawnBullet"},
-         2},  // the muzzle flash sits on the muzzle, so it goes too
+         2}, // the muzzle flash sits on the muzzle, so it goes too
         {"truck without a rigid body", kTruck, [](json& j) { removeComponent(j, "RigidBody"); }, {kTruck, "'Truck'", "RigidBody"}},
-        {"a swerve pose rolled below zero", kTruck,
-         [](json& j) { componentOf(j, "Animator")["states"][0]["rotation"] = {0, 14, -9}; },
+        {"a swerve pose rolled below zero",
+         kTruck,
+         [](json& j) {
+             componentOf(j, "Animator")["states"][0]["rotation"] = {0, 14, -9};
+         },
          {kTruck, "'Truck'", "negative roll"}},
-        {"a bullet marked as the enemy's", "templates/bullet.json",
+        {"a bullet marked as the enemy's",
+         "templates/bullet.json",
          [](json& j) { componentOf(j, "BulletTriigerComponent")["isPlayerBullet"] = false; },
          {"templates/bullet.json", "isPlayerBullet", "true"}},
-        {"a result panel authored on", kScene, [](json& j) { objectAt(j, "Canvas/FinishScreen/Panel/Victory")["active"] = true; },
+        {"a result panel authored on",
+         kScene,
+         [](json& j) { objectAt(j, "Canvas/FinishScreen/Panel/Victory")["active"] = true; },
          {kScene, "'Canvas/FinishScreen/Panel/Victory'", "authored off"}},
-        {"no restart button", kScene,
+        {"no restart button",
+         kScene,
          [](json& j) { componentOf(objectAt(j, "Canvas/FinishScreen/Panel/RestartButton"), "Button")["method"] = "Restart"; },
          {kScene, "RestartGame"}},
-        {"objects nested past the limit", kTruck,
+        {"objects nested past the limit",
+         kTruck,
          [](json& j) {
              json deep = {{"name", "N"}};
              for (int i = 1; i < 300; ++i) deep = {{"name", "N"}, {"children", json::array({std::move(deep)})}};
              j["children"].push_back(std::move(deep));
          },
          {kTruck, "object 'Truck/N/N/", "nested at most 256 levels"}},
-        {"a layout without par times", "templates/levels/level_04_night.json",
+        {"a layout without par times",
+         "templates/levels/level_04_night.json",
          [](json& j) { componentOf(j, "LevelDATACompoent").erase("parTimes"); },
          {"templates/levels/level_04_night.json", "'Level04Night'", "parTimes", "found 0"}},
-        {"par times out of order", "templates/levels/level_04_night.json",
-         [](json& j) { componentOf(j, "LevelDATACompoent")["parTimes"] = {60, 40}; },
+        {"par times out of order",
+         "templates/levels/level_04_night.json",
+         [](json& j) {
+             componentOf(j, "LevelDATACompoent")["parTimes"] = {60, 40};
+         },
          {"'Level04Night'", "parTimes", "three-star time must be shorter"}},
-        {"a par time of no seconds", "templates/levels/level_04_night.json",
-         [](json& j) { componentOf(j, "LevelDATACompoent")["parTimes"] = {0, 40}; },
+        {"a par time of no seconds",
+         "templates/levels/level_04_night.json",
+         [](json& j) {
+             componentOf(j, "LevelDATACompoent")["parTimes"] = {0, 40};
+         },
          {"'Level04Night'", "parTimes", "positive"}},
         // A peak lifted off the land: it hangs in the air.
-        {"a prop that floats", "templates/levels/level_05_snow.json",
+        {"a prop that floats",
+         "templates/levels/level_05_snow.json",
          [](json& j) {
              json& peak = objectAt(j, "Props/Peak0");
              peak["position"][1] = 100;
          },
          {"templates/levels/level_05_snow.json", "'Level05Snow/Props/Peak0'", "floats"}},
-        {"a prop beyond the ground", "templates/levels/level_07_forest.json",
-         [](json& j) { objectAt(j, "Props/Tree0")["position"] = {5000, 0, 0}; },
+        {"a prop beyond the ground",
+         "templates/levels/level_07_forest.json",
+         [](json& j) {
+             objectAt(j, "Props/Tree0")["position"] = {5000, 0, 0};
+         },
          {"'Level07Forest/Props/Tree0'", "nothing is drawn under"}},
-        {"an armour piece without its bone", "templates/parts/armour_plate_2x2.json",
+        {"an armour piece without its bone",
+         "templates/parts/armour_plate_2x2.json",
          [](json& j) { componentOf(j, "DataBronyaComponent").erase("ParrentBone"); },
          {"templates/parts/armour_plate_2x2.json", "ParrentBone"}},
     };
@@ -303,7 +344,7 @@ TEST(ValidateGameData, ANamedTemplatesFaultIsPrintedOnceAndHidesNoOtherFault) {
     std::vector<std::string> lines;
     std::istringstream in(err);
     for (std::string l; std::getline(in, l);)
-        if (!l.empty() && l[0] != '[') lines.push_back(l);  // leaves out log lines
+        if (!l.empty() && l[0] != '[') lines.push_back(l); // leaves out log lines
     auto count = [&](const std::string& part) {
         return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
     };

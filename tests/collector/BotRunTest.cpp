@@ -34,8 +34,8 @@ std::vector<Row> storedRows(const fs::path& file) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT device, t, len, level FROM events", -1, &st, nullptr) == SQLITE_OK)
         while (sqlite3_step(st) == SQLITE_ROW)
-            rows.push_back({reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_int64(st, 1), sqlite3_column_int64(st, 2),
-                            sqlite3_column_int64(st, 3)});
+            rows.push_back({reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_int64(st, 1),
+                            sqlite3_column_int64(st, 2), sqlite3_column_int64(st, 3)});
     sqlite3_finalize(st);
     sqlite3_close(db);
     return rows;
@@ -82,9 +82,20 @@ TEST(CollectorBotRun, ThreeDevicesSessionsAreStoredOnceEach) {
                 GameRun run;
                 run.outputFile = dir / ("out" + std::to_string(d) + "_" + std::to_string(round) + ".txt");
                 run.limit = std::chrono::seconds(120);
-                run.args = {"--headless", "--autoplay", "--dt", "0.02", "--seed", std::to_string(7 + d), "--frames", "240",
-                            "--data-dir", (dir / ("device" + std::to_string(d))).string(), "--input", (dir / "input.txt").string(),
-                            "--analytics-url", live->baseUrl()};
+                run.args = {"--headless",
+                            "--autoplay",
+                            "--dt",
+                            "0.02",
+                            "--seed",
+                            std::to_string(7 + d),
+                            "--frames",
+                            "240",
+                            "--data-dir",
+                            (dir / ("device" + std::to_string(d))).string(),
+                            "--input",
+                            (dir / "input.txt").string(),
+                            "--analytics-url",
+                            live->baseUrl()};
                 results[d] = run.run();
             });
         }
@@ -93,7 +104,7 @@ TEST(CollectorBotRun, ThreeDevicesSessionsAreStoredOnceEach) {
             const auto& r = results[d];
             ASSERT_EQ(r.exitCode, 0) << r.summary();
             auto rows = sentRows(r, live->baseUrl());
-            EXPECT_EQ(rows.size(), 5u) << r.summary();  // the launch's, twice the first session, twice the second
+            EXPECT_EQ(rows.size(), 5u) << r.summary(); // the launch's, twice the first session, twice the second
             sent[d].insert(sent[d].end(), rows.begin(), rows.end());
             pings += static_cast<int>(rows.size());
             answered += static_cast<int>(r.linesWith("Pinged tessavo event").size());
@@ -149,14 +160,27 @@ TEST(CollectorBotRun, ProgressionToTheCollectorGivesTheLocalFilesFunnel) {
     GameRun run;
     run.outputFile = dir / "out.txt";
     run.limit = std::chrono::seconds(300);
-    run.args = {"--headless", "--autoplay", "--dt", "0.02", "--seed", "3", "--levels", "3", "--frames", "45000",
-                "--data-dir", (dir / "data").string(), "--progression-to-collector", "--analytics-url", live.baseUrl()};
+    run.args = {"--headless",
+                "--autoplay",
+                "--dt",
+                "0.02",
+                "--seed",
+                "3",
+                "--levels",
+                "3",
+                "--frames",
+                "45000",
+                "--data-dir",
+                (dir / "data").string(),
+                "--progression-to-collector",
+                "--analytics-url",
+                live.baseUrl()};
     const GameRunResult r = run.run();
     ASSERT_EQ(r.exitCode, 0) << r.summary();
     EXPECT_TRUE(r.linesWith("Failed to send progression").empty()) << r.summary();
 
     // The local file keeps every event as before; the collector has the same per level.
-    std::map<std::int64_t, std::array<int, 3>> expected;  // level -> starts, completes, fails
+    std::map<std::int64_t, std::array<int, 3>> expected; // level -> starts, completes, fails
     std::ifstream in(dir / "data" / "progression.jsonl");
     int lines = 0;
     for (std::string l; std::getline(in, l); ++lines) {

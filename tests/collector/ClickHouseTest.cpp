@@ -42,7 +42,7 @@ int freePortPair() {
         ::close(fd);
         return ok;
     };
-    const int first = 20000 + static_cast<int>(::getpid() % 4000) * 2;  // apart for tests run side by side
+    const int first = 20000 + static_cast<int>(::getpid() % 4000) * 2; // apart for tests run side by side
     for (int port = first; port + 1 < low && port < first + 4000; port += 2)
         if (bindable(port) && bindable(port + 1)) return port;
     return -1;
@@ -99,7 +99,7 @@ private:
     pid_t pid_ = -1;
 };
 
-constexpr std::int64_t kNow = 1'767'225'600;  // 2026-01-01 00:00:00 UTC
+constexpr std::int64_t kNow = 1'767'225'600; // 2026-01-01 00:00:00 UTC
 
 /// A spread of events over days, devices, lengths and AppIds, with repeats and resent requests.
 std::vector<std::pair<std::int64_t, std::string>> flow(int n) {
@@ -109,10 +109,10 @@ std::vector<std::pair<std::int64_t, std::string>> flow(int n) {
         const std::string device = "device" + std::to_string(i % 97);
         const std::string app = i % 5 == 0 ? "ironroad-beta" : "ironroad";
         out.push_back({at, "/tessavo/event/" + app + "/" + device + "/" + std::to_string(at) + "/" + std::to_string(i % 60) + "/0"});
-        if (i % 50 == 0) out.push_back(out.back());  // the same request again
+        if (i % 50 == 0) out.push_back(out.back()); // the same request again
         if (i % 40 == 0)
-            out.push_back({at, "/tessavo/progression/ironroad/" + device + "/" + std::to_string(at) + "/" + (i % 80 == 0 ? "fail" : "start") + "/" +
-                                   std::to_string(1 + i % 4)});
+            out.push_back({at, "/tessavo/progression/ironroad/" + device + "/" + std::to_string(at) + "/" +
+                                   (i % 80 == 0 ? "fail" : "start") + "/" + std::to_string(1 + i % 4)});
     }
     return out;
 }
@@ -140,7 +140,8 @@ TEST(CollectorClickHouse, StoppedWhileEventsFlowSpoolsAndDrainsExactlyOnceWithSQ
     keep = false;
 
     collector::ClickHouseTarget target{"127.0.0.1", port, "ironroad_test"};
-    auto ch = std::make_unique<LiveCollector>(std::make_unique<collector::ClickHouseStore>(target, dir / "spool.sqlite3"), collector::Collector::Options{100'000, 200});
+    auto ch = std::make_unique<LiveCollector>(std::make_unique<collector::ClickHouseStore>(target, dir / "spool.sqlite3"),
+                                              collector::Collector::Options{100'000, 200});
     auto lite = std::make_unique<LiveCollector>(std::make_unique<collector::SqliteStore>(dir / "events.sqlite3"));
 
     const auto requests = flow(3000);
@@ -173,9 +174,9 @@ TEST(CollectorClickHouse, StoppedWhileEventsFlowSpoolsAndDrainsExactlyOnceWithSQ
     EXPECT_EQ(server.query("SELECT count() FROM ironroad_test.events FINAL"), std::to_string(b["sessions"].get<std::int64_t>()) + "\n");
     EXPECT_EQ(server.query("SELECT count() FROM (SELECT DISTINCT app, device, t, len, level FROM ironroad_test.events)"),
               std::to_string(b["sessions"].get<std::int64_t>()) + "\n");
-    EXPECT_EQ(b["sessions"], 3000 - b["duplicates"].get<int>() + 60);  // the 60 resent requests are counted as duplicates
-    for (const char* key : {"sessions", "devices", "accepted", "refused", "duplicates", "last_event", "days", "retention", "sessions_per_device",
-                            "lengths", "apps", "levels", "skewed"})
+    EXPECT_EQ(b["sessions"], 3000 - b["duplicates"].get<int>() + 60); // the 60 resent requests are counted as duplicates
+    for (const char* key : {"sessions", "devices", "accepted", "refused", "duplicates", "last_event", "days", "retention",
+                            "sessions_per_device", "lengths", "apps", "levels", "skewed"})
         EXPECT_EQ(a[key], b[key]) << key;
 
     // Restarted with the same folder, it finds its tables and its empty spool.

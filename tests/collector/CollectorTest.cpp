@@ -27,7 +27,8 @@ std::int64_t rowsIn(const fs::path& file, const std::string& table) {
     const std::string sql = "SELECT COUNT(*) FROM " + table;
     sqlite3_stmt* st = nullptr;
     std::int64_t n = -1;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) n = sqlite3_column_int64(st, 0);
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int64(st, 0);
     sqlite3_finalize(st);
     sqlite3_close(db);
     return n;
@@ -37,7 +38,7 @@ std::int64_t rowsIn(const fs::path& file, const std::string& table) {
 
 namespace {
 
-constexpr std::int64_t kNow = 1'767'225'600;  // 2026-01-01 00:00:00 UTC
+constexpr std::int64_t kNow = 1'767'225'600; // 2026-01-01 00:00:00 UTC
 const std::string kDevice = "0123456789abcdef0123456789abcdef";
 
 std::string event(const std::string& app, const std::string& device, std::int64_t t, int len, std::int64_t level) {
@@ -76,10 +77,10 @@ TEST(CollectorParse, RefusesEveryMalformedPiece) {
     const std::string cases[] = {
         "",
         "event",
-        "event/ironroad/" + kDevice + "/" + t + "/0",          // a piece missing
-        "event/ironroad/" + kDevice + "/" + t + "/0/0/",       // one too many
-        "event//" + kDevice + "/" + t + "/0/0",                // empty AppId
-        "event/ironroad//" + t + "/0/0",                       // empty device
+        "event/ironroad/" + kDevice + "/" + t + "/0",    // a piece missing
+        "event/ironroad/" + kDevice + "/" + t + "/0/0/", // one too many
+        "event//" + kDevice + "/" + t + "/0/0",          // empty AppId
+        "event/ironroad//" + t + "/0/0",                 // empty device
         "event/" + std::string(65, 'a') + "/" + kDevice + "/" + t + "/0/0",
         "event/ironroad/" + std::string(129, 'a') + "/" + t + "/0/0",
         "event/iron road/" + kDevice + "/" + t + "/0/0",
@@ -90,9 +91,9 @@ TEST(CollectorParse, RefusesEveryMalformedPiece) {
         "event/ironroad/a<b>/" + t + "/0/0",
         "event/ironroad/a\\b/" + t + "/0/0",
         std::string("event/ironroad/a\0b/", 19) + t + "/0/0",
-        "event/ironroad/" + kDevice + "/12/0/0",                       // before any real clock
+        "event/ironroad/" + kDevice + "/12/0/0", // before any real clock
         "event/ironroad/" + kDevice + "/" + std::to_string(kNow + 400 * 86400) + "/0/0",
-        "event/ironroad/" + kDevice + "/99999999999999999999999/0/0",  // past any integer
+        "event/ironroad/" + kDevice + "/99999999999999999999999/0/0", // past any integer
         "event/ironroad/" + kDevice + "/-" + t + "/0/0",
         "event/ironroad/" + kDevice + "/+" + t + "/0/0",
         "event/ironroad/" + kDevice + "/0" + t + "/0/0",
@@ -128,8 +129,8 @@ TEST(CollectorRepeats, OnlyTheSameSessionSentAgainIsARepeat) {
         return ev;
     };
     collector::RepeatFilter f;
-    EXPECT_FALSE(f.repeat(e(1000, 0)));  // the launch's zero session
-    EXPECT_FALSE(f.repeat(e(1010, 9)));  // the first session, started a second after the launch
+    EXPECT_FALSE(f.repeat(e(1000, 0))); // the launch's zero session
+    EXPECT_FALSE(f.repeat(e(1010, 9))); // the first session, started a second after the launch
     // Focus loss and pause a moment apart: the same session, its end a little later; the
     // truncated seconds may put its start one off.
     EXPECT_TRUE(f.repeat(e(1010, 9)));
@@ -152,8 +153,8 @@ TEST(CollectorRepeats, OnlyTheSameSessionSentAgainIsARepeat) {
 class CollectorHttp : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("ironroad_collector_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() /
+              ("ironroad_collector_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         file = dir / "events.sqlite3";
@@ -191,7 +192,7 @@ TEST_F(CollectorHttp, HostileRequestsGet400AndStoreNothing) {
     const std::string t = std::to_string(kNow);
     const std::string paths[] = {
         "/tessavo/event/ironroad/" + std::string(600, 'a') + "/" + t + "/0/0",
-        "/tessavo/event/ironroad/" + std::string(9000, 'a') + "/" + t + "/0/0",  // past the library's own bound
+        "/tessavo/event/ironroad/" + std::string(9000, 'a') + "/" + t + "/0/0", // past the library's own bound
         "/tessavo/event/ironroad/a%27%3B%20DROP%20TABLE%20events%3B--/" + t + "/0/0",
         "/tessavo/event/ironroad/a%00b/" + t + "/0/0",
         "/tessavo/event/ironroad/%2e%2e/" + t + "/0/0",
@@ -206,7 +207,7 @@ TEST_F(CollectorHttp, HostileRequestsGet400AndStoreNothing) {
     for (const auto& p : paths) {
         httplib::Headers headers;
         EXPECT_EQ(c->get(p, &headers), 400) << p.substr(0, 120);
-        EXPECT_EQ(headers.count("Access-Control-Allow-Origin"), 1u) << p.substr(0, 120);  // the browser can read why
+        EXPECT_EQ(headers.count("Access-Control-Allow-Origin"), 1u) << p.substr(0, 120); // the browser can read why
     }
     auto s = c->summary();
     EXPECT_EQ(s["refused"], std::size(paths));
@@ -221,7 +222,7 @@ TEST_F(CollectorHttp, RepeatsAndResentRequestsAreStoredOnce) {
         auto c = start();
         EXPECT_EQ(c->get("/tessavo/" + event("ironroad", kDevice, kNow, 0, 0)), 204);
         EXPECT_EQ(c->get("/tessavo/" + event("ironroad", kDevice, kNow + 20, 18, 0)), 204);
-        EXPECT_EQ(c->get("/tessavo/" + event("ironroad", kDevice, kNow + 21, 19, 0)), 204);  // pause after focus loss
+        EXPECT_EQ(c->get("/tessavo/" + event("ironroad", kDevice, kNow + 21, 19, 0)), 204); // pause after focus loss
         auto s = c->summary();
         EXPECT_EQ(s["sessions"], 2);
         EXPECT_EQ(s["duplicates"], 1);
@@ -297,9 +298,15 @@ TEST_F(CollectorHttp, FiguresFollowDevicesAcrossDays) {
         int len;
         const char* app;
     } sends[] = {
-        {kNow, "a", 0, "ironroad"},           {kNow + 100, "a", 40, "ironroad"}, {kNow + 200, "b", 0, "ironroad"},
-        {kNow + 300, "c", -3, "ironroad-beta"}, {kNow + day, "a", 0, "ironroad"},  {kNow + day + 10, "d", 0, "ironroad"},
-        {kNow + 2 * day, "d", 0, "ironroad"}, {kNow + 7 * day, "a", 5, "ironroad"}, {kNow + 7 * day + 1, "b", 5, "ironroad"},
+        {kNow, "a", 0, "ironroad"},
+        {kNow + 100, "a", 40, "ironroad"},
+        {kNow + 200, "b", 0, "ironroad"},
+        {kNow + 300, "c", -3, "ironroad-beta"},
+        {kNow + day, "a", 0, "ironroad"},
+        {kNow + day + 10, "d", 0, "ironroad"},
+        {kNow + 2 * day, "d", 0, "ironroad"},
+        {kNow + 7 * day, "a", 5, "ironroad"},
+        {kNow + 7 * day + 1, "b", 5, "ironroad"},
     };
     for (const auto& s : sends) {
         c->now = s.at;
@@ -317,8 +324,11 @@ TEST_F(CollectorHttp, FiguresFollowDevicesAcrossDays) {
     EXPECT_EQ(s["retention"], nlohmann::json::parse(R"([
         {"day":)" + std::to_string(day0) + R"(,"devices":3,"d1":1,"d7":2},
         {"day":)" + std::to_string(day0 + 1) + R"(,"devices":1,"d1":1,"d7":0}])"));
-    EXPECT_EQ(s["sessions_per_device"], nlohmann::json::parse(R"([{"sessions":1,"devices":1},{"sessions":2,"devices":2},{"sessions":4,"devices":1}])"));
-    EXPECT_EQ(s["lengths"], nlohmann::json::parse(R"([{"length":-3,"sessions":1},{"length":0,"sessions":5},{"length":5,"sessions":2},{"length":40,"sessions":1}])"));
+    EXPECT_EQ(s["sessions_per_device"],
+              nlohmann::json::parse(R"([{"sessions":1,"devices":1},{"sessions":2,"devices":2},{"sessions":4,"devices":1}])"));
+    EXPECT_EQ(s["lengths"],
+              nlohmann::json::parse(
+                  R"([{"length":-3,"sessions":1},{"length":0,"sessions":5},{"length":5,"sessions":2},{"length":40,"sessions":1}])"));
     EXPECT_EQ(s["apps"], nlohmann::json::parse(R"([{"app":"ironroad","sessions":8},{"app":"ironroad-beta","sessions":1}])"));
 
     // The dashboard draws one chart per figure and shows the counters.
@@ -337,7 +347,8 @@ TEST_F(CollectorHttp, LevelFunnelAndFailRate) {
         std::string path = p;
         // The times go in by appending: GCC 12 at -O3 warns falsely about "/" + a temporary.
         const auto put = [&path](const char* mark, std::int64_t time) {
-            if (auto at = path.find(mark); at != std::string::npos) path.replace(at, 3, std::string("/").append(std::to_string(time)).append("/"));
+            if (auto at = path.find(mark); at != std::string::npos)
+                path.replace(at, 3, std::string("/").append(std::to_string(time)).append("/"));
         };
         put("/T/", kNow);
         put("/U/", kNow + 5);

@@ -17,8 +17,7 @@ namespace collector::testing {
 
 class LiveCollector {
 public:
-    explicit LiveCollector(std::unique_ptr<Store> store, Collector::Options options = {})
-        : collector_(std::move(store), options) {
+    explicit LiveCollector(std::unique_ptr<Store> store, Collector::Options options = {}) : collector_(std::move(store), options) {
         installRoutes(server_, collector_, "/tessavo", [this] { return now.load() ? now.load() : systemNow(); });
         port_ = server_.bind_to_any_port("127.0.0.1");
         if (port_ <= 0) throw std::runtime_error("LiveCollector: cannot listen");

@@ -58,7 +58,7 @@ TEST_F(DemoScenes, DriveDemoTruckDrivesTurnsAndBrakes) {
     t.loadInline(shipped("drive_demo.json"), "scenes/drive_demo.json");
     SceneObject& truck = t.object("Truck");
     RigidBody& body = t.component<RigidBody>("Truck");
-    t.step(50);  // settles on its wheels
+    t.step(50); // settles on its wheels
     Vec3 start = truck.transform().position();
 
     input->key("Up", true);

@@ -42,11 +42,11 @@ protected:
         input->loadSetup(std::filesystem::path(IRONROAD_DEFAULT_ASSETS) / "input.json");
     }
     void load(bool withReceiver = true, int maxPlayers = 8) {
-        json components = {{{"class", "Players"},
-                            {"MaxPlayersCount", maxPlayers},
-                            {"PlayerControllers",
-                             {{{"Key", {"W", "Up"}}, {"PlayerControllerName", "Keys WASD"}},
-                              {{"Key", {"I"}}, {"PlayerControllerName", "Keys IJKL"}}}}}};
+        json components = {
+            {{"class", "Players"},
+             {"MaxPlayersCount", maxPlayers},
+             {"PlayerControllers",
+              {{{"Key", {"W", "Up"}}, {"PlayerControllerName", "Keys WASD"}}, {{"Key", {"I"}}, {"PlayerControllerName", "Keys IJKL"}}}}}};
         if (withReceiver) components.push_back({{"class", "ListWatcher"}});
         t.loadInline(json{{"objects", {{{"name", "Lobby"}, {"components", components}}}}});
         players = &t.component<Players>("Lobby");
@@ -98,28 +98,28 @@ TEST_F(PlayersTest, APadJoinsOnceItsAxisPassesTheThresholdAndOnlyOnce) {
 
 TEST_F(PlayersTest, EveryPadControlCanJoinAndAHeldButtonOnlyCountsInItsFirstFrame) {
     load();
-    input->padButton(3, PadButton::DPadUp, true);        // DPadY 3
-    input->padAxis(4, PadAxis::LeftTrigger, 0.5f);       // TriggerL 4
-    input->padButton(5, PadButton::Y, true);             // ButtonY 5
-    input->padButton(6, PadButton::LeftShoulder, true);  // LB 6
+    input->padButton(3, PadButton::DPadUp, true);       // DPadY 3
+    input->padAxis(4, PadAxis::LeftTrigger, 0.5f);      // TriggerL 4
+    input->padButton(5, PadButton::Y, true);            // ButtonY 5
+    input->padButton(6, PadButton::LeftShoulder, true); // LB 6
     t.step();
     EXPECT_EQ(types(), (std::vector<int>{2, 3, 4, 5}));
-    players->RemovePlayer(players->PlayersList[2]);      // pad 5 leaves while its button stays held
+    players->RemovePlayer(players->PlayersList[2]); // pad 5 leaves while its button stays held
     t.step(2);
     EXPECT_EQ(types(), (std::vector<int>{2, 3, 5}));
     input->padButton(5, PadButton::Y, false);
     t.step();
-    input->padButton(5, PadButton::Y, true);             // a new press joins again
+    input->padButton(5, PadButton::Y, true); // a new press joins again
     t.step();
     EXPECT_EQ(types(), (std::vector<int>{2, 3, 5, 4}));
 }
 
 TEST_F(PlayersTest, PadsThenKeySetsJoinInThatOrderWithinOneFrame) {
     load();
-    input->key("I", true);                                // key set 1
-    input->key("Up", true);                               // key set 0, its second key
+    input->key("I", true);  // key set 1
+    input->key("Up", true); // key set 0, its second key
     input->padButton(2, PadButton::B, true);
-    input->padButton(1, PadButton::DPadRight, true);      // DPadX 1
+    input->padButton(1, PadButton::DPadRight, true); // DPadX 1
     t.step();
     EXPECT_EQ(types(), (std::vector<int>{0, 1, 8, 9}));
     EXPECT_EQ(players->PlayersList[2].PlayerControllerName, "Keys WASD");
@@ -135,7 +135,7 @@ TEST_F(PlayersTest, TheNinthDeviceFindsTheListFull) {
     load();
     padsPress({1, 2, 3, 4, 5, 6, 7, 8});
     ASSERT_EQ(players->PlayersList.size(), 8u);
-    EXPECT_EQ(players->PlayersList[7].PlayerColor, players->palette()[7]);  // pink
+    EXPECT_EQ(players->PlayersList[7].PlayerColor, players->palette()[7]); // pink
     input->key("W", true);
     t.step();
     EXPECT_EQ(players->PlayersList.size(), 8u);
@@ -145,20 +145,20 @@ TEST_F(PlayersTest, TheNinthDeviceFindsTheListFull) {
 TEST_F(PlayersTest, RemovalsFreeColoursButNumbersAreNeverReused) {
     load();
     padsPress({1, 2, 3});
-    players->RemovePlayer(0);  // the red player
+    players->RemovePlayer(0); // the red player
     EXPECT_EQ(types(), (std::vector<int>{1, 2}));
     padsPress({4});
     ASSERT_EQ(players->PlayersList.size(), 3u);
     const Player& joiner = players->PlayersList[2];
     EXPECT_EQ(joiner.PlayerColor, kRed);
-    EXPECT_EQ(joiner.PlayerNumber, 2);  // the list size: the same number as the player already listed
+    EXPECT_EQ(joiner.PlayerNumber, 2); // the list size: the same number as the player already listed
     EXPECT_EQ(players->PlayersList[1].PlayerNumber, 2);
 
     std::size_t announced = watcher->sizes.size();
-    players->RemovePlayer(42);  // nobody: announced anyway
+    players->RemovePlayer(42); // nobody: announced anyway
     EXPECT_EQ(players->PlayersList.size(), 3u);
     EXPECT_EQ(watcher->sizes.size(), announced + 1);
-    players->RemovePlayer(2);  // the first listed with number 2 only
+    players->RemovePlayer(2); // the first listed with number 2 only
     EXPECT_EQ(types(), (std::vector<int>{1, 3}));
 }
 
@@ -166,7 +166,7 @@ TEST_F(PlayersTest, ColourChangeMovesToTheNextFreeColourWrappingAndKeepsItWhenAl
     load(true, 12);
     padsPress({1, 2, 3});
     Player& second = players->PlayersList[1];
-    players->PlayerColorChange(second);  // orange -> past yellow (taken) -> green
+    players->PlayerColorChange(second); // orange -> past yellow (taken) -> green
     EXPECT_EQ(second.PlayerColor, players->palette()[3]);
 
     // From white with black taken: wraps to the first free colour.
@@ -214,7 +214,7 @@ TEST(PlayersNamesTest, TakingEveryNameGivesEachOnceAndDrawingWithoutTakingRepeat
     sharedRandom().setSeed(5);
     std::set<std::string> drawn;
     for (int i = 0; i < 64; ++i) drawn.insert(names.Names(false));
-    EXPECT_LT(drawn.size(), 64u);  // 64 draws with replacement repeat (all distinct: about 1e-27)
+    EXPECT_LT(drawn.size(), 64u); // 64 draws with replacement repeat (all distinct: about 1e-27)
     EXPECT_EQ(names.names().size(), 64u);
 
     std::set<std::string> taken;
@@ -249,7 +249,7 @@ TEST_F(PlayersTest, TheListViewShowsEachPlayerInItsColour) {
     EXPECT_EQ(row1.text, "Join!");
     std::string firstName = row0.text;
     padsPress({5});
-    EXPECT_EQ(row0.text, firstName);  // a player keeps the name drawn on joining
+    EXPECT_EQ(row0.text, firstName); // a player keeps the name drawn on joining
     EXPECT_EQ(row1.color, kOrange);
     EXPECT_EQ(t.component<Text>("Lobby/Row2").text, "Join!");
 }

@@ -43,7 +43,7 @@ protected:
                               {"Wheel_R_Mesh", ref("Truck/FR/Model")},
                               {"Motor", false},
                               {"SteeringAngle", 30}},
-                             {{"Wheel_L", ref("Truck/RL", "WheelCollider")},  // no models on the rear axle
+                             {{"Wheel_L", ref("Truck/RL", "WheelCollider")}, // no models on the rear axle
                               {"Wheel_R", ref("Truck/RR", "WheelCollider")},
                               {"Motor", true},
                               {"SteeringAngle", 0}}}}};
@@ -64,18 +64,14 @@ protected:
 };
 
 TEST_F(TruckControllerTest, BrakeAboveTheThresholdCutsTheDriveAndBrakesEveryWheel) {
-    w("Truck/FL").motorTorque = 77;  // an undriven axle keeps whatever its wheels have
+    w("Truck/FL").motorTorque = 77; // an undriven axle keeps whatever its wheels have
     w("Truck/FR").motorTorque = 77;
     struct Case {
         float brake, moving, motor, brakeTorque;
     } cases[] = {
-        {0, 1, 500, 0},
-        {0.001f, 1, 500, 0},  // exactly the threshold: no braking
-        {0.0011f, 1, 0, 500},
-        {1, -1, 0, 500},
-        {0, -1, -500, 0},     // backwards
-        {0, 0.5f, 250, 0},
-        {-3, 1, 500, 0},      // a negative brake input does not brake
+        {0, 1, 500, 0},       {0.001f, 1, 500, 0},                   // exactly the threshold: no braking
+        {0.0011f, 1, 0, 500}, {1, -1, 0, 500},     {0, -1, -500, 0}, // backwards
+        {0, 0.5f, 250, 0},    {-3, 1, 500, 0},                       // a negative brake input does not brake
     };
     for (const Case& c : cases) {
         tc->Brake = c.brake;
@@ -101,7 +97,7 @@ TEST_F(TruckControllerTest, SteeringScalesEachAxlesAngleAndModelsFollowTheirWhee
     t.step();
     EXPECT_EQ(w("Truck/FL").steerAngle, -15);
     EXPECT_EQ(w("Truck/FR").steerAngle, -15);
-    EXPECT_EQ(w("Truck/RL").steerAngle, 0);  // a model-less axle is still steered (by 0 here)
+    EXPECT_EQ(w("Truck/RL").steerAngle, 0); // a model-less axle is still steered (by 0 here)
 
     Vec3 pos;
     Quat rot;
@@ -126,13 +122,13 @@ TEST(SmallBehaviours, AutoDestroyRemovesItsObjectAfterItsTimerFromTheFirstRun) {
         {"name": "Later", "components": [{"class": "AutoDestroy", "Timer": 0.5}]},
         {"name": "Default", "components": [{"class": "AutoDestroy"}]}]})");
     t.step();
-    EXPECT_EQ(t->findObject("Now"), nullptr);  // gone at the end of the frame it first ran in
+    EXPECT_EQ(t->findObject("Now"), nullptr); // gone at the end of the frame it first ran in
     ASSERT_NE(t->findObject("Later"), nullptr);
-    t.step(20);  // 0.42 s after its first run
+    t.step(20); // 0.42 s after its first run
     EXPECT_NE(t->findObject("Later"), nullptr);
     t.step(10);
     EXPECT_EQ(t->findObject("Later"), nullptr);
-    EXPECT_NE(t->findObject("Default"), nullptr);  // 1 s by default
+    EXPECT_NE(t->findObject("Default"), nullptr); // 1 s by default
     t.step(25);
     EXPECT_EQ(t->findObject("Default"), nullptr);
 }
@@ -147,7 +143,7 @@ TEST(SmallBehaviours, AutoDestroyWithAnInfiniteTimerNeverRemovesItsObject) {
     t.component<AutoDestroy>("NaN").Timer = std::numeric_limits<float>::quiet_NaN();
     t.component<AutoDestroy>("MinusInf").Timer = -std::numeric_limits<float>::infinity();
     t.step();
-    EXPECT_EQ(t->findObject("NaN"), nullptr);  // counts as 0
+    EXPECT_EQ(t->findObject("NaN"), nullptr); // counts as 0
     EXPECT_EQ(t->findObject("MinusInf"), nullptr);
     t.step(100);
     SceneObject* kept = t->findObject("Forever");
@@ -161,7 +157,7 @@ TEST(SmallBehaviours, TapVibrateAsksForOneVibrationAndCanBeCalledByName) {
     t.loadInline(R"({"objects": [{"name": "Buzz", "components": [{"class": "VibrationEX"}]}]})");
     Haptics& haptics = Haptics::of(t.world());
     t.step(3);
-    EXPECT_TRUE(haptics.requests().empty());  // nothing by itself
+    EXPECT_TRUE(haptics.requests().empty()); // nothing by itself
     Component& v = *t.object("Buzz").components().front();
     v.classInfo().findMethod("TapVibrate")->invoke(v, {});
     ASSERT_EQ(haptics.requests().size(), 1u);

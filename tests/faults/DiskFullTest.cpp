@@ -63,14 +63,12 @@ protected:
         std::FILE* f = std::fopen((data / "filler").c_str(), "wb");
         if (!f) return;
         static char block[4096];
-        while (std::fwrite(block, 1, sizeof block, f) == sizeof block) {
-        }
+        while (std::fwrite(block, 1, sizeof block, f) == sizeof block) {}
         std::fclose(f);
         // Smaller pieces into the last partial block.
         f = std::fopen((data / "filler2").c_str(), "wb");
         if (!f) return;
-        while (std::fwrite(block, 1, 1, f) == 1 && std::fflush(f) == 0) {
-        }
+        while (std::fwrite(block, 1, 1, f) == 1 && std::fflush(f) == 0) {}
         std::fclose(f);
     }
 
@@ -82,14 +80,27 @@ protected:
 TEST_P(DiskFull, FailingSavesAreReportedOnceAndTheEarlierLevelSurvives) {
     int levelWhenFull = -1;
     bool filled = false;
-    const std::vector<std::string> args = {"--headless", "--autoplay", "--dt", "0.02", "--seed", "99", "--levels", std::to_string(kLevels),
-                                           "--frames", std::to_string(kLevels * 15000), "--report-memory", "--data-dir", data.string()};
+    const std::vector<std::string> args = {"--headless",
+                                           "--autoplay",
+                                           "--dt",
+                                           "0.02",
+                                           "--seed",
+                                           "99",
+                                           "--levels",
+                                           std::to_string(kLevels),
+                                           "--frames",
+                                           std::to_string(kLevels * 15000),
+                                           "--report-memory",
+                                           "--data-dir",
+                                           data.string()};
     const auto r = runInProcess(args, [&](std::string_view line) {
         if (filled || line.find("memory: after 1 levels") == std::string_view::npos) return;
         filled = true;
         levelWhenFull = ironroad::testing::storedLevel(ironroad::testing::storedSetting(database, "saveKey"));
-        if (vfs) vfs->setFailing(true);
-        else fillDisk();
+        if (vfs)
+            vfs->setFailing(true);
+        else
+            fillDisk();
     });
     ASSERT_TRUE(filled) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -126,7 +137,8 @@ TEST_P(DiskFull, FailingSavesAreReportedOnceAndTheEarlierLevelSurvives) {
     EXPECT_EQ(ironroad::testing::storedLevel(store.get("saveKey")), levelWhenFull);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, DiskFull, ::testing::Values(Filling::Tmpfs, Filling::FailingWrites),
-                         [](const auto& info) { return info.param == Filling::Tmpfs ? std::string("Tmpfs") : std::string("FailingWrites"); });
+INSTANTIATE_TEST_SUITE_P(Faults, DiskFull, ::testing::Values(Filling::Tmpfs, Filling::FailingWrites), [](const auto& info) {
+    return info.param == Filling::Tmpfs ? std::string("Tmpfs") : std::string("FailingWrites");
+});
 
 } // namespace

@@ -8,7 +8,7 @@ namespace ironroad::testing {
 
 // Our file record: the owner first, then the real file system's own record.
 struct FailingVfs::File {
-    sqlite3_file base;  // pMethods points at methods_ (or null when the real open failed)
+    sqlite3_file base; // pMethods points at methods_ (or null when the real open failed)
     FailingVfs* owner;
     sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
@@ -64,7 +64,9 @@ int FailingVfs::open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int
             self->methods_.xShmUnmap = [](sqlite3_file* x, int d) { return real(x)->pMethods->xShmUnmap(real(x), d); };
         }
         if (self->methods_.iVersion >= 3) {
-            self->methods_.xFetch = [](sqlite3_file* x, sqlite3_int64 o, int n, void** p) { return real(x)->pMethods->xFetch(real(x), o, n, p); };
+            self->methods_.xFetch = [](sqlite3_file* x, sqlite3_int64 o, int n, void** p) {
+                return real(x)->pMethods->xFetch(real(x), o, n, p);
+            };
             self->methods_.xUnfetch = [](sqlite3_file* x, sqlite3_int64 o, void* p) { return real(x)->pMethods->xUnfetch(real(x), o, p); };
         }
         self->methodsReady_ = true;

@@ -44,8 +44,19 @@ protected:
         store.close();
         run.outputFile = dir / "output.txt";
         run.limit = std::chrono::seconds(300);
-        run.args = {"--headless", "--autoplay", "--dt", "0.02", "--seed", "99", "--levels", std::to_string(kLevels),
-                    "--frames", std::to_string(kLevels * 15000), "--report-memory", "--data-dir", data.string()};
+        run.args = {"--headless",
+                    "--autoplay",
+                    "--dt",
+                    "0.02",
+                    "--seed",
+                    "99",
+                    "--levels",
+                    std::to_string(kLevels),
+                    "--frames",
+                    std::to_string(kLevels * 15000),
+                    "--report-memory",
+                    "--data-dir",
+                    data.string()};
     }
     void TearDown() override {
         if (mounted) ::umount2(data.c_str(), MNT_DETACH);
@@ -99,9 +110,11 @@ TEST_F(FaultRun, ReadOnlyDataFolderIsReportedAndTheSavedLevelIsKept) {
         ASSERT_EQ(::mount(nullptr, data.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
     } else {
         // Root without mounts: the game runs as nobody over a folder it does not own.
-        fs::permissions(data, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-                                  fs::perms::others_exec);
-        run.inChild = [] { return ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0; };
+        fs::permissions(
+            data, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        run.inChild = [] {
+            return ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0;
+        };
     }
     const GameRunResult r = run.run();
     expectPlayedOn(r);
@@ -140,7 +153,7 @@ TEST_F(FaultRun, GarbageDatabaseIsReportedAndLeftForRecovery) {
 // Played in this process, so that SQLite's sleeps (each a step of waiting for a lock) can be
 // counted: none while the game plays, and only the last try at closing waits.
 TEST_F(FaultRun, ALockedDatabaseHoldsUpNoFrameAndTheVictoriesStillCount) {
-    ironroad::testing::FailingVfs vfs;  // never failing here: it counts the sleeps
+    ironroad::testing::FailingVfs vfs; // never failing here: it counts the sleeps
     // Another program holds the settings database's write lock for the whole run.
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(database.c_str(), &other), SQLITE_OK);

@@ -25,10 +25,8 @@ struct Target {
 void PrintTo(const Target& t, std::ostream* os) { *os << t.name; }
 
 const Target kTargets[] = {
-    {"scene_loader", &ironroad::fuzzing::sceneLoader},
-    {"player_record", &ironroad::fuzzing::playerRecord},
-    {"input_script", &ironroad::fuzzing::inputScript},
-    {"analytics_settings", &ironroad::fuzzing::analyticsSettings},
+    {"scene_loader", &ironroad::fuzzing::sceneLoader},   {"player_record", &ironroad::fuzzing::playerRecord},
+    {"input_script", &ironroad::fuzzing::inputScript},   {"analytics_settings", &ironroad::fuzzing::analyticsSettings},
     {"replay_reader", &ironroad::fuzzing::replayReader},
 };
 

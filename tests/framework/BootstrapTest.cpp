@@ -39,7 +39,7 @@ TEST_F(BootstrapTest, StartUpInjectsAfterEveryOtherFirstRunAndBeforeAnyInit) {
 
 TEST_F(BootstrapTest, PerFrameListsStartOneFrameAfterEntry) {
     start(scene(state("Menu", "", sys("Probe1"))));
-    EXPECT_TRUE(journalOf(".update").empty());  // the start-up frame's pass runs nothing
+    EXPECT_TRUE(journalOf(".update").empty()); // the start-up frame's pass runs nothing
     EXPECT_TRUE(journalOf(".fixed").empty());
 
     journal().clear();
@@ -85,7 +85,7 @@ TEST_F(BootstrapTest, RefusedChangeReentersTheCurrentState) {
     EXPECT_EQ(logCount("State changed"), 0u);
     EXPECT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Menu);
     EXPECT_EQ(Bootstrap::GetLastGamestate(), EGamestate::Menu);
-    EXPECT_TRUE(panel.activeSelf());  // its screen was opened again
+    EXPECT_TRUE(panel.activeSelf()); // its screen was opened again
 
     // Its per-frame systems pause for one frame.
     journal().clear();
@@ -100,7 +100,7 @@ TEST_F(BootstrapTest, ChangeToTheCurrentStateReentersItEvenWhenAllowed) {
     journal().clear();
     Bootstrap::ChangeGameState(EGamestate::Menu);
     EXPECT_EQ(logCount("State changed to Menu!"), 1u);
-    EXPECT_TRUE(journal().empty());  // not restarting: initialised once, nothing disposed
+    EXPECT_TRUE(journal().empty()); // not restarting: initialised once, nothing disposed
     EXPECT_EQ(Bootstrap::GetLastGamestate(), EGamestate::Menu);
     step();
     EXPECT_TRUE(journalOf(".update").empty());
@@ -113,7 +113,7 @@ TEST_F(BootstrapTest, GameRestartDisposesEveryStateThenSavesThenEmptiesPoolsThen
     Bootstrap::SetPoolsClearHook("test", [] { note("pools"); });
     Bootstrap::OnSaveEvent.add([this] {
         note("save");
-        EXPECT_TRUE(t->settings().has("saveKey"));  // the player-data installer, listening first, has written
+        EXPECT_TRUE(t->settings().has("saveKey")); // the player-data installer, listening first, has written
     });
     component<P1>("MenuState/Probe1").playerRecord()->Level = 3;
     journal().clear();
@@ -126,7 +126,7 @@ TEST_F(BootstrapTest, GameRestartDisposesEveryStateThenSavesThenEmptiesPoolsThen
 
     step();
     EXPECT_EQ(t->sceneLoads(), 2);
-    EXPECT_EQ(journal().back(), "unload");  // the old scene ran its frame, then went
+    EXPECT_EQ(journal().back(), "unload"); // the old scene ran its frame, then went
     step();
     EXPECT_EQ(component<P1>("MenuState/Probe1").playerRecord()->Level, 3);
 }
@@ -171,8 +171,8 @@ TEST_F(BootstrapTest, AnEarlierScenesGameDataKeepsOnlyWhatOutlivedItsScene) {
     Bootstrap::GameRestart(0);
     step(2);
     ASSERT_EQ(Bootstrap::itemsToInject.size(), 6u);
-    EXPECT_EQ(Bootstrap::itemsToInject[2], first);  // still listed
-    EXPECT_TRUE(first->Level == engine::Ref<engine::SceneObject>());  // not even the gone road's memory
+    EXPECT_EQ(Bootstrap::itemsToInject[2], first);                   // still listed
+    EXPECT_TRUE(first->Level == engine::Ref<engine::SceneObject>()); // not even the gone road's memory
     EXPECT_EQ(first->CarPlayer.get(), &kept);
     ASSERT_EQ(first->Enemys.size(), 1u);
     EXPECT_EQ(first->FindEnemy(kept), first->Enemys[0].get());
@@ -183,7 +183,7 @@ TEST_F(BootstrapTest, LookupsAndEventsWithNothingBehindThem) {
     EXPECT_EQ(Bootstrap::GetLastGamestate(), EGamestate{});
     EXPECT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate{});
     EXPECT_EQ(Bootstrap::GetSystem<P1>(), nullptr);
-    Bootstrap::OnSaveEvent.dispatch();  // no listener: nothing happens
+    Bootstrap::OnSaveEvent.dispatch(); // no listener: nothing happens
     Bootstrap::SaveGame();
 
     // A system is found under its own class only.

@@ -33,7 +33,7 @@ protected:
 
 TEST_F(FSMProcessorTest, AllowedChangesLogTheNewStateAndRefusedOnesBothKeys) {
     addStates();
-    EXPECT_EQ(lines(), 0u);  // SetState writes nothing
+    EXPECT_EQ(lines(), 0u); // SetState writes nothing
 
     fsm.ChangeState(EGamestate::Finish);
     EXPECT_EQ(fsm.State, "menu");
@@ -63,8 +63,7 @@ TEST_F(FSMProcessorTest, AStateWithAnEmptyListIsNeverLeft) {
     addStates();
     fsm.ChangeState(EGamestate::Game);
     fsm.ChangeState(EGamestate::Finish);
-    for (EGamestate k : {EGamestate::Menu, EGamestate::Game, EGamestate::Finish, EGamestate::Loading})
-        fsm.ChangeState(k);
+    for (EGamestate k : {EGamestate::Menu, EGamestate::Game, EGamestate::Finish, EGamestate::Loading}) fsm.ChangeState(k);
     EXPECT_EQ(fsm.State, "finish");
     EXPECT_EQ(t.log().count("Not allowed transition from Finish to "), 4u);
     EXPECT_EQ(lines(), 6u);
@@ -73,7 +72,7 @@ TEST_F(FSMProcessorTest, AStateWithAnEmptyListIsNeverLeft) {
 TEST_F(FSMProcessorTest, SetStateOnlySelectsTheFirstState) {
     addStates();
     fsm.SetState(EGamestate::Game);
-    fsm.SetState(EGamestate::CurrencyShared);  // never added
+    fsm.SetState(EGamestate::CurrencyShared); // never added
     EXPECT_EQ(fsm.State, "menu");
     EXPECT_EQ(fsm.currentStateKey, EGamestate::Menu);
     EXPECT_EQ(lines(), 0u);
@@ -107,7 +106,7 @@ TEST_F(FSMProcessorTest, MisuseIsRefusedWithAnErrorAndChangesNothing) {
     FSMProcessor<std::string, int> byName;
     byName.AddState("a", 1, {"b"});
     byName.SetState("a");
-    byName.ChangeState("b");  // allowed, never added
+    byName.ChangeState("b"); // allowed, never added
     EXPECT_EQ(byName.State, 1);
     EXPECT_EQ(byName.currentStateKey, "a");
     EXPECT_EQ(t.log().count("cannot change to b: no state was added under it"), 1u);
@@ -122,10 +121,10 @@ TEST_F(FSMProcessorTest, DelayedChangeWaitsRealTimeAndIsDroppedWithTheMachine) {
     t.step(1, 0.02);
     EXPECT_EQ(fsm.State, "game");
 
-    fsm.ChangeState(EGamestate::Finish, 0.0f);  // no delay: before the call returns
+    fsm.ChangeState(EGamestate::Finish, 0.0f); // no delay: before the call returns
     EXPECT_EQ(fsm.State, "finish");
 
-    t->time().setScale(0.0f);  // real time, not game time
+    t->time().setScale(0.0f); // real time, not game time
     auto gone = std::make_unique<Fsm>();
     gone->AddState(EGamestate::Menu, "menu", {EGamestate::Game});
     gone->AddState(EGamestate::Game, "game", {});

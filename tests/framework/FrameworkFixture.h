@@ -20,8 +20,7 @@ std::string state(const std::string& type, const std::string& fields = "", const
 /// OBJECT text of a child carrying one component of class `cls` with `fields`.
 std::string sys(const std::string& cls, const std::string& fields = "", const std::string& name = "");
 /// OBJECT text of a plain screen of `type` with a panel child "<name>/Panel" (getScreenFromChild).
-std::string screen(const std::string& name, const std::string& type, const std::string& cls = "UIScreen",
-                   const std::string& fields = "");
+std::string screen(const std::string& name, const std::string& type, const std::string& cls = "UIScreen", const std::string& fields = "");
 
 class FrameworkTest : public ::testing::Test {
 protected:

@@ -20,7 +20,7 @@ TEST(GameData, RecordsAndNodesComeBackCleanAndAHeldRecordIsNotReused) {
     first->isMove = true;
     first->isMainEnemy = true;
     game.AddEnemy(first);
-    std::shared_ptr<Vantrel::Enemy> held = game.NewEnemy();  // someone keeps this one
+    std::shared_ptr<Vantrel::Enemy> held = game.NewEnemy(); // someone keeps this one
     held->EnemyObject = b.ref();
     game.AddEnemy(held);
     ASSERT_EQ(game.Enemys.size(), 2u);
@@ -63,7 +63,7 @@ TEST(GameData, AnEnemyDestroyedUnfiledIsNotFoundInTheCopyThatReusesItsMemory) {
     auto record = game.NewEnemy();
     record->EnemyObject = first.ref();
     game.AddEnemy(record);
-    t->destroy(first);  // gone without RemoveEnemy
+    t->destroy(first); // gone without RemoveEnemy
     t.step();
 
     engine::SceneObject& next = t->spawn(*tmpl);
@@ -75,7 +75,7 @@ TEST(GameData, AnEnemyDestroyedUnfiledIsNotFoundInTheCopyThatReusesItsMemory) {
     second->EnemyObject = next.ref();
     game.AddEnemy(second);
     EXPECT_EQ(game.FindEnemy(next), second.get());
-    EXPECT_EQ(game.enemysDictionary.size(), 2u);  // the old entry is findable by no one
+    EXPECT_EQ(game.enemysDictionary.size(), 2u); // the old entry is findable by no one
 }
 
 } // namespace

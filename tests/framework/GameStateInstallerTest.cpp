@@ -18,16 +18,16 @@ TEST_F(GameStateInstallerTest, StartUpOrderChangesThroughTheAllowedTransitions) 
     start(scene(state("Loading", R"("allowedTransitions": ["Menu"])", sys("Probe1")) + "," + state("Menu", "", sys("Probe2")), order));
     EXPECT_EQ(journalOf(".init"), (S{"P1.init", "P2.init"}));
     EXPECT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Menu);
-    EXPECT_EQ(Bootstrap::GetLastGamestate(), EGamestate{});  // these changes bypass Bootstrap
+    EXPECT_EQ(Bootstrap::GetLastGamestate(), EGamestate{}); // these changes bypass Bootstrap
     EXPECT_EQ(logCount("State changed to "), 1u);
     EXPECT_EQ(logCount("State changed to Menu!"), 1u);
 }
 
 TEST_F(GameStateInstallerTest, RefusedStartUpChangeKeepsTheFirstState) {
     const std::string order = R"("useArray": true, "gameStatesOrder": ["Loading", "Menu"])";
-    start(scene(state("Loading", R"("isRestarting": true, "allowedTransitions": [])", sys("Probe1")) + "," +
-                    state("Menu", "", sys("Probe2")),
-                order));
+    start(
+        scene(state("Loading", R"("isRestarting": true, "allowedTransitions": [])", sys("Probe1")) + "," + state("Menu", "", sys("Probe2")),
+              order));
     EXPECT_EQ(journal(), (S{"P1.firstRun", "P2.firstRun", "P1.init", "P1.dispose", "P1.init"}));
     EXPECT_EQ(logCount("Not allowed transition from Loading to Menu!"), 1u);
     EXPECT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Loading);
@@ -50,11 +50,9 @@ TEST_F(GameStateInstallerTest, ChildrenGiveAtMostOneSystemEachAndOnlyWhenActive)
 }
 
 TEST_F(GameStateInstallerTest, SubStatesMayNameSetupObjectsOnEitherSideAndNeedTheSwitch) {
-    start(scene(state("Loading") + "," +
-                state("Menu", R"("useAdditionalStates": true, "additionalStatesInTheBegining": ["Loading"],
+    start(scene(state("Loading") + "," + state("Menu", R"("useAdditionalStates": true, "additionalStatesInTheBegining": ["Loading"],
                                  "additionalStatesInTheEnd": ["Game"])") +
-                "," + state("Game") + "," +
-                state("Finish", R"("useAdditionalStates": false, "additionalStatesInTheEnd": ["Game"])")));
+                "," + state("Game") + "," + state("Finish", R"("useAdditionalStates": false, "additionalStatesInTheEnd": ["Game"])")));
     auto find = [](EGamestate type) {
         for (auto& s : Bootstrap::gameStates)
             if (s->Type == type) return s.get();
@@ -69,7 +67,8 @@ TEST_F(GameStateInstallerTest, SubStatesMayNameSetupObjectsOnEitherSideAndNeedTh
 TEST_F(GameStateInstallerTest, ConfigurationFaultsAreReportedAndLeftOut) {
     start(scene(state("Menu", R"("useAdditionalStates": true, "additionalStatesInTheEnd": ["Result"])", sys("Probe1")) + "," +
                 state("Game", "", sys("Probe1", "", "Again")) + "," + R"({"name": "MenuAgain", "components":
-                  [{"class": "GameStateSetuper", "type": "Menu"}], "children": [)" + sys("Probe2") + "]}"));
+                  [{"class": "GameStateSetuper", "type": "Menu"}], "children": [)" +
+                sys("Probe2") + "]}"));
     EXPECT_EQ(logCount("the system Probe1 on 'GameState/Again' is left out"), 1u);
     EXPECT_EQ(logCount("the setup object 'MenuAgain' is left out"), 1u);
     EXPECT_EQ(logCount("names state Result, which has no setup object"), 1u);

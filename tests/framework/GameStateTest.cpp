@@ -80,7 +80,7 @@ TEST_F(GameStateTest, PerFrameListsRunFromTheFrameAfterEntryWhateverEnteredIt) {
     auto change = [] { Bootstrap::ChangeGameState(EGamestate::Game); };
     struct Case {
         const char* enteredFrom;
-        std::function<void()> schedule;  // before the frame that enters Game
+        std::function<void()> schedule; // before the frame that enters Game
     } cases[] = {
         {"a per-frame step", [&] { component<P1>("MenuState/Probe1").changeOnUpdate = 1; }},
         {"an after-frame continuation", [&] { t->afterFrame(change); }},
@@ -119,7 +119,7 @@ TEST_F(GameStateTest, OnlyScreensOfSubStatesAfterTheStateStayOpen) {
                 screen("GameScreen", "Game") + "," + screen("ResultScreen", "Result") + "," + screen("FinishScreen", "Finish")));
     Bootstrap::ChangeGameState(EGamestate::Game);
     EXPECT_TRUE(t.object("GameScreen/Panel").activeSelf());
-    EXPECT_FALSE(t.object("ResultScreen/Panel").activeSelf());  // opened for Loading, closed by Game's own screen
+    EXPECT_FALSE(t.object("ResultScreen/Panel").activeSelf()); // opened for Loading, closed by Game's own screen
     EXPECT_TRUE(t.object("FinishScreen/Panel").activeSelf());
 }
 

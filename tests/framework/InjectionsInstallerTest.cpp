@@ -12,8 +12,9 @@ namespace {
 class InjectionsInstallerTest : public FrameworkTest {};
 
 TEST_F(InjectionsInstallerTest, FieldsOfTheSystemsOwnClassOfEveryAccessAreFilledButNotPrivateBaseFields) {
-    start(scene(state("Menu", "", sys("DerivedWithPrivate")) + "," + state("Game", "", sys("Probe1", "", "Off") + "," + sys("NotASystem"))) +
-          "");
+    start(
+        scene(state("Menu", "", sys("DerivedWithPrivate")) + "," + state("Game", "", sys("Probe1", "", "Off") + "," + sys("NotASystem"))) +
+        "");
     auto& d = component<DerivedWithPrivate>("MenuState/DerivedWithPrivate");
     const auto& game = Bootstrap::itemsToInject.back();
     EXPECT_EQ(d.mineRecord(), game);      // private to the system itself
@@ -33,7 +34,8 @@ TEST_F(InjectionsInstallerTest, SystemsTheInstallerSkippedGetNothing) {
 TEST_F(InjectionsInstallerTest, AdditionalInjectionsComeLastAndWin) {
     std::string s = scene(state("Menu", "", sys("Probe1")));
     const std::string injector = R"({"class": "InjectionsInstaller"})";
-    s.replace(s.find(injector), injector.size(), R"({"class": "InjectionsInstaller", "additionalInjections": [{"resource": "OtherConfig"}]})");
+    s.replace(s.find(injector), injector.size(),
+              R"({"class": "InjectionsInstaller", "additionalInjections": [{"resource": "OtherConfig"}]})");
     start(s);
     auto other = t->assets().loadResource("OtherConfig");
     EXPECT_EQ(component<P1>("MenuState/Probe1").configRecord(), other);

@@ -18,7 +18,7 @@ namespace {
 class PlayerDataTest : public FrameworkTest {};
 
 struct StoredCase {
-    const char* text;  // null: nothing stored
+    const char* text; // null: nothing stored
     int level;
     bool warned;
 };
@@ -97,9 +97,9 @@ TEST_F(PlayerDataTest, TheRecordIsStoredByTheRestartAndWhenTheApplicationIsPause
         SCOPED_TRACE(p.name);
         auto* data = component<PlayerDataInstaller>("Framework").data.get();
         ASSERT_NE(data, nullptr);
-        EXPECT_EQ(data, component<P1>("MenuState/Probe1").playerRecord().get());  // one live record
+        EXPECT_EQ(data, component<P1>("MenuState/Probe1").playerRecord().get()); // one live record
         data->Level = ++level;
-        t->dispatchPause(false);  // coming back and gaining focus store nothing
+        t->dispatchPause(false); // coming back and gaining focus store nothing
         t->dispatchFocus(true);
         step(5);
         EXPECT_EQ(t->settings().get("saveKey"), "{\"Level\":" + std::to_string(level - 1) + "}");
@@ -128,7 +128,7 @@ TEST_F(PlayerDataTest, SavesIntoALockedStoreKeepTheLevelRisingUntilOneIsWritten)
     t.log().clear();
     for (int won = 4; won <= 6; ++won) {
         component<P1>("MenuState/Probe1").playerRecord()->Level = won;
-        Bootstrap::GameRestart(0);  // the save gives up at once; the frame goes on and reloads
+        Bootstrap::GameRestart(0); // the save gives up at once; the frame goes on and reloads
         step(2);
         EXPECT_TRUE(t->settings().hasPending());
         EXPECT_EQ(component<P1>("MenuState/Probe1").playerRecord()->Level, won) << "the new scene starts from the newest level";
@@ -137,7 +137,7 @@ TEST_F(PlayerDataTest, SavesIntoALockedStoreKeepTheLevelRisingUntilOneIsWritten)
     EXPECT_EQ(logCount("'saveKey' was not stored"), 1u);
 
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    Bootstrap::SaveGame();  // the next save point
+    Bootstrap::SaveGame(); // the next save point
     EXPECT_FALSE(t->settings().hasPending());
     EXPECT_EQ(storedInFile(), R"({"Level":6})");
     EXPECT_EQ(logCount("writing works again"), 1u);
@@ -151,7 +151,7 @@ TEST_F(PlayerDataTest, LoadReadsANewRecordOrGivesTheDefault) {
     ASSERT_TRUE(SaveExtension::Save(fallback, "other"));
     EXPECT_EQ(t->settings().get("other"), std::optional<std::string>(R"({"Level":9})"));
     t->settings().set("other", R"({"Coins":1})");
-    EXPECT_EQ(SaveExtension::Load("other", fallback).Level, 0);  // a new record, not the default
+    EXPECT_EQ(SaveExtension::Load("other", fallback).Level, 0); // a new record, not the default
 }
 
 } // namespace

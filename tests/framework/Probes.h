@@ -26,12 +26,11 @@ std::vector<std::string> journalOf(const std::string& suffix);
 void registerProbes();
 
 /// A system with every lifecycle step. On its changeOnUpdate-th OnUpdate it requests changeTo.
-template <int N>
-class Probe : public Vantrel::GameSystem,
-              public Vantrel::IIniting,
-              public Vantrel::IUpdating,
-              public Vantrel::IFixedUpdating,
-              public Vantrel::IDisposing {
+template <int N> class Probe : public Vantrel::GameSystem,
+                               public Vantrel::IIniting,
+                               public Vantrel::IUpdating,
+                               public Vantrel::IFixedUpdating,
+                               public Vantrel::IDisposing {
     IRONROAD_CLASS_NAMED(Probe, "Probe" + std::to_string(N), Vantrel::GameSystem)
 public:
     static void bind(engine::ClassBuilder<Probe>& c) {
@@ -109,9 +108,7 @@ protected:
 class BaseWithPrivate : public Vantrel::GameSystem {
     IRONROAD_CLASS(BaseWithPrivate, Vantrel::GameSystem)
 public:
-    static void bind(engine::ClassBuilder<BaseWithPrivate>& c) {
-        c.field("hidden", &BaseWithPrivate::hidden, engine::Access::Private);
-    }
+    static void bind(engine::ClassBuilder<BaseWithPrivate>& c) { c.field("hidden", &BaseWithPrivate::hidden, engine::Access::Private); }
     const std::shared_ptr<Vantrel::GameData>& hiddenRecord() const { return hidden; }
 
 private:

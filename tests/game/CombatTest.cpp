@@ -60,7 +60,7 @@ TEST_F(Combat, ArmourPiecesTakeTheHitsInOrderThenHealthUntilDeath) {
     engine::SceneObject& enemy = *game().Enemys.front()->EnemyObject;
     auto& health = *enemy.find<HealthEmpity>();
     health.healthEnemy = 20;
-    step();  // first run: the bar is sized
+    step(); // first run: the bar is sized
     engine::Slider& bar = *health.slider;
     EXPECT_FLOAT_EQ(bar.maxValue(), 25);
 
@@ -71,10 +71,10 @@ TEST_F(Combat, ArmourPiecesTakeTheHitsInOrderThenHealthUntilDeath) {
         hit(*this, enemy);
         EXPECT_FLOAT_EQ(bar.value(), barAfter[static_cast<std::size_t>(i)]) << "after hit " << i + 1;
         if (i < 2) {
-            EXPECT_EQ(bone1.childCount(), static_cast<std::size_t>(2 - i));  // a fragment flew off
+            EXPECT_EQ(bone1.childCount(), static_cast<std::size_t>(2 - i)); // a fragment flew off
         }
         if (i == 2) {
-            EXPECT_FALSE(piece1.activeSelf());  // broken
+            EXPECT_FALSE(piece1.activeSelf()); // broken
             EXPECT_EQ(health.animator->getInteger("animType"), 3);
             EXPECT_FALSE(game().Enemys.front()->isMove);
         }
@@ -103,7 +103,7 @@ TEST_F(Combat, AFreedFragmentIsShovedSidewaysByTheContinuousForce) {
     ASSERT_NE(freed, nullptr);
     EXPECT_FALSE(freed->kinematic());
     step();
-    EXPECT_NEAR(std::abs(freed->velocity().x), 3500.0f / 1.0f * 0.02f, 1.0f);  // dv = F/m x step
+    EXPECT_NEAR(std::abs(freed->velocity().x), 3500.0f / 1.0f * 0.02f, 1.0f); // dv = F/m x step
 }
 
 TEST_F(Combat, VictoryNeedsEveryListedEnemyDead) {
@@ -130,10 +130,10 @@ TEST_F(Combat, ProjectilesOnlyHurtWhenATruckBulletTouchesAnEnemy) {
     engine::SceneObject& enemy = mainEnemy(*this);
     auto& health = *enemy.find<HealthEmpity>();
     engine::SceneObject& shell = projectile(false);
-    health.BulletChange(enemy.transform(), shell.transform());  // an enemy shell on an enemy
+    health.BulletChange(enemy.transform(), shell.transform()); // an enemy shell on an enemy
     engine::SceneObject& scenery = world().createObject("Rock");
     engine::SceneObject& bullet = projectile(true);
-    health.BulletChange(scenery.transform(), bullet.transform());  // untagged part
+    health.BulletChange(scenery.transform(), bullet.transform()); // untagged part
     EXPECT_FLOAT_EQ(health.healthEnemy, 100);
     step();
     EXPECT_TRUE(shell.ref());
@@ -153,7 +153,7 @@ TEST_F(Combat, AShellLandingOnTheGroundHatchesALittleEnemyThreeAboveUnrotated) {
     EXPECT_NEAR(little.position().y, 3.2f, 1e-4);
     EXPECT_NEAR(glm::dot(little.rotation(), engine::Quat(1, 0, 0, 0)), 1, 1e-5);
     step();
-    EXPECT_FALSE(shellRef);  // consumed
+    EXPECT_FALSE(shellRef); // consumed
 }
 
 TEST_F(Combat, ShellsLeaveOnlyWhenTheMainEnemyLeadsIsFarEnoughAndTheCrowdIsSmall) {
@@ -184,7 +184,7 @@ TEST_F(Combat, ShellsLeaveOnlyWhenTheMainEnemyLeadsIsFarEnoughAndTheCrowdIsSmall
     system<CharacterSpawnSystem>().SpawnEnemy(false, &point);
     step(55);
     system<CharacterSpawnSystem>().SpawnEnemy(false, &point);
-    ASSERT_GE(game().Enemys.size(), 3u);  // the timed shell may have hatched one too
+    ASSERT_GE(game().Enemys.size(), 3u); // the timed shell may have hatched one too
     step(200);
     EXPECT_EQ(countShells(), 0);
 }
@@ -208,7 +208,7 @@ TEST_F(Combat, AnUndodgedContactOpensTheSlowWindowThenTheAttackAndTheLoss) {
     EXPECT_NEAR(world().time().realNow() - contactReal, 1.5, 0.05);
     EXPECT_NEAR(world().time().now() - contactGame, 0.75, 0.05);
     EXPECT_TRUE(system<AttackEnemySystem>().attackStarted());
-    EXPECT_EQ(system<CameraControllsSystem>().currentCamera->priority, 10);  // camera 2
+    EXPECT_EQ(system<CameraControllsSystem>().currentCamera->priority, 10); // camera 2
 
     step(14);
     EXPECT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Game);
@@ -223,7 +223,7 @@ TEST_F(Combat, AHeldTouchDodgesRestoresTimeAndSlowsThenSpeedsTheEnemies) {
     startFight();
     auto& dodge = system<UvorotAttackEnemySystem>();
     auto& movement = system<MovementEmpitySystem>();
-    input().pointerDown(270, 700);  // already held when the window opens
+    input().pointerDown(270, 700); // already held when the window opens
     step();
     dodge.ChangeTriggerCar(mainEnemy(*this));
     step();
@@ -248,12 +248,12 @@ TEST_F(Combat, AQuickTapWithinTheWindowDodges) {
     dodge.ChangeTriggerCar(mainEnemy(*this));
     step(3);
     ASSERT_TRUE(dodge.windowOpen());
-    input().pointerDown(270, 700);  // down and up between two frames: shorter than a frame
+    input().pointerDown(270, 700); // down and up between two frames: shorter than a frame
     input().pointerUp();
     step();
     EXPECT_FALSE(dodge.windowOpen());
     EXPECT_FLOAT_EQ(world().time().scale(), 1);
-    step(80);  // past the window's end: no attack comes
+    step(80); // past the window's end: no attack comes
     EXPECT_FALSE(system<AttackEnemySystem>().attackStarted());
     EXPECT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Game);
 }
@@ -309,7 +309,7 @@ TEST_F(Combat, ALossRollsTheCarBodyThreeDegreesAFrameUntil171) {
         last = z;
         ++frames;
     }
-    EXPECT_NEAR(last, 171, 0.05);  // 57 steps of 3 degrees from upright
+    EXPECT_NEAR(last, 171, 0.05); // 57 steps of 3 degrees from upright
     EXPECT_GE(frames, 55);
 }
 
@@ -347,7 +347,7 @@ TEST_F(Combat, AVictoryRaisesTheLevelAndStoresItAtOnceAndTheRestartStoresItAgain
 TEST_F(Combat, AVictoryIsStoredBeforeItIsLoggedOrReported) {
     struct Witness : IProgressionAnalytics, engine::LogSink {
         Combat* f = nullptr;
-        std::vector<std::string> seen;  // what tells of the end, with the file's record then
+        std::vector<std::string> seen; // what tells of the end, with the file's record then
         void initialize() override {}
         void addProgressionEvent(GAProgressionStatus status, const std::string& level) override {
             if (status == GAProgressionStatus::Complete) seen.push_back("complete " + level + " " + storedOnDisk(*f));
@@ -391,7 +391,7 @@ TEST_F(Combat, AfterTheLevelEndsEnemiesShowTheEndPoseAndThePlayerTheRestPose) {
     step(50);
     system<CharacterSpawnSystem>().SpawnEnemy(false, &point);
     step();
-    for (int i = 0; i < 10; ++i) hit(*this, mainEnemy(*this));  // the main enemy dies, the little one lives
+    for (int i = 0; i < 10; ++i) hit(*this, mainEnemy(*this)); // the main enemy dies, the little one lives
     system<AttackEnemySystem>().Attack(*game().Enemys.front()->EnemyObject);
     step(16);
     ASSERT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Finish);

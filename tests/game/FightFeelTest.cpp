@@ -52,7 +52,7 @@ TEST_F(FightFeel, TheStatusLineShowsTheLevelAndTheEnemiesLeft) {
     startFight();
     step();
     EXPECT_EQ(ui(*this).statusText->text, "Level 3 \u00b7 1 left");
-    step(60);  // the spawner refuses a second enemy for a second
+    step(60); // the spawner refuses a second enemy for a second
     engine::SceneObject& little = littleEnemy(*this);
     step();
     EXPECT_EQ(ui(*this).statusText->text, "Level 3 \u00b7 2 left");
@@ -61,7 +61,7 @@ TEST_F(FightFeel, TheStatusLineShowsTheLevelAndTheEnemiesLeft) {
     EXPECT_EQ(ui(*this).statusText->text, "Level 3 \u00b7 1 left");
     (void)little;
     EXPECT_EQ(FightHudSystem::statusLine(0, 0, true), "Level 1 \u00b7 0 left");
-    EXPECT_EQ(FightHudSystem::statusLine(2147483647, 1, true), "Level 2147483648 \u00b7 1 left");  // the largest stored index
+    EXPECT_EQ(FightHudSystem::statusLine(2147483647, 1, true), "Level 2147483648 \u00b7 1 left"); // the largest stored index
 }
 
 TEST_F(FightFeel, WhileTheMainEnemyMayStillLobShellsTheLineCountsChasersNotWhatIsLeft) {
@@ -72,7 +72,7 @@ TEST_F(FightFeel, WhileTheMainEnemyMayStillLobShellsTheLineCountsChasersNotWhatI
     littleEnemy(*this);
     step();
     EXPECT_EQ(ui(*this).statusText->text, "Level 1 \u00b7 2 chasers");
-    for (int i = 0; i < 10; ++i) hit(*this, enemyAt(*this, 0));  // the main enemy: no more shells
+    for (int i = 0; i < 10; ++i) hit(*this, enemyAt(*this, 0)); // the main enemy: no more shells
     step();
     ASSERT_EQ(game().Enemys.size(), 1u);
     EXPECT_EQ(ui(*this).statusText->text, "Level 1 \u00b7 1 left");
@@ -104,7 +104,7 @@ TEST_F(FightFeel, TheResultSaysRetryOrContinueWithTheFightsFiguresAndTheLayoutsB
     EXPECT_NEAR(std::stod(*stored), 2.0, 0.1);
     EXPECT_EQ(world().settings().get("saveKey").value_or("").find("best"), std::string::npos);
 
-    FinishjUI& slower = play(true, 200);  // same layout again: the fixture has one
+    FinishjUI& slower = play(true, 200); // same layout again: the fixture has one
     EXPECT_NE(slower.figuresLine->text.find("best 2."), std::string::npos) << slower.figuresLine->text;
 
     struct Case {
@@ -165,7 +165,7 @@ TEST_F(FightFeel, HoldToFireGoesAtTheFirstShotAndStaysGoneAfterARestart) {
     engine::SceneObject& hint = *ui(*this).fireHint;
     EXPECT_TRUE(hint.activeSelf());
     step(5);
-    EXPECT_TRUE(hint.activeSelf());  // the tap that started the fight is not a shot
+    EXPECT_TRUE(hint.activeSelf()); // the tap that started the fight is not a shot
     input().pointerDown(270, 300);
     step();
     EXPECT_FALSE(hint.activeSelf());
@@ -194,14 +194,14 @@ TEST_F(FightFeel, TheTapHintShowsAtTheFirstDodgePromptOfTheFirstLevelOnlyOnce) {
     step();
     EXPECT_TRUE(tapHint.activeSelf());
     EXPECT_EQ(world().settings().get(FightHudSystem::kDodgeHintKey).value_or(""), "1");
-    tap();  // the dodge hides the prompt, and the hint with it
+    tap(); // the dodge hides the prompt, and the hint with it
     EXPECT_FALSE(ui(*this).buttonUvorotAttack->object().activeSelf());
     EXPECT_FALSE(tapHint.activeSelf());
     step(80);
     dodge.ChangeTriggerCar(enemyAt(*this, 0));
     step();
     ASSERT_TRUE(ui(*this).buttonUvorotAttack->object().activeSelf());
-    EXPECT_FALSE(tapHint.activeSelf());  // the second prompt comes without it
+    EXPECT_FALSE(tapHint.activeSelf()); // the second prompt comes without it
 }
 
 TEST_F(FightFeel, TheTapHintIsNotShownPastTheFirstLevel) {
@@ -221,7 +221,7 @@ TEST_F(FightFeel, ABarKeepsASliverWhileTheEnemyLivesAndEmptiesAtDeath) {
     engine::SceneObject& enemy = enemyAt(*this, 0);
     engine::Slider& bar = *enemy.find<HealthEmpity>()->slider;
     for (int i = 0; i < 99; ++i) hit(*this, enemy);
-    ASSERT_FLOAT_EQ(bar.value(), 10);  // the value stays exact: 10 of 1000 left
+    ASSERT_FLOAT_EQ(bar.value(), 10); // the value stays exact: 10 of 1000 left
     EXPECT_FLOAT_EQ(bar.normalizedValue(), 0.01f);
     EXPECT_FLOAT_EQ(bar.shownFill(), 0.05f);
     hit(*this, enemy);
@@ -238,7 +238,7 @@ TEST_F(FightFeel, AHitFlashesTheEnemyAndTheTintComesBack) {
     hit(*this, enemy);
     EXPECT_GT(body.color.r, 0.6f);
     EXPECT_TRUE(enemy.find<HealthEmpity>()->flashing());
-    hit(*this, enemy);  // a second hit during the flash does not take the flashed tint as its own
+    hit(*this, enemy); // a second hit during the flash does not take the flashed tint as its own
     step(10);
     EXPECT_FALSE(enemy.find<HealthEmpity>()->flashing());
     EXPECT_EQ(body.color, (engine::Color{0.2f, 0.1f, 0.1f, 1}));

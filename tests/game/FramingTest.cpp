@@ -154,10 +154,10 @@ engine::SceneObject* nearestChaser(Vantrel::GameData& game) {
 }
 
 struct FightShare {
-    int frames = 0;       ///< fight frames with a chaser, seen through the fighting camera
-    double widthSum = 0;  ///< of its share of the screen's width, for the mean
-    int wideEnough = 0;   ///< ... where it spans at least 12 % of the width
-    int framed = 0;       ///< ... and its centre lies on screen, in the middle third of the height
+    int frames = 0;      ///< fight frames with a chaser, seen through the fighting camera
+    double widthSum = 0; ///< of its share of the screen's width, for the mean
+    int wideEnough = 0;  ///< ... where it spans at least 12 % of the width
+    int framed = 0;      ///< ... and its centre lies on screen, in the middle third of the height
 };
 
 /// Plays the first level with the bot and measures every fight frame.
@@ -168,7 +168,7 @@ FightShare measureFight(int width, int height, std::uint64_t seed, int level) {
     for (int frame = 0; frame < 9000; ++frame) {
         g.step();
         if (g.state() != EGamestate::Game) {
-            if (fought) break;  // the level ended
+            if (fought) break; // the level ended
             continue;
         }
         fought = true;
@@ -189,15 +189,19 @@ FightShare measureFight(int width, int height, std::uint64_t seed, int level) {
 }
 
 TEST(Framing, TheChaserIsLargeAndInTheMiddleThirdForMostOfAFightOnPhoneScreens) {
-    struct Case { int width, height, level; };
+    struct Case {
+        int width, height, level;
+    };
     // The first layout (the main enemy alone) and the third (little buggies hatch from shells).
     for (Case c : {Case{360, 640, 0}, Case{390, 844, 0}, Case{360, 640, 2}}) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " level index " + std::to_string(c.level));
         FightShare s = measureFight(c.width, c.height, 7, c.level);
         ASSERT_GT(s.frames, 200) << "the bot's fight is too short to measure";
         const double wide = double(s.wideEnough) / s.frames, framed = double(s.framed) / s.frames;
-        std::printf("framing %dx%d level index %d: %d fight frames, mean width %.0f %%, %.0f %% wide enough, %.0f %% wide and in the middle third\n",
-                    c.width, c.height, c.level, s.frames, 100 * s.widthSum / s.frames, 100 * wide, 100 * framed);
+        std::printf(
+            "framing %dx%d level index %d: %d fight frames, mean width %.0f %%, %.0f %% wide enough, %.0f %% wide and in the middle "
+            "third\n",
+            c.width, c.height, c.level, s.frames, 100 * s.widthSum / s.frames, 100 * wide, 100 * framed);
         EXPECT_GT(framed, 0.5);
     }
 }
@@ -205,7 +209,9 @@ TEST(Framing, TheChaserIsLargeAndInTheMiddleThirdForMostOfAFightOnPhoneScreens) 
 /// Taps once at the start screen and never dodges, so the chaser's attack loses the level; then
 /// checks the wreck through every frame of the result's first seconds.
 TEST(Framing, TheAttackCameraKeepsTheWreckInViewOnTallAndSquarerScreens) {
-    struct Case { int width, height; };
+    struct Case {
+        int width, height;
+    };
     for (Case c : {Case{360, 640}, Case{600, 800}}) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         ShippedGame g(c.width, c.height, /*withBot=*/false, 3);
@@ -223,7 +229,7 @@ TEST(Framing, TheAttackCameraKeepsTheWreckInViewOnTallAndSquarerScreens) {
         ASSERT_TRUE(truck);
         engine::Transform* car = truck->transform().find("Car");
         ASSERT_TRUE(car);
-        for (int i = 0; i < 150; ++i) {  // three seconds: the shove and the roll
+        for (int i = 0; i < 150; ++i) { // three seconds: the shove and the roll
             g.step();
             engine::Camera* cam = engine::Camera::main(g.world());
             ASSERT_TRUE(cam);
@@ -243,11 +249,15 @@ TEST(Framing, TheAttackCameraKeepsTheWreckInViewOnTallAndSquarerScreens) {
 }
 
 TEST(TargetMarkers, EdgeArrowsPickTheirPictureAndSitOnTheEdgeTowardTheTarget) {
-    struct Case { engine::Vec2 direction; int octant; engine::Vec2 at; };
+    struct Case {
+        engine::Vec2 direction;
+        int octant;
+        engine::Vec2 at;
+    };
     // A 400 x 800 screen, 50 pixels in: the ray from (200, 400) meets x 50..350, y 50..750.
-    for (Case c : {Case{{1, 0}, 0, {350, 400}}, Case{{0, 1}, 2, {200, 750}}, Case{{-1, 0}, 4, {50, 400}},
-                   Case{{0, -1}, 6, {200, 50}}, Case{{1, 1}, 1, {350, 550}}, Case{{-1, -3}, 6, {83.3333f, 50}},
-                   Case{{-2, -1}, 5, {50, 325}}, Case{{0.2f, -1}, 6, {270, 50}}}) {
+    for (Case c :
+         {Case{{1, 0}, 0, {350, 400}}, Case{{0, 1}, 2, {200, 750}}, Case{{-1, 0}, 4, {50, 400}}, Case{{0, -1}, 6, {200, 50}},
+          Case{{1, 1}, 1, {350, 550}}, Case{{-1, -3}, 6, {83.3333f, 50}}, Case{{-2, -1}, 5, {50, 325}}, Case{{0.2f, -1}, 6, {270, 50}}}) {
         SCOPED_TRACE(::testing::Message() << c.direction.x << "," << c.direction.y);
         EXPECT_EQ(TargetMarkersSystem::octant(c.direction), c.octant);
         engine::Vec2 p = TargetMarkersSystem::edgePoint({400, 800}, c.direction, 50);
@@ -261,7 +271,7 @@ TEST(TargetMarkers, EdgeArrowsPickTheirPictureAndSitOnTheEdgeTowardTheTarget) {
 /// gets an arrow on the edge on its side, and the arrow goes once the enemy is in view.
 TEST(TargetMarkers, AHitShowsOnTheChaserAndAnEnemyOutOfViewIsPointedAt) {
     ShippedGame g(360, 640, /*withBot=*/true, 7);
-    g.step();  // the systems are gathered in the first frame
+    g.step(); // the systems are gathered in the first frame
     auto* markers = Bootstrap::GetSystem<TargetMarkersSystem>();
     ASSERT_TRUE(markers);
     engine::Widget* marker = markers->hitMarker.get();
@@ -270,7 +280,7 @@ TEST(TargetMarkers, AHitShowsOnTheChaserAndAnEnemyOutOfViewIsPointedAt) {
     int frame = 0;
     for (; frame < 3000 && !marker->object().activeInHierarchy(); ++frame) g.step();
     ASSERT_TRUE(marker->object().activeInHierarchy()) << "the bot never hit";
-    g.step();  // headless, widgets are laid out at the start of a frame (the bot's stream keeps it up)
+    g.step(); // headless, widgets are laid out at the start of a frame (the bot's stream keeps it up)
     ASSERT_TRUE(marker->object().activeInHierarchy());
     Vantrel::GameData* game = g.game();
     engine::SceneObject* chaser = game ? nearestChaser(*game) : nullptr;
@@ -286,7 +296,7 @@ TEST(TargetMarkers, AHitShowsOnTheChaserAndAnEnemyOutOfViewIsPointedAt) {
 
     // A second enemy well off to the side, farther than the chaser, so the camera stays on the
     // chaser. The camera looks back down the road: the world's -x is the screen's right.
-    for (int i = 0; i < 60; ++i) g.step();  // the spawner takes a second between spawns
+    for (int i = 0; i < 60; ++i) g.step(); // the spawner takes a second between spawns
     engine::SceneObject* truck = game->CarPlayer.get();
     ASSERT_TRUE(truck);
     engine::SceneObject& point = g.world().createObject("Aside");
@@ -297,7 +307,7 @@ TEST(TargetMarkers, AHitShowsOnTheChaserAndAnEnemyOutOfViewIsPointedAt) {
     ASSERT_GT(glm::distance(aside->transform().position(), truck->transform().position()),
               glm::distance(chaser->transform().position(), truck->transform().position()));
     g.step();
-    g.step();  // headless, widgets are laid out at the start of a frame
+    g.step(); // headless, widgets are laid out at the start of a frame
     engine::Image* arrow = markers->edgeArrows[0].get();
     ASSERT_TRUE(arrow->object().activeSelf());
     const engine::UiRect& a = arrow->screenRect();
@@ -305,7 +315,7 @@ TEST(TargetMarkers, AHitShowsOnTheChaserAndAnEnemyOutOfViewIsPointedAt) {
     EXPECT_EQ(arrow->picture, markers->arrowPictures[0]) << "pointing right";
     EXPECT_FALSE(markers->edgeArrows[1]->object().activeSelf());
 
-    aside->transform().setPosition(chaser->transform().position() + engine::Vec3(0, 0, -15));  // right behind the chaser
+    aside->transform().setPosition(chaser->transform().position() + engine::Vec3(0, 0, -15)); // right behind the chaser
     g.step();
     EXPECT_FALSE(arrow->object().activeSelf());
 }

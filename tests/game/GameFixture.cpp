@@ -22,8 +22,8 @@ json enemyTemplate(const std::string& name, bool armoured) {
           {{"class", "RigidBody"}, {"isKinematic", true}},
           {{"class", "BoxCollider"}, {"size", {2, 2, 4}}},
           {{"class", "Animator"}, {"integers", {{{"name", "animType"}}}}}}},
-        {"children", json::array({{{"name", "SpawnBullet"}, {"position", {0, 1, 2}}},
-                                  {{"name", "Bar"}, {"components", {{{"class", "Slider"}}}}}})},
+        {"children",
+         json::array({{{"name", "SpawnBullet"}, {"position", {0, 1, 2}}}, {{"name", "Bar"}, {"components", {{{"class", "Slider"}}}}}})},
     };
     if (armoured) {
         auto piece = [](const std::string& piece, int fragments, float z) {
@@ -31,18 +31,17 @@ json enemyTemplate(const std::string& name, bool armoured) {
             for (int i = 0; i < fragments; ++i)
                 bone["children"].push_back({{"name", std::string("F").append(std::to_string(i))},
                                             {"tag", "Enemy"},
-                                            {"position", {i * 0.3, 1.5, 0}},  // clear of the body box, so nothing drags it
+                                            {"position", {i * 0.3, 1.5, 0}}, // clear of the body box, so nothing drags it
                                             {"components",
                                              {{{"class", "RigidBody"}, {"kinematicWhileParented", true}, {"useGravity", false}},
                                               {{"class", "BoxCollider"}, {"size", {0.25, 0.25, 0.25}}}}}});
-            return json{{"name", piece},
-                        {"position", {0, 0, z}},  // the two plates do not overlap
-                        {"components",
-                         {{{"class", "DataBronyaComponent"},
-                           {"ParrentBone", {{"ref", piece + "/Bone"}}},
-                           {"spawnEffectPoint", {{"ref", piece}}}},
-                          {{"class", "HealthBronyaComponent"}}}},
-                        {"children", {bone}}};
+            return json{
+                {"name", piece},
+                {"position", {0, 0, z}}, // the two plates do not overlap
+                {"components",
+                 {{{"class", "DataBronyaComponent"}, {"ParrentBone", {{"ref", piece + "/Bone"}}}, {"spawnEffectPoint", {{"ref", piece}}}},
+                  {{"class", "HealthBronyaComponent"}}}},
+                {"children", {bone}}};
         };
         root["children"].push_back(piece("Armour1", 3, -1));
         root["children"].push_back(piece("Armour2", 2, 1));
@@ -76,8 +75,7 @@ json truckTemplate() {
                            {"children", json::array({{{"name", "SpawnBullet"}, {"position", {0, 0, 1.5}}}})}},
                           {{"name", "Trigger"},
                            {"components",
-                            {{{"class", "BoxCollider"}, {"size", {3, 2, 6}}, {"isTrigger", true}},
-                             {{"class", "TriggerCarComponent"}}}}},
+                            {{{"class", "BoxCollider"}, {"size", {3, 2, 6}}, {"isTrigger", true}}, {{"class", "TriggerCarComponent"}}}}},
                           {{"name", "ColliderRayShoot"},
                            {"components", {{{"class", "BoxCollider"}, {"size", {400, 0.1, 400}}, {"center", {0, -0.7, 0}}}}}}})}};
 }
@@ -85,22 +83,24 @@ json truckTemplate() {
 json layoutTemplate(const json& data) {
     json level = {{"class", "LevelDATACompoent"}, {"healthMainEnemy", 100}, {"healthLittleEnemy", 30}, {"isSpawnLittleEnemy", false}};
     for (auto& [k, v] : data.items()) level[k] = v;
-    return {{"name", "Layout"},
-            {"components", {level}},
-            {"children",
-             json::array({{{"name", "PointEndLevel"}, {"position", {0, 0, 120}}},
-                          {{"name", "Spawn"}, {"position", {0, 0, 10}}, {"components", {{{"class", "SpawnPointComponent"}, {"tagObject", "Player"}}}}},
-                          {{"name", "Trigger"},
-                           {"position", {0, 0, 100}},
-                           {"components", {{{"class", "BoxCollider"}, {"size", {20, 10, 2}}, {"isTrigger", true}}, {{"class", "TriggerLevelComponent"}}}}}})}};
+    return {
+        {"name", "Layout"},
+        {"components", {level}},
+        {"children",
+         json::array(
+             {{{"name", "PointEndLevel"}, {"position", {0, 0, 120}}},
+              {{"name", "Spawn"}, {"position", {0, 0, 10}}, {"components", {{{"class", "SpawnPointComponent"}, {"tagObject", "Player"}}}}},
+              {{"name", "Trigger"},
+               {"position", {0, 0, 100}},
+               {"components",
+                {{{"class", "BoxCollider"}, {"size", {20, 10, 2}}, {"isTrigger", true}}, {{"class", "TriggerLevelComponent"}}}}}})}};
 }
 
-json system(const std::string& name, json component) {
-    return {{"name", name}, {"components", {std::move(component)}}};
-}
+json system(const std::string& name, json component) { return {{"name", name}, {"components", {std::move(component)}}}; }
 
 json settingsScreen() {
-    json screen = {{"name", "SettingsScreen"}, {"components", {{{"class", "SettingsUI"}, {"Panel", {{"ref", "Canvas/SettingsScreen/Panel"}}}}}}};
+    json screen = {{"name", "SettingsScreen"},
+                   {"components", {{{"class", "SettingsUI"}, {"Panel", {{"ref", "Canvas/SettingsScreen/Panel"}}}}}}};
     json rows = json::array();
     double top = 0.2;
     for (const char* key : {"sound", "music", "vibration", "challenge"}) {
@@ -130,7 +130,12 @@ json starsRow(const std::string& at) {
     }
     stars.push_back({{"name", "Badge"}, {"active", false}});
     return {{"name", "Stars"},
-            {"components", {{{"class", "StarsUI"}, {"stars", refs}, {"badge", {{"ref", at + "/Badge"}}}, {"litColor", {1, 0.8, 0.2, 1}}, {"unlitColor", {1, 1, 1, 0.3}}}}},
+            {"components",
+             {{{"class", "StarsUI"},
+               {"stars", refs},
+               {"badge", {{"ref", at + "/Badge"}}},
+               {"litColor", {1, 0.8, 0.2, 1}},
+               {"unlitColor", {1, 1, 1, 0.3}}}}},
             {"children", stars}};
 }
 
@@ -189,30 +194,48 @@ json scene(const json& enemyLooks) {
              {{"name", "Finish"},
               {"components", {{{"class", "GameStateSetuper"}, {"type", "Finish"}, {"allowedTransitions", json::array()}}}},
               {"children",
-               json::array({system("Disabled", {{"class", "DisabledDataGameSystem"}}),
-                            system("Result", {{"class", "UIResultSystem"}}),
+               json::array({system("Disabled", {{"class", "DisabledDataGameSystem"}}), system("Result", {{"class", "UIResultSystem"}}),
                             system("Flip", {{"class", "FlippingOverCarSystem"}})})}},
              {{"name", "Holder"},
               {"components", {{{"class", "GameStateSetuper"}, {"type", "Loading"}}}},
-              {"children",
-               json::array({system("Cameras", {{"class", "CameraControllsSystem"}}),
-                            system("Road", {{"class", "ControllLevelInfinityDistanceSystem"}})})}},
-             {{"name", "MainCamera"}, {"tag", "MainCamera"}, {"position", {0, 30, -20}}, {"rotation", {50, 0, 0}}, {"components", {{{"class", "Camera"}}}}},
-             {{"name", "Cam10"}, {"components", {{{"class", "VirtualCamera"}, {"priority", 10}}, {{"class", "CameraNoise"}, {"amplitudeGain", 0}}}}},
+              {"children", json::array({system("Cameras", {{"class", "CameraControllsSystem"}}),
+                                        system("Road", {{"class", "ControllLevelInfinityDistanceSystem"}})})}},
+             {{"name", "MainCamera"},
+              {"tag", "MainCamera"},
+              {"position", {0, 30, -20}},
+              {"rotation", {50, 0, 0}},
+              {"components", {{{"class", "Camera"}}}}},
+             {{"name", "Cam10"},
+              {"components", {{{"class", "VirtualCamera"}, {"priority", 10}}, {{"class", "CameraNoise"}, {"amplitudeGain", 0}}}}},
              {{"name", "Cam30"}, {"components", {{{"class", "VirtualCamera"}, {"priority", 30}}}}},
-             {{"name", "Cam20"}, {"components", {{{"class", "VirtualCamera"}, {"priority", 20}}, {{"class", "CameraNoise"}, {"amplitudeGain", 0}}}}},
-             {{"name", "Ground"}, {"tag", "Ground"}, {"position", {0, -0.5, 0}}, {"components", {{{"class", "BoxCollider"}, {"size", {60, 1, 5000}}}}}},
+             {{"name", "Cam20"},
+              {"components", {{{"class", "VirtualCamera"}, {"priority", 20}}, {{"class", "CameraNoise"}, {"amplitudeGain", 0}}}}},
+             {{"name", "Ground"},
+              {"tag", "Ground"},
+              {"position", {0, -0.5, 0}},
+              {"components", {{{"class", "BoxCollider"}, {"size", {60, 1, 5000}}}}}},
              {{"name", "Canvas"},
               {"components", {{{"class", "Canvas"}}}},
               {"children",
                json::array({
                    {{"name", "Background"}, {"components", {{{"class", "Image"}}}}},
                    {{"name", "MenuScreen"},
-                    {"components", {{{"class", "MenuUI"}, {"type", "Menu"}, {"getScreenFromChild", true}, {"levelText", {{"ref", "Canvas/MenuScreen/Panel/Label"}, {"component", "Text"}}},
-                                      {"stars", {{"ref", "Canvas/MenuScreen/Panel/Stars"}, {"component", "StarsUI"}}},
-                                      {"totalText", {{"ref", "Canvas/MenuScreen/Panel/Total"}, {"component", "Text"}}}}}},
-                    {"children", json::array({{{"name", "Panel"}, {"active", false}, {"children", json::array({{{"name", "Label"}, {"components", {{{"class", "Text"}}}}}, {{"name", "Hint"}, {"components", {{{"class", "Text"}}}}}, modeButton(),
-                                                                                      starsRow("Canvas/MenuScreen/Panel/Stars"), {{"name", "Total"}, {"components", {{{"class", "Text"}, {"raycastTarget", false}}}}}})}}})}},
+                    {"components",
+                     {{{"class", "MenuUI"},
+                       {"type", "Menu"},
+                       {"getScreenFromChild", true},
+                       {"levelText", {{"ref", "Canvas/MenuScreen/Panel/Label"}, {"component", "Text"}}},
+                       {"stars", {{"ref", "Canvas/MenuScreen/Panel/Stars"}, {"component", "StarsUI"}}},
+                       {"totalText", {{"ref", "Canvas/MenuScreen/Panel/Total"}, {"component", "Text"}}}}}},
+                    {"children",
+                     json::array({{{"name", "Panel"},
+                                   {"active", false},
+                                   {"children", json::array({{{"name", "Label"}, {"components", {{{"class", "Text"}}}}},
+                                                             {{"name", "Hint"}, {"components", {{{"class", "Text"}}}}},
+                                                             modeButton(),
+                                                             starsRow("Canvas/MenuScreen/Panel/Stars"),
+                                                             {{"name", "Total"},
+                                                              {"components", {{{"class", "Text"}, {"raycastTarget", false}}}}}})}}})}},
                    {{"name", "GameScreen"},
                     {"components",
                      {{{"class", "GameUI"},
@@ -224,21 +247,23 @@ json scene(const json& enemyLooks) {
                        {"fireHint", {{"ref", "Canvas/GameScreen/Panel/FireHint"}}},
                        {"dodgeHint", {{"ref", "Canvas/GameScreen/Panel/TapHint"}}}}}},
                     {"children",
-                     json::array({{{"name", "Panel"},
-                                   {"active", false},
-                                   {"children",
-                                    json::array({{{"name", "Dodge"}, {"active", false}, {"components", {{{"class", "Button"}}}}},
-                                                 {{"name", "Overlay"}, {"components", {{{"class", "Image"}, {"color", {1, 0, 0, 0}}, {"raycastTarget", false}}}}},
-                                                 {{"name", "Status"}, {"components", {{{"class", "Text"}}}}},
-                                                 {{"name", "FireHint"}, {"components", {{{"class", "Text"}, {"text", "hold to fire"}}}}},
-                                                 {{"name", "TapHint"}, {"active", false}, {"components", {{{"class", "Text"}, {"text", "TAP!"}}}}},
-                                                 {{"name", "Pause"},
-                                                  {"components",
-                                                   {{{"class", "Button"},
-                                                     {"anchorMin", {0.8, 0}},
-                                                     {"anchorMax", {1, 0.1}},
-                                                     {"target", {{"ref", "Canvas/PauseScreen"}, {"component", "PauseUI"}}},
-                                                     {"method", "Pause"}}}}}})}}})}},
+                     json::array(
+                         {{{"name", "Panel"},
+                           {"active", false},
+                           {"children",
+                            json::array({{{"name", "Dodge"}, {"active", false}, {"components", {{{"class", "Button"}}}}},
+                                         {{"name", "Overlay"},
+                                          {"components", {{{"class", "Image"}, {"color", {1, 0, 0, 0}}, {"raycastTarget", false}}}}},
+                                         {{"name", "Status"}, {"components", {{{"class", "Text"}}}}},
+                                         {{"name", "FireHint"}, {"components", {{{"class", "Text"}, {"text", "hold to fire"}}}}},
+                                         {{"name", "TapHint"}, {"active", false}, {"components", {{{"class", "Text"}, {"text", "TAP!"}}}}},
+                                         {{"name", "Pause"},
+                                          {"components",
+                                           {{{"class", "Button"},
+                                             {"anchorMin", {0.8, 0}},
+                                             {"anchorMax", {1, 0.1}},
+                                             {"target", {{"ref", "Canvas/PauseScreen"}, {"component", "PauseUI"}}},
+                                             {"method", "Pause"}}}}}})}}})}},
                    {{"name", "FinishScreen"},
                     {"components",
                      {{{"class", "FinishjUI"},
@@ -252,23 +277,25 @@ json scene(const json& enemyLooks) {
                        {"stars", {{"ref", "Canvas/FinishScreen/Panel/Victory/Stars"}, {"component", "StarsUI"}}},
                        {"starsLine", {{"ref", "Canvas/FinishScreen/Panel/Victory/StarsLine"}, {"component", "Text"}}}}}},
                     {"children",
-                     json::array({{{"name", "Panel"},
-                                   {"active", false},
-                                   {"children",
-                                    json::array({{{"name", "Victory"},
-                                                   {"active", false},
-                                                   {"children",
-                                                    json::array({{{"name", "Line"}, {"components", {{{"class", "Text"}, {"color", {1, 1, 1, 1}}}}}},
-                                                                 starsRow("Canvas/FinishScreen/Panel/Victory/Stars"),
-                                                                 {{"name", "StarsLine"}, {"components", {{{"class", "Text"}}}}}})}},
-                                                 {{"name", "Loss"}, {"active", false}},
-                                                 {{"name", "Figures"}, {"components", {{{"class", "Text"}}}}},
-                                                 {{"name", "Restart"},
-                                                  {"components",
-                                                   {{{"class", "Button"},
-                                                     {"target", {{"ref", "Canvas/FinishScreen"}, {"component", "FinishjUI"}}},
-                                                     {"method", "RestartGame"}}}},
-                                                  {"children", json::array({{{"name", "Label"}, {"components", {{{"class", "Text"}, {"text", "?"}}}}}})}}})}}})}},
+                     json::array(
+                         {{{"name", "Panel"},
+                           {"active", false},
+                           {"children",
+                            json::array({{{"name", "Victory"},
+                                          {"active", false},
+                                          {"children",
+                                           json::array({{{"name", "Line"}, {"components", {{{"class", "Text"}, {"color", {1, 1, 1, 1}}}}}},
+                                                        starsRow("Canvas/FinishScreen/Panel/Victory/Stars"),
+                                                        {{"name", "StarsLine"}, {"components", {{{"class", "Text"}}}}}})}},
+                                         {{"name", "Loss"}, {"active", false}},
+                                         {{"name", "Figures"}, {"components", {{{"class", "Text"}}}}},
+                                         {{"name", "Restart"},
+                                          {"components",
+                                           {{{"class", "Button"},
+                                             {"target", {{"ref", "Canvas/FinishScreen"}, {"component", "FinishjUI"}}},
+                                             {"method", "RestartGame"}}}},
+                                          {"children", json::array({{{"name", "Label"},
+                                                                     {"components", {{{"class", "Text"}, {"text", "?"}}}}}})}}})}}})}},
                    {{"name", "PauseScreen"},
                     {"components",
                      {{{"class", "PauseUI"},

@@ -50,14 +50,13 @@ TEST_F(LevelFlow, StartPlacesTheLayoutShowsTheLevelAndReportsTheStart) {
     ASSERT_TRUE(game().CarPlayer);
     // The truck stands on the layout's spawn point and already drives in the start state.
     EXPECT_NEAR(game().CarPlayer->transform().position().z, 10, 1.0);
-    EXPECT_NE(readFile(harness().dataDir() / "progression.jsonl").find(R"({"status":"start","progression":"0"})"),
-              std::string::npos);
+    EXPECT_NE(readFile(harness().dataDir() / "progression.jsonl").find(R"({"status":"start","progression":"0"})"), std::string::npos);
 }
 
 TEST_F(LevelFlow, AStoredIndexPastTheLastLayoutPlacesARandomOneButShowsAndReportsTheIndex) {
     world().settings().set("saveKey", R"({"Level":7})");
     start();
-    EXPECT_EQ(system<LevelSpawnSystem>().level, 0);  // one layout: the draw can only give 0
+    EXPECT_EQ(system<LevelSpawnSystem>().level, 0); // one layout: the draw can only give 0
     EXPECT_EQ(world().findFirst<MenuUI>()->levelText->text, "Level 8");
     EXPECT_NE(readFile(harness().dataDir() / "progression.jsonl").find(R"("progression":"7")"), std::string::npos);
 }
@@ -80,25 +79,25 @@ TEST_F(LevelFlow, FirstTapSpawnsTheMainEnemyBehindAndAboveTheTruckAndEntersGame)
     EXPECT_NEAR(at.y - truck.y, 7, 1e-4);
     EXPECT_NEAR(at.z - truck.z, -100, 0.5);
     EXPECT_EQ(game().FindEnemy(*enemy.EnemyObject), &enemy);
-    EXPECT_FLOAT_EQ(enemy.EnemyObject->find<HealthEmpity>()->healthEnemy, 100);  // the level's main-enemy health
+    EXPECT_FLOAT_EQ(enemy.EnemyObject->find<HealthEmpity>()->healthEnemy, 100); // the level's main-enemy health
 }
 
 TEST_F(LevelFlow, SpawningClosesForOneSecondOfGameTime) {
     startFight();
     auto& spawner = system<CharacterSpawnSystem>();
     engine::SceneObject& point = world().createObject("Point");
-    spawner.SpawnEnemy(false, &point);  // less than 1 s after the main enemy: refused
+    spawner.SpawnEnemy(false, &point); // less than 1 s after the main enemy: refused
     EXPECT_EQ(game().Enemys.size(), 1u);
     step(50);
     spawner.SpawnEnemy(false, &point);
     ASSERT_EQ(game().Enemys.size(), 2u);
-    step(25);  // 0.5 s later: refused again
+    step(25); // 0.5 s later: refused again
     spawner.SpawnEnemy(false, &point);
     EXPECT_EQ(game().Enemys.size(), 2u);
     // The little enemy gets the layout's little-enemy health, 3 above the point, unrotated.
     engine::SceneObject& little = *game().Enemys[1]->EnemyObject;
     EXPECT_FLOAT_EQ(little.find<HealthEmpity>()->healthEnemy, 30);
-    EXPECT_NEAR(little.transform().position().y, 3, 0.7);  // it drove for a few frames since
+    EXPECT_NEAR(little.transform().position().y, 3, 0.7); // it drove for a few frames since
 }
 
 TEST_F(LevelFlow, MainEnemyLooksCycleInOrderAcrossPlays) {
@@ -146,7 +145,7 @@ TEST_F(LevelFlow, EnemiesAdvanceAlongTheirOwnForwardAxisAndStopWhenSwitchedOff) 
     const engine::Vec3 before = enemy.EnemyObject->transform().position();
     step();
     const engine::Vec3 after = enemy.EnemyObject->transform().position();
-    EXPECT_NEAR(after.x - before.x, 30 * 0.02f, 1e-3);  // speed 30, 0.02 s, facing +x
+    EXPECT_NEAR(after.x - before.x, 30 * 0.02f, 1e-3); // speed 30, 0.02 s, facing +x
     EXPECT_NEAR(after.z - before.z, 0, 1e-3);
     system<MovementEmpitySystem>().UpdateStatusMoveEnemy(false, *enemy.EnemyObject);
     step();
@@ -182,7 +181,7 @@ TEST_F(LevelFlow, BulletsLeaveTheMuzzleAlongItsForwardAxis) {
     ASSERT_NE(bullet, nullptr);
     engine::Transform& muzzle = *world().findObjectWithTag("Player")->transform().find("SpawnBullet");
     const engine::Vec3 away = bullet->transform().position() - muzzle.position();
-    EXPECT_GT(glm::dot(away, muzzle.forward()), 1.0f);  // 400000 x 0.02 on mass 1: 160 per second
+    EXPECT_GT(glm::dot(away, muzzle.forward()), 1.0f); // 400000 x 0.02 on mass 1: 160 per second
 }
 
 TEST_F(LevelFlow, WithShootingOffAPressNeitherTurnsNorFiresButAReleaseStillResetsThePose) {

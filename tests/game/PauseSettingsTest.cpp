@@ -55,7 +55,8 @@ protected:
         while (!todo.empty()) {
             engine::SceneObject* o = todo.back();
             todo.pop_back();
-            out[o->path() + "#" + std::to_string(reinterpret_cast<std::uintptr_t>(o))] = {o->transform().position(), o->transform().rotation()};
+            out[o->path() + "#" + std::to_string(reinterpret_cast<std::uintptr_t>(o))] = {o->transform().position(),
+                                                                                          o->transform().rotation()};
             for (std::size_t i = 0; i < o->transform().childCount(); ++i) todo.push_back(&o->transform().child(i).object());
         }
         return out;
@@ -72,24 +73,24 @@ protected:
 
 TEST_F(PauseAndSettings, APausedMinuteInsideTheDodgeWindowChangesNothingAndResumingGoesOnWhereItStood) {
     startFight();
-    step(30);  // the fight moves: truck, enemy, road
+    step(30); // the fight moves: truck, enemy, road
     auto& dodge = system<UvorotAttackEnemySystem>();
     dodge.ChangeTriggerCar(mainEnemy());
-    step(25);  // half a second of the 1.5 s window (real time)
+    step(25); // half a second of the 1.5 s window (real time)
     ASSERT_TRUE(dodge.windowOpen());
 
-    click("Canvas/GameScreen/Panel/Pause");  // the click comes in the second of these frames
+    click("Canvas/GameScreen/Panel/Pause"); // the click comes in the second of these frames
     ASSERT_TRUE(pause().isPaused());
     ASSERT_TRUE(world().paused());
     EXPECT_TRUE(harness().object("Canvas/PauseScreen/Panel").activeSelf());
-    step();  // the click's own frame ran; from here on the world stands still
+    step(); // the click's own frame ran; from here on the world stands still
 
     const auto before = poses();
     const double now = world().time().now();
     const float health = mainEnemy().find<HealthEmpity>()->healthEnemy;
     const std::size_t routines = world().routineCount();
     const double unpaused = world().time().unpausedRealNow();
-    step(3000);  // a minute
+    step(3000); // a minute
     EXPECT_TRUE(same(before, poses()));
     EXPECT_DOUBLE_EQ(world().time().now(), now);
     EXPECT_DOUBLE_EQ(world().time().unpausedRealNow(), unpaused);
@@ -112,7 +113,7 @@ TEST_F(PauseAndSettings, APausedMinuteInsideTheDodgeWindowChangesNothingAndResum
 
 TEST_F(PauseAndSettings, FocusLossPausesAFightAndItStaysPausedUntilResume) {
     start();
-    world().dispatchFocus(false);  // the start screen: nothing to pause
+    world().dispatchFocus(false); // the start screen: nothing to pause
     world().dispatchPause(true);
     EXPECT_FALSE(world().paused());
     world().dispatchFocus(true);
@@ -122,14 +123,14 @@ TEST_F(PauseAndSettings, FocusLossPausesAFightAndItStaysPausedUntilResume) {
     ASSERT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Game);
     world().dispatchFocus(false);
     EXPECT_TRUE(world().paused());
-    world().dispatchFocus(true);  // coming back does not resume by itself
+    world().dispatchFocus(true); // coming back does not resume by itself
     step(10);
     EXPECT_TRUE(world().paused());
     EXPECT_TRUE(harness().object("Canvas/PauseScreen/Panel").activeSelf());
     pause().Resume();
     EXPECT_FALSE(world().paused());
 
-    world().dispatchPause(true);  // the application going to the background
+    world().dispatchPause(true); // the application going to the background
     EXPECT_TRUE(world().paused());
     pause().Resume();
     step(50);
@@ -172,7 +173,7 @@ TEST_F(PauseAndSettings, SwitchesAreStoredUnderTheirOwnKeysAndTheSettingsPanelHo
     EXPECT_EQ(stored.get("sound"), "0");
     EXPECT_EQ(stored.get("music"), "1");
     EXPECT_EQ(stored.get("challenge"), "1");
-    EXPECT_FALSE(stored.has("vibration"));  // never touched: the default holds
+    EXPECT_FALSE(stored.has("vibration")); // never touched: the default holds
     EXPECT_EQ(harness().component<engine::Text>("Canvas/SettingsScreen/Panel/sound/State").text, "OFF");
     EXPECT_EQ(harness().component<engine::Text>("Canvas/SettingsScreen/Panel/challenge/State").text, "ON");
     const std::string saveKey = stored.get("saveKey").value_or("");
@@ -212,8 +213,7 @@ TEST_F(PauseAndSettings, UnreadableSwitchesReadAsTheDefaultWithOneWarningEach) {
     }
     EXPECT_EQ(harness().log().entries().size(), 4u);
     EXPECT_TRUE(engine::Haptics::of(world()).enabled());
-    for (GameSwitch s : {GameSwitch::Sound, GameSwitch::Music, GameSwitch::Vibration, GameSwitch::Challenge})
-        GameSettings::get(world(), s);
+    for (GameSwitch s : {GameSwitch::Sound, GameSwitch::Music, GameSwitch::Vibration, GameSwitch::Challenge}) GameSettings::get(world(), s);
     EXPECT_EQ(harness().log().entries().size(), 4u) << "reading them again says nothing more";
 }
 
@@ -225,7 +225,7 @@ TEST_F(PauseAndSettings, SettingsOpenedFromThePausePanelCloseBackIntoThePause) {
     settings().Close();
     EXPECT_TRUE(world().paused());
     pause().OpenSettings();
-    pause().Resume();  // closes the settings too
+    pause().Resume(); // closes the settings too
     EXPECT_FALSE(settings().isOpen());
     EXPECT_FALSE(world().paused());
 }
@@ -239,7 +239,7 @@ TEST_F(PauseAndSettings, EscapePausesAFightAndQuitsOnlyOutsideIt) {
     };
     start();
     settings().Open();
-    escape();  // an open panel closes first
+    escape(); // an open panel closes first
     EXPECT_FALSE(settings().isOpen());
     EXPECT_FALSE(world().quitRequested());
 
@@ -284,7 +284,7 @@ TEST_F(PauseAndSettings, VibrationOffLeavesTheHapticsRecordEmptyForEveryCaller) 
     My::Vibro(engine::HapticKind::HeavyImpact);
     EXPECT_EQ(haptics.requests().size(), 1u);
 
-    world().settings().set("vibration", "0");  // as a later start finds it
+    world().settings().set("vibration", "0"); // as a later start finds it
     GameSettings::apply(world());
     EXPECT_FALSE(haptics.enabled());
 }
@@ -316,7 +316,7 @@ TEST_F(PauseAndSettings, VolumesStepStoreApplyAndAreReadAgainAtTheNextStart) {
     for (int i = 0; i < 3; ++i) settings().VolumeDown("musicVolume");
     settings().VolumeDown("effectsVolume");
     settings().VolumeUp("effectsVolume");
-    settings().VolumeUp("effectsVolume");  // already at the top
+    settings().VolumeUp("effectsVolume"); // already at the top
     EXPECT_EQ(world().settings().get("musicVolume"), "0.700");
     EXPECT_EQ(world().settings().get("effectsVolume"), "1.000");
     EXPECT_FLOAT_EQ(audio.busVolume(engine::AudioBus::Music), 0.7f);
@@ -345,15 +345,16 @@ TEST_F(PauseAndSettings, VolumesStepStoreApplyAndAreReadAgainAtTheNextStart) {
         std::string stored;
         std::string shown;
     };
-    for (const Case& c : {Case{"1.5", "'1.5'"}, Case{"-0.2", "'-0.2'"}, Case{"nan", "'nan'"}, Case{" 0.5", "' 0.5'"}, Case{"0x0.8", "'0x0.8'"},
-                          Case{"", "''"}, Case{std::string(40, '9'), "a 40-byte value"}}) {
+    for (const Case& c : {Case{"1.5", "'1.5'"}, Case{"-0.2", "'-0.2'"}, Case{"nan", "'nan'"}, Case{" 0.5", "' 0.5'"},
+                          Case{"0x0.8", "'0x0.8'"}, Case{"", "''"}, Case{std::string(40, '9'), "a 40-byte value"}}) {
         SCOPED_TRACE(c.stored);
         world().settings().set("musicVolume", c.stored);
         harness().log().clear();
         GameSettings::apply(world());
         EXPECT_EQ(GameSettings::get(world(), GameVolume::Music), GameSettings::kDefaultVolume);
         EXPECT_EQ(next.busVolume(engine::AudioBus::Music), GameSettings::kDefaultVolume);
-        EXPECT_EQ(harness().log().count("stored volume 'musicVolume' holds " + c.shown + ", not a number from 0 to 1; using the default"), 1u);
+        EXPECT_EQ(harness().log().count("stored volume 'musicVolume' holds " + c.shown + ", not a number from 0 to 1; using the default"),
+                  1u);
         EXPECT_EQ(harness().log().entries().size(), 1u);
     }
 }
@@ -362,7 +363,7 @@ TEST_F(PauseAndSettings, WithChallengeOnAHeldTouchNoLongerDodgesButATapDoes) {
     startFight();
     GameSettings::set(world(), GameSwitch::Challenge, true);
     auto& dodge = system<UvorotAttackEnemySystem>();
-    input().pointerDown(270, 700);  // the fire touch, held when the window opens
+    input().pointerDown(270, 700); // the fire touch, held when the window opens
     step();
     dodge.ChangeTriggerCar(mainEnemy());
     step(10);
@@ -370,7 +371,7 @@ TEST_F(PauseAndSettings, WithChallengeOnAHeldTouchNoLongerDodgesButATapDoes) {
     input().pointerUp();
     step();
     EXPECT_TRUE(dodge.windowOpen());
-    input().pointerDown(270, 700);  // a new touch inside the window
+    input().pointerDown(270, 700); // a new touch inside the window
     input().pointerUp();
     step();
     EXPECT_FALSE(dodge.windowOpen());
@@ -385,7 +386,7 @@ TEST_F(PauseAndSettings, InChallengeASecondFingersScriptedTapDodgesWhileTheFirst
     struct Case {
         const char* name;
         bool challenge;
-        const char* script;  // frames counted from the window's opening
+        const char* script; // frames counted from the window's opening
         bool dodged;
     } cases[] = {
         {"challenge, second finger taps", true, "0 down 270 300\n10 finger 2 tap 100 800\n60 up\n", true},
@@ -415,7 +416,7 @@ TEST_F(PauseAndSettings, InChallengeASecondFingersScriptedTapDodgesWhileTheFirst
 }
 
 TEST_F(PauseAndSettings, TheStartScreensModeSwitchFlipsTheStoredChallengeKeyWithoutStartingTheLevel) {
-    world().settings().set("challenge", "1");  // as a later start finds it
+    world().settings().set("challenge", "1"); // as a later start finds it
     start();
     step();
     auto& label = harness().component<engine::Text>("Canvas/MenuScreen/Panel/Mode/Label");

@@ -47,7 +47,8 @@ protected:
     }
     engine::SceneObject& enemy() { return *game().Enemys.front()->EnemyObject; }
     long played(const std::string& name) const {
-        return std::count_if(audio->record().begin(), audio->record().end(), [&](const engine::Audio::Played& p) { return p.name() == name; });
+        return std::count_if(audio->record().begin(), audio->record().end(),
+                             [&](const engine::Audio::Played& p) { return p.name() == name; });
     }
     void hit(engine::SceneObject& target) {
         engine::SceneObject& bullet = projectile(true, target.transform().position());
@@ -60,7 +61,7 @@ protected:
 TEST_F(SoundHooks, EveryShotRattlesOnce) {
     fight();
     input().pointerDown(270, 300);
-    step(19);  // shots on the press frame, then every ninth frame
+    step(19); // shots on the press frame, then every ninth frame
     EXPECT_EQ(played("fire"), 3);
     input().pointerUp();
     step(30);
@@ -70,12 +71,12 @@ TEST_F(SoundHooks, EveryShotRattlesOnce) {
 TEST_F(SoundHooks, AFingerHeldThroughTheVictoryStopsFiringWithTheFight) {
     fight();
     input().pointerDown(270, 300);
-    step(10);  // shots on frames 0 and 9
+    step(10); // shots on frames 0 and 9
     ASSERT_EQ(played("fire"), 2);
     engine::SceneObject& target = enemy();
     for (int i = 0; i < 10; ++i) hit(target);
     ASSERT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Finish);
-    step(60);  // still held
+    step(60); // still held
     EXPECT_EQ(played("fire"), 2);
     EXPECT_EQ(world().findObjectWithTag("Player")->find<engine::Animator>()->getInteger("animType"), 0);
 }
@@ -88,7 +89,7 @@ TEST_F(SoundHooks, AWreckBoomsOnceAndTheVictoryStingerFollows) {
     EXPECT_EQ(played("wreck"), 0);
     hit(target);
     ASSERT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Finish);
-    hit(target);  // a wreck hit again does not blow up again
+    hit(target); // a wreck hit again does not blow up again
     hit(target);
     EXPECT_EQ(played("wreck"), 1);
     EXPECT_EQ(played("victory"), 1);

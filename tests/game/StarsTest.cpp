@@ -65,11 +65,11 @@ TEST(LevelStarsRules, AVictoryEarnsStarsByItsTimeAndThePanelNamesTheNextStar) {
     };
     const Case cases[] = {
         {10, {30, 40}, 3, "3 stars!"},
-        {30, {30, 40}, 3, "3 stars!"},  // on the par time itself
+        {30, {30, 40}, 3, "3 stars!"}, // on the par time itself
         {30.5, {30, 40}, 2, "2 stars \u00b7 3 within 30.0 s"},
         {40, {30, 40}, 2, "2 stars \u00b7 3 within 30.0 s"},
         {41, {30, 40}, 1, "1 star \u00b7 2 within 40.0 s"},
-        {5, {}, 1, "1 star"},  // no par times: every victory is worth one
+        {5, {}, 1, "1 star"}, // no par times: every victory is worth one
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
@@ -81,7 +81,7 @@ TEST(LevelStarsRules, AVictoryEarnsStarsByItsTimeAndThePanelNamesTheNextStar) {
 }
 
 TEST_F(Stars, AVictorysStarsAreKeptBestOfUnderTheirOwnKeyAndShownOnThePanelAndTheNextStart) {
-    FinishjUI& two = win(*this, 100);  // 2 s against [1, 3]
+    FinishjUI& two = win(*this, 100); // 2 s against [1, 3]
     EXPECT_EQ(lit(*two.stars), 2);
     EXPECT_FALSE(two.stars->badge->activeSelf());
     EXPECT_EQ(two.starsLine->text, "2 stars \u00b7 3 within 1.0 s");
@@ -89,11 +89,11 @@ TEST_F(Stars, AVictorysStarsAreKeptBestOfUnderTheirOwnKeyAndShownOnThePanelAndTh
     EXPECT_FALSE(stored(*this, LevelStars::kBadgeKey)) << "won in Classic";
     EXPECT_EQ(world().settings().get("saveKey").value_or("").find("star"), std::string::npos);
 
-    FinishjUI& one = win(*this, 200);  // slower: the panel shows this fight's one star, the stored two stay
+    FinishjUI& one = win(*this, 200); // slower: the panel shows this fight's one star, the stored two stay
     EXPECT_EQ(lit(*one.stars), 1);
     EXPECT_EQ(stored(*this, LevelStars::kStarsKey), "2");
 
-    start(kPar);  // the start screen shows the layout's best and the total over the layouts
+    start(kPar); // the start screen shows the layout's best and the total over the layouts
     const MenuUI& menu = *world().findFirst<MenuUI>();
     EXPECT_EQ(lit(*menu.stars), 2);
     EXPECT_EQ(menu.totalText->text, "2 of 3 stars");
@@ -115,15 +115,15 @@ TEST_F(Stars, ALossStoresNothingAndADamagedValueCountsAsNone) {
     EXPECT_EQ(world().findFirst<FinishjUI>()->starsLine->text, "");
     EXPECT_EQ(stored(*this, LevelStars::kStarsKey), "9");
 
-    win(*this, 200);  // the next victory writes a sound value over it
+    win(*this, 200); // the next victory writes a sound value over it
     EXPECT_EQ(stored(*this, LevelStars::kStarsKey), "1");
 }
 
 TEST_F(Stars, TheBadgeNeedsChallengeFromTheFightsStartThroughEveryDodgeWindow) {
     struct Case {
         const char* name;
-        bool atStart;         // the mode when the fight begins
-        bool dodgeInClassic;  // a dodge window opens while the mode is Classic
+        bool atStart;        // the mode when the fight begins
+        bool dodgeInClassic; // a dodge window opens while the mode is Classic
         bool badge;
     };
     for (const Case& c : {Case{"Challenge throughout", true, false, true}, Case{"switched on mid-fight", false, false, false},

@@ -28,11 +28,11 @@
 namespace ironroad::testing {
 
 struct GameRunResult {
-    int exitCode = -1;       ///< the executable's exit code; -1 when it was killed or crashed
-    int signal = 0;          ///< the signal that ended it, if any
-    bool timedOut = false;   ///< killed by the wall-clock limit
-    double seconds = 0;      ///< wall-clock time of the run
-    std::string output;      ///< standard output and error together
+    int exitCode = -1;     ///< the executable's exit code; -1 when it was killed or crashed
+    int signal = 0;        ///< the signal that ended it, if any
+    bool timedOut = false; ///< killed by the wall-clock limit
+    double seconds = 0;    ///< wall-clock time of the run
+    std::string output;    ///< standard output and error together
 
     std::vector<std::string> lines() const {
         std::vector<std::string> out;
@@ -51,8 +51,8 @@ struct GameRunResult {
     /// What a failed expectation prints: the exit and the last lines of the output.
     std::string summary(std::size_t lastLines = 30) const {
         std::ostringstream s;
-        s << "exit " << exitCode << (signal ? " signal " + std::to_string(signal) : "") << (timedOut ? " (timed out)" : "")
-          << " after " << seconds << " s; last lines:\n";
+        s << "exit " << exitCode << (signal ? " signal " + std::to_string(signal) : "") << (timedOut ? " (timed out)" : "") << " after "
+          << seconds << " s; last lines:\n";
         auto all = lines();
         for (std::size_t i = all.size() > lastLines ? all.size() - lastLines : 0; i < all.size(); ++i) s << "  " << all[i] << "\n";
         return s.str();

@@ -9,17 +9,14 @@ namespace {
 struct Case {
     std::vector<std::string> args;
     bool ok;
-    std::uint64_t levels;  // 0: not set
+    std::uint64_t levels; // 0: not set
 };
 
 TEST(SoakOptions, LevelsAndMemoryReportParse) {
     const Case cases[] = {
-        {{"--levels", "500"}, true, 500},
-        {{"--levels=3", "--report-memory"}, true, 3},
-        {{"--levels", "0"}, false, 0},
-        {{"--levels", "-1"}, false, 0},
-        {{"--levels", "ten"}, false, 0},
-        {{"--levels"}, false, 0},
+        {{"--levels", "500"}, true, 500},    {{"--levels=3", "--report-memory"}, true, 3},
+        {{"--levels", "0"}, false, 0},       {{"--levels", "-1"}, false, 0},
+        {{"--levels", "ten"}, false, 0},     {{"--levels"}, false, 0},
         {{"--report-memory=yes"}, false, 0},
     };
     for (const Case& c : cases) {

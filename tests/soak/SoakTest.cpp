@@ -64,8 +64,19 @@ TEST(Soak, BotPlaysManyLevelsInOneProcessWithoutGrowing) {
     run.outputFile = dir / "output.txt";
     run.limit = std::chrono::seconds(envNumber("IRONROAD_SOAK_SECONDS", 900));
     // A frame cap as well, in case the bot stops finishing levels: five game minutes a level.
-    run.args = {"--headless", "--autoplay", "--dt", "0.02", "--seed", "20240611", "--levels", std::to_string(levels),
-                "--frames", std::to_string(levels * 15000), "--report-memory", "--data-dir", data.string()};
+    run.args = {"--headless",
+                "--autoplay",
+                "--dt",
+                "0.02",
+                "--seed",
+                "20240611",
+                "--levels",
+                std::to_string(levels),
+                "--frames",
+                std::to_string(levels * 15000),
+                "--report-memory",
+                "--data-dir",
+                data.string()};
     const GameRunResult r = run.run();
 
     ASSERT_FALSE(r.timedOut) << r.summary();
@@ -80,9 +91,10 @@ TEST(Soak, BotPlaysManyLevelsInOneProcessWithoutGrowing) {
     const int victories = ironroad::testing::progressionEvents(data, "complete");
     const int losses = ironroad::testing::progressionEvents(data, "fail");
 
-    std::printf("soak: %ld levels in %.0f s; resident %ld kB after %ld levels, %ld kB at the end (%+.2f %%); "
-                "%d victories, %d losses; stored level %d\n",
-                levels, r.seconds, atReference, reference, atEnd, growth, victories, losses, level);
+    std::printf(
+        "soak: %ld levels in %.0f s; resident %ld kB after %ld levels, %ld kB at the end (%+.2f %%); "
+        "%d victories, %d losses; stored level %d\n",
+        levels, r.seconds, atReference, reference, atEnd, growth, victories, losses, level);
     ::testing::Test::RecordProperty("resident_reference_kb", std::to_string(atReference));
     ::testing::Test::RecordProperty("resident_end_kb", std::to_string(atEnd));
     ::testing::Test::RecordProperty("victories", std::to_string(victories));

@@ -46,16 +46,16 @@ inline std::vector<std::string> nonEmptyLines(const std::string& text) {
 }
 
 struct GameCommand {
-    std::vector<std::string> args;  ///< each given as one word
-    std::string shellArgs;          ///< appended as written, after `args` (already shell words)
-    std::string env;                ///< "NAME=value ..." put before the executable
-    std::string wrapper;            ///< a command the executable runs inside ("xvfb-run -a "), else off-screen
-    std::filesystem::path cwd;      ///< where it runs; empty: the test's folder
-    std::filesystem::path binary;   ///< another copy of the executable; empty: the built one
+    std::vector<std::string> args; ///< each given as one word
+    std::string shellArgs;         ///< appended as written, after `args` (already shell words)
+    std::string env;               ///< "NAME=value ..." put before the executable
+    std::string wrapper;           ///< a command the executable runs inside ("xvfb-run -a "), else off-screen
+    std::filesystem::path cwd;     ///< where it runs; empty: the test's folder
+    std::filesystem::path binary;  ///< another copy of the executable; empty: the built one
 };
 
 struct GameOutcome {
-    int code = -1;  ///< the exit code; -1 when it did not exit normally
+    int code = -1; ///< the exit code; -1 when it did not exit normally
     std::string out, err;
     std::vector<std::string> errLines() const { return nonEmptyLines(err); }
     /// The "[error]" lines of the log.

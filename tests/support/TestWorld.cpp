@@ -70,9 +70,7 @@ std::filesystem::path TestWorld::writeJson(const std::string& relative, const nl
 
 void TestWorld::writeSceneList(const std::vector<std::string>& files) { writeJson("scenes.json", {{"scenes", files}}); }
 
-void TestWorld::loadInline(const std::string& sceneJson, const std::string& file) {
-    loadInline(nlohmann::json::parse(sceneJson), file);
-}
+void TestWorld::loadInline(const std::string& sceneJson, const std::string& file) { loadInline(nlohmann::json::parse(sceneJson), file); }
 
 void TestWorld::loadInline(const nlohmann::json& scene, const std::string& file) { world_->loadScene(scene, file); }
 

@@ -25,7 +25,7 @@ namespace engine {
 
 struct TestWorldOptions {
     float fixedStep = 0.02f;
-    bool storedSettings = true;  ///< open <dataDir>/settings.sqlite3 (false: memory only)
+    bool storedSettings = true; ///< open <dataDir>/settings.sqlite3 (false: memory only)
 };
 
 class TestWorld {

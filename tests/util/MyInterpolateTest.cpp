@@ -51,8 +51,8 @@ TEST_F(Interpolation, SmoothScalesTheMoveByProgress) {
         float value, plainMove, smoothFactor;
     };
     // 0 -> 10 in 2 s: the plain move is 0.5 per call.
-    for (Case c : {Case{0, 0.5f, 0.27f}, Case{1, 0.5f, 0.8f}, Case{2.5f, 0.5f, 2}, Case{5, 0.5f, 2},
-                   Case{7.5f, 0.5f, 2}, Case{9, 0.5f, 0.8f}}) {
+    for (Case c :
+         {Case{0, 0.5f, 0.27f}, Case{1, 0.5f, 0.8f}, Case{2.5f, 0.5f, 2}, Case{5, 0.5f, 2}, Case{7.5f, 0.5f, 2}, Case{9, 0.5f, 0.8f}}) {
         EXPECT_FLOAT_EQ(My::Interpolate(c.value, 0, 10, 2, false) - c.value, c.plainMove) << c.value;
         EXPECT_NEAR(My::Interpolate(c.value, 0, 10, 2, true) - c.value, c.plainMove * c.smoothFactor, 1e-5f) << c.value;
     }
@@ -71,7 +71,7 @@ TEST_F(Interpolation, PercentGivesProgressBeforeTheMoveAndOneAtTheEnd) {
     EXPECT_EQ(My::Interpolate(9.8f, 0, 10, 2, percent, false), 10.0f);
     EXPECT_EQ(percent, 1.0f);
 
-    percent = -1;  // restart: progress of the restarted value
+    percent = -1; // restart: progress of the restarted value
     My::Interpolate(12, 0, 10, 2, percent, false);
     EXPECT_FLOAT_EQ(percent, 0.0005f);
 }
@@ -109,12 +109,11 @@ TEST_F(Interpolation, VectorsAndRotationsStepEachComponent) {
     EXPECT_FLOAT_EQ(v3.z, 4.0f);
 
     const Vec2 v2 = My::Interpolate(Vec2(12, 1), Vec2(0, 0), Vec2(10, 2), 2, false);
-    EXPECT_FLOAT_EQ(v2.x, 0.505f);  // restarted
+    EXPECT_FLOAT_EQ(v2.x, 0.505f); // restarted
     EXPECT_FLOAT_EQ(v2.y, 1.1f);
 
     // glm::quat(w, x, y, z); stepped x, y, z, w and not normalised again.
-    const engine::Quat q = My::Interpolate(engine::Quat(1, 0, 0, 0), engine::Quat(1, 0, 0, 0),
-                                           engine::Quat(0, 1, 0, 0), 2, false);
+    const engine::Quat q = My::Interpolate(engine::Quat(1, 0, 0, 0), engine::Quat(1, 0, 0, 0), engine::Quat(0, 1, 0, 0), 2, false);
     EXPECT_FLOAT_EQ(q.x, 0.05f);
     EXPECT_FLOAT_EQ(q.y, 0.0f);
     EXPECT_FLOAT_EQ(q.z, 0.0f);

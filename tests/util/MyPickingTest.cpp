@@ -104,7 +104,7 @@ TEST(PickingWithoutPhysics, IsAMiss) {
     EXPECT_EQ(My::RayCast(Vec3(270, 480, 0), &point), nullptr);
     EXPECT_EQ(point, kMiss);
     point = {};
-    EXPECT_EQ(My::RayCast(&point), nullptr);  // no input either
+    EXPECT_EQ(My::RayCast(&point), nullptr); // no input either
     EXPECT_EQ(point, kMiss);
 }
 
@@ -163,10 +163,10 @@ TEST_F(LevelPlacement, SetAnglesTakesTheHitNormalAsUp) {
 TEST_F(LevelPlacement, MissGoesToTheNormalHeightWhateverTheFlags) {
     for (bool flag : {false, true}) {
         crate->transform().setPosition({1, 3, 2});
-        My::PlaceOnLevel(crate->transform(), kGround, 1, 7, flag, flag);  // line from 4 down to 2
+        My::PlaceOnLevel(crate->transform(), kGround, 1, 7, flag, flag); // line from 4 down to 2
         EXPECT_FLOAT_EQ(crate->transform().position().y, 7);
         crate->transform().setPosition({1, 3, 2});
-        My::PlaceOnLevel(crate->transform(), 1u << 4, 10, -2, flag, flag);  // other layers only
+        My::PlaceOnLevel(crate->transform(), 1u << 4, 10, -2, flag, flag); // other layers only
         EXPECT_FLOAT_EQ(crate->transform().position().y, -2);
     }
 }

@@ -63,7 +63,7 @@ TEST_F(Placement, PlaceOnTerrainAlignsUpToTheNormalAndOptionallySetsTheHeight) {
 }
 
 TEST_F(Placement, AnObjectLookingAlongTheNormalTakesItsUpAsForward) {
-    ASSERT_TRUE(terrain->setHeights(2, {0, 0, 0, 0}));  // flat
+    ASSERT_TRUE(terrain->setHeights(2, {0, 0, 0, 0})); // flat
     SceneObject& crate = world.createObject("Crate");
     crate.transform().setEuler({90, 0, 0});
     const Vec3 oldUp = crate.transform().up();

@@ -44,7 +44,7 @@ protected:
         return true;
     }
     engine::TestWorld t;
-    bool loaded = load(t);  // before the references below are bound
+    bool loaded = load(t); // before the references below are bound
     SceneObject& root = t.object("Root");
     SceneObject& a = t.object("Root/A");
     SceneObject& ax = t.object("Root/A/X");
@@ -55,11 +55,11 @@ protected:
 };
 
 TEST_F(SceneTree, FindChildByNameGoesLevelByLevelFromTheParentItself) {
-    x.setActive(false);  // inactive objects are found too
+    x.setActive(false); // inactive objects are found too
     EXPECT_EQ(My::FindChildByName(root.transform(), "X"), &x.transform());
     EXPECT_EQ(My::FindChildByName(root.transform(), "Root"), &root.transform());
     EXPECT_EQ(My::FindChildByName(b.transform(), "X"), &cx.transform());
-    EXPECT_EQ(My::FindChildByName(root.transform(), "x"), nullptr);  // case-sensitive
+    EXPECT_EQ(My::FindChildByName(root.transform(), "x"), nullptr); // case-sensitive
     EXPECT_EQ(My::FindChildByName(root.transform(), "Nobody"), nullptr);
 }
 
@@ -70,8 +70,7 @@ TEST_F(SceneTree, FindChildByTagMatchesTheTag) {
 }
 
 TEST_F(SceneTree, FindChildrenListsDescendantsInPreOrder) {
-    EXPECT_EQ(paths(My::FindChildrenByName(root.transform(), "X")),
-              (std::vector<std::string>{"Root/A/X", "Root/X", "Root/B/C/X"}));
+    EXPECT_EQ(paths(My::FindChildrenByName(root.transform(), "X")), (std::vector<std::string>{"Root/A/X", "Root/X", "Root/B/C/X"}));
     EXPECT_TRUE(My::FindChildrenByName(root.transform(), "Root").empty());
     EXPECT_EQ(paths(My::FindChildrenByNameRecursion(root.transform(), "Root")), (std::vector<std::string>{"Root"}));
     EXPECT_EQ(paths(My::FindChildrenByNameRecursion(cx.transform(), "X")), (std::vector<std::string>{"Root/B/C/X"}));
@@ -97,11 +96,10 @@ TEST_F(SceneTree, SetLayerReachesEveryDescendant) {
 TEST_F(SceneTree, GetMeshRendererRecursivelyListsOnePerObjectInPreOrder) {
     auto& r1 = cx.add<engine::MeshRenderer>();
     auto& r2 = a.add<engine::MeshRenderer>();
-    cx.add<engine::MeshRenderer>();  // a second one on the same object is not listed
+    cx.add<engine::MeshRenderer>(); // a second one on the same object is not listed
     x.setActive(false);
     auto& r3 = x.add<engine::MeshRenderer>();
-    EXPECT_EQ(My::GetMeshRendererRecursively(root.transform()),
-              (std::vector<engine::MeshRenderer*>{&r2, &r3, &r1}));
+    EXPECT_EQ(My::GetMeshRendererRecursively(root.transform()), (std::vector<engine::MeshRenderer*>{&r2, &r3, &r1}));
     EXPECT_TRUE(My::GetMeshRendererRecursively(ax.transform()).empty());
 }
 
@@ -117,7 +115,7 @@ protected:
     SceneObject& boxAt(const char* name, Vec3 p, SceneObject* parent = nullptr) {
         SceneObject& o = world.createObject(name, parent ? &parent->transform() : nullptr);
         o.transform().setPosition(p);
-        o.add<engine::MeshRenderer>();  // a unit box
+        o.add<engine::MeshRenderer>(); // a unit box
         return o;
     }
     engine::World world;
@@ -137,7 +135,7 @@ TEST_F(Visibility, OwnRendererBoundsAgainstTheViewVolume) {
 TEST_F(Visibility, WithoutOwnRendererTheBoxGrowsOverActiveDescendants) {
     SceneObject& behind = world.createObject("Group");
     behind.transform().setPosition({0, 0, -10});
-    EXPECT_FALSE(My::IsVisible(behind));  // a point behind the eye
+    EXPECT_FALSE(My::IsVisible(behind)); // a point behind the eye
     SceneObject& hidden = boxAt("Hidden", {0, 0, 10}, &behind);
     hidden.setActive(false);
     EXPECT_FALSE(My::IsVisible(behind));
@@ -172,8 +170,7 @@ TEST_F(Turning, TurnsPartOfTheWayOrFullyWhenTheFactorReachesOne) {
         Vec3 forward;
     };
     const float h = std::sqrt(0.5f);
-    for (Case c : {Case{10, {1, 0, 0}}, Case{50, {1, 0, 0}}, Case{5, {h, 0, h}}, Case{0, {0, 0, 1}},
-                   Case{-3, {0, 0, 1}}}) {
+    for (Case c : {Case{10, {1, 0, 0}}, Case{50, {1, 0, 0}}, Case{5, {h, 0, h}}, Case{0, {0, 0, 1}}, Case{-3, {0, 0, 1}}}) {
         object.transform().setRotation(engine::Quat(1, 0, 0, 0));
         Transform& back = My::LookAtSmooth(object.transform(), target.transform(), c.speed);
         EXPECT_EQ(&back, &object.transform());
@@ -186,7 +183,7 @@ TEST_F(Turning, TurnsPartOfTheWayOrFullyWhenTheFactorReachesOne) {
 
 TEST_F(Turning, BlendsTheShortWayAndIgnoresATargetOnTheObject) {
     const float h = std::sqrt(0.5f);
-    object.transform().setRotation(engine::Quat(-1, 0, 0, 0));  // the same rotation as identity
+    object.transform().setRotation(engine::Quat(-1, 0, 0, 0)); // the same rotation as identity
     My::LookAtSmooth(object.transform(), Vec3(10, 0, 0), 5);
     EXPECT_NEAR(object.transform().forward().x, h, 1e-4f);
     EXPECT_NEAR(object.transform().forward().z, h, 1e-4f);

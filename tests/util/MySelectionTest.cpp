@@ -39,10 +39,10 @@ protected:
 TEST_F(Selection, ClosestAndFarestPickByDistanceAndGiveTheFirstOfATie) {
     SceneObject& target = at("Target", {0, 0, 0});
     SceneObject& a = at("A", {3, 0, 0});
-    SceneObject& b = at("B", {0, -1, 0});  // nearest
-    SceneObject& c = at("C", {0, 0, 1});   // as near as B, later in the list
-    SceneObject& d = at("D", {0, 4, 0});   // farthest
-    SceneObject& e = at("E", {-4, 0, 0});  // as far as D, later in the list
+    SceneObject& b = at("B", {0, -1, 0}); // nearest
+    SceneObject& c = at("C", {0, 0, 1});  // as near as B, later in the list
+    SceneObject& d = at("D", {0, 4, 0});  // farthest
+    SceneObject& e = at("E", {-4, 0, 0}); // as far as D, later in the list
     std::vector<SceneObject*> list{&a, &b, &c, &d, &e};
     std::vector<Transform*> tlist = transforms(list);
 
@@ -77,7 +77,7 @@ TEST_F(Selection, UsesWorldPositionsThroughTheParentChain) {
     SceneObject& target = at("Target", {0, 0, 0});
     SceneObject& parent = at("Parent", {10, 0, 0});
     SceneObject& child = world.createObject("Child", &parent.transform());
-    child.transform().setLocalPosition({-10, 0, 0});  // at the origin in world space
+    child.transform().setLocalPosition({-10, 0, 0}); // at the origin in world space
     SceneObject& other = at("Other", {1, 0, 0});
     std::vector<SceneObject*> list{&other, &child};
     EXPECT_EQ(My::Closest(target, list), &child);
@@ -132,8 +132,7 @@ struct IntCase {
     int minimal, maximal;
 };
 
-template <class T>
-void printList(const std::vector<T>& list, int minimal, int maximal, std::ostream* os) {
+template <class T> void printList(const std::vector<T>& list, int minimal, int maximal, std::ostream* os) {
     *os << "{";
     for (std::size_t i = 0; i < list.size(); ++i) *os << (i ? ", " : "") << list[i];
     *os << "} -> min " << minimal << ", max " << maximal;
@@ -151,9 +150,8 @@ TEST_P(ExtremeOfInts, GivesTheFirstIndexOfTheExtreme) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExtremeOfInts,
-                         ::testing::Values(IntCase{{5, 3, 3, 7}, 1, 3}, IntCase{{5, 7, 7}, 0, 1}, IntCase{{}, -1, -1},
-                                           IntCase{{4}, 0, 0}, IntCase{{2, 2, 2}, 0, 0},
-                                           IntCase{{kIntMax}, 0, 0}, IntCase{{kIntMin, kIntMax}, 0, 1},
+                         ::testing::Values(IntCase{{5, 3, 3, 7}, 1, 3}, IntCase{{5, 7, 7}, 0, 1}, IntCase{{}, -1, -1}, IntCase{{4}, 0, 0},
+                                           IntCase{{2, 2, 2}, 0, 0}, IntCase{{kIntMax}, 0, 0}, IntCase{{kIntMin, kIntMax}, 0, 1},
                                            IntCase{{-1, -9, 0}, 1, 2}));
 
 struct FloatCase {
@@ -173,12 +171,11 @@ TEST_P(ExtremeOfFloats, GivesTheFirstIndexOfTheExtreme) {
     EXPECT_EQ(My::Biggest(c.list), c.maximal);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExtremeOfFloats,
-    ::testing::Values(FloatCase{{5, 3, 3, 7}, 1, 3}, FloatCase{{0.5f, -0.25f, 2.5f}, 1, 2}, FloatCase{{}, -1, -1},
-                      FloatCase{{kNaN, 2, kNaN, 1}, 3, 1}, FloatCase{{kNaN}, -1, -1},
-                      FloatCase{{kInf, kInf}, -1, 0}, FloatCase{{-kInf}, 0, -1},
-                      FloatCase{{kInf, 1}, 1, 0}, FloatCase{{std::numeric_limits<float>::max()}, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, ExtremeOfFloats,
+                         ::testing::Values(FloatCase{{5, 3, 3, 7}, 1, 3}, FloatCase{{0.5f, -0.25f, 2.5f}, 1, 2}, FloatCase{{}, -1, -1},
+                                           FloatCase{{kNaN, 2, kNaN, 1}, 3, 1}, FloatCase{{kNaN}, -1, -1}, FloatCase{{kInf, kInf}, -1, 0},
+                                           FloatCase{{-kInf}, 0, -1}, FloatCase{{kInf, 1}, 1, 0},
+                                           FloatCase{{std::numeric_limits<float>::max()}, 0, 0}));
 
 // --- shuffling --------------------------------------------------------------------------------
 
@@ -237,8 +234,7 @@ TEST(Shuffle, EveryContainerAndElementTypeShufflesTheSameWay) {
         for (int i = 0; i < 5; ++i) container[static_cast<std::size_t>(i)] = make(i);
         auto&& back = My::Shuffle(container);
         EXPECT_EQ(&back[0], &container[0]);
-        for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(container[static_cast<std::size_t>(i)], make(expected.order[static_cast<std::size_t>(i)]));
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(container[static_cast<std::size_t>(i)], make(expected.order[static_cast<std::size_t>(i)]));
     };
     engine::World world;
     std::vector<SceneObject*> objects;
@@ -258,8 +254,7 @@ TEST(Shuffle, EveryContainerAndElementTypeShufflesTheSameWay) {
     std::vector<Transform*> lt(5);
     std::vector<engine::Vec2> l2(5);
     std::vector<Vec3> l3(5);
-    check(lo, object), check(li, number), check(lf, real), check(lc, colour), check(lt, transform), check(l2, v2),
-        check(l3, v3);
+    check(lo, object), check(li, number), check(lf, real), check(lc, colour), check(lt, transform), check(l2, v2), check(l3, v3);
 
     std::array<SceneObject*, 5> ao{};
     std::array<int, 5> ai{};
@@ -272,8 +267,8 @@ TEST(Shuffle, EveryContainerAndElementTypeShufflesTheSameWay) {
         std::span span(array);
         check(span, make);
     };
-    checkArray(ao, object), checkArray(ai, number), checkArray(af, real), checkArray(ac, colour),
-        checkArray(at, transform), checkArray(a2, v2), checkArray(a3, v3);
+    checkArray(ao, object), checkArray(ai, number), checkArray(af, real), checkArray(ac, colour), checkArray(at, transform),
+        checkArray(a2, v2), checkArray(a3, v3);
 }
 
 // --- random values ------------------------------------------------------------------------------

@@ -71,8 +71,7 @@ TEST_F(TextureScale, PointFilterMakesTwoByTwoBlocks) {
     ASSERT_EQ(scaled->height(), 4);
     EXPECT_TRUE(scaled->mipmaps());
     EXPECT_EQ(src->filter(), FilterMode::Point);
-    const std::array<int, 4> red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255},
-        white{255, 255, 255, 255};
+    const std::array<int, 4> red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255};
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) {
             const auto& want = y < 2 ? (x < 2 ? red : green) : (x < 2 ? blue : white);
@@ -86,7 +85,7 @@ TEST_F(TextureScale, BilinearFilterBlendsBetweenSourcePixels) {
     // Corners sit on the edge texels (clamped), the pixel next to a corner is 3/4 of it.
     EXPECT_EQ(rgba(*scaled, 0, 0), (std::array<int, 4>{255, 0, 0, 255}));
     EXPECT_EQ(rgba(*scaled, 3, 3), (std::array<int, 4>{255, 255, 255, 255}));
-    const auto mid = rgba(*scaled, 1, 0);  // 0.75 red + 0.25 green
+    const auto mid = rgba(*scaled, 1, 0); // 0.75 red + 0.25 green
     EXPECT_NEAR(mid[0], 191, 2);
     EXPECT_NEAR(mid[1], 64, 2);
     EXPECT_EQ(mid[2], 0);
@@ -118,8 +117,7 @@ TEST(TextureScaleArguments, SizesBelowOneAreRefusedBeforeAnyDrawing) {
             My::TextureScale(src, w, h, FilterMode::Point);
             FAIL() << "expected std::invalid_argument";
         } catch (const std::invalid_argument& e) {
-            EXPECT_NE(std::string(e.what()).find(std::to_string(w) + "x" + std::to_string(h)), std::string::npos)
-                << e.what();
+            EXPECT_NE(std::string(e.what()).find(std::to_string(w) + "x" + std::to_string(h)), std::string::npos) << e.what();
         }
     }
 }

@@ -32,7 +32,7 @@ struct Check {
         client.get(url, timeoutSeconds, [this, name](const engine::HttpResult& r) {
             if (insideGet) calledInsideGet = true;
             results[name] = {{"success", r.success}, {"status", r.status}, {"code", r.curlCode},
-                             {"error", r.error}, {"body", r.body}, {"url", r.url}};
+                             {"error", r.error},     {"body", r.body},     {"url", r.url}};
             --waiting;
         });
         insideGet = false;
@@ -58,8 +58,11 @@ void frame(void*) {
     c.client.poll();
     if (c.waiting > 0 && std::chrono::steady_clock::now() < c.deadline) return;
     emscripten_cancel_main_loop();
-    nlohmann::json report = {{"results", c.results}, {"waiting", c.waiting}, {"calledInsideGet", c.calledInsideGet},
-                             {"cancelledCalled", c.cancelledCalled}, {"pending", c.client.pending()}};
+    nlohmann::json report = {{"results", c.results},
+                             {"waiting", c.waiting},
+                             {"calledInsideGet", c.calledInsideGet},
+                             {"cancelledCalled", c.cancelledCalled},
+                             {"pending", c.client.pending()}};
     std::printf("http-check %s\n", report.dump().c_str());
     std::fflush(stdout);
 }
@@ -68,8 +71,8 @@ void frame(void*) {
 
 int main() {
     const std::string query = engine::web::queryString();
-    const std::string base = queryValue(query, "base");      // the test's HTTP server, ending in '/'
-    const std::string closed = queryValue(query, "closed");  // an address where nothing listens
+    const std::string base = queryValue(query, "base");     // the test's HTTP server, ending in '/'
+    const std::string closed = queryValue(query, "closed"); // an address where nothing listens
     gCheck = std::make_unique<Check>();
     Check& c = *gCheck;
     c.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -80,8 +83,11 @@ int main() {
     c.start("huge", base + "huge", 5);
     c.start("silent", base + "silent", 1);
     c.start("refused", closed + "x", 5);
-    const std::map<std::string, std::string> unusable = {{"empty", ""}, {"unclosed", "http://[::1"}, {"words", "not a url at all"},
-                                                         {"file", "file:///etc/passwd"}, {"ftp", "ftp://127.0.0.1/x"},
+    const std::map<std::string, std::string> unusable = {{"empty", ""},
+                                                         {"unclosed", "http://[::1"},
+                                                         {"words", "not a url at all"},
+                                                         {"file", "file:///etc/passwd"},
+                                                         {"ftp", "ftp://127.0.0.1/x"},
                                                          {"gopher", "gopher://127.0.0.1/x"}};
     for (const auto& [name, url] : unusable) c.start(name, url, 5);
     const auto dropped = c.client.get(base + "silent", 5, [&c](const engine::HttpResult&) { c.cancelledCalled = true; });

@@ -192,7 +192,7 @@ struct HttpClient::Impl {
     // Requests refused before they reached the browser; they fail in the next poll so that get()
     // never calls back synchronously.
     std::vector<std::unique_ptr<Request>> failedAtStart;
-    std::vector<std::unique_ptr<Request>> done;  // reused between polls
+    std::vector<std::unique_ptr<Request>> done; // reused between polls
     bool polling = false;
 
     ~Impl() {
@@ -234,7 +234,7 @@ HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) { impl_->done.reserve
 
 HttpClient::~HttpClient() = default;
 
-void HttpClient::setClock(std::function<std::chrono::steady_clock::time_point()>) {}  // fetch keeps the page's time
+void HttpClient::setClock(std::function<std::chrono::steady_clock::time_point()>) {} // fetch keeps the page's time
 
 HttpClient& HttpClient::ensure(World& world) {
     if (HttpClient* existing = world.module<HttpClient>()) return *existing;

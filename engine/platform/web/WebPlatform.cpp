@@ -39,7 +39,7 @@ namespace engine::web {
 namespace {
 
 struct Lifecycle {
-    World* world = nullptr;  // the world the page serves
+    World* world = nullptr; // the world the page serves
     bool focused = true;
     bool paused = false;
     bool watching = false;
@@ -115,41 +115,41 @@ void watchLifecycle(World& world) {
 
 bool adaptEvent(SDL_Event& event) {
     switch (event.type) {
-        case SDL_QUIT:
-        case SDL_APP_TERMINATING: return false;  // a page ends with its tab
-        case SDL_WINDOWEVENT:
-            switch (event.window.event) {
-                case SDL_WINDOWEVENT_FOCUS_GAINED:
-                case SDL_WINDOWEVENT_FOCUS_LOST:
-                case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_HIDDEN: return false;  // watchLifecycle's callbacks raise these at once
-                default: return true;
-            }
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: return event.key.keysym.sym != SDLK_ESCAPE;  // the browser's key (leaves full screen); never quits
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            const float r = pixelRatio(event.button.windowID);
-            event.button.x = scaled(event.button.x, r);
-            event.button.y = scaled(event.button.y, r);
-            return true;
-        }
-        case SDL_MOUSEMOTION: {
-            const float r = pixelRatio(event.motion.windowID);
-            event.motion.x = scaled(event.motion.x, r);
-            event.motion.y = scaled(event.motion.y, r);
-            event.motion.xrel = scaled(event.motion.xrel, r);
-            event.motion.yrel = scaled(event.motion.yrel, r);
-            return true;
-        }
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP:
-            // Finger positions are fractions of the canvas; with no window named the input layer
-            // maps them through the screen's size, which is the drawable size.
-            event.tfinger.windowID = 0;
-            return true;
+    case SDL_QUIT:
+    case SDL_APP_TERMINATING: return false; // a page ends with its tab
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_HIDDEN: return false; // watchLifecycle's callbacks raise these at once
         default: return true;
+        }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return event.key.keysym.sym != SDLK_ESCAPE; // the browser's key (leaves full screen); never quits
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        const float r = pixelRatio(event.button.windowID);
+        event.button.x = scaled(event.button.x, r);
+        event.button.y = scaled(event.button.y, r);
+        return true;
+    }
+    case SDL_MOUSEMOTION: {
+        const float r = pixelRatio(event.motion.windowID);
+        event.motion.x = scaled(event.motion.x, r);
+        event.motion.y = scaled(event.motion.y, r);
+        event.motion.xrel = scaled(event.motion.xrel, r);
+        event.motion.yrel = scaled(event.motion.yrel, r);
+        return true;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+        // Finger positions are fractions of the canvas; with no window named the input layer
+        // maps them through the screen's size, which is the drawable size.
+        event.tfinger.windowID = 0;
+        return true;
+    default: return true;
     }
 }
 

@@ -39,7 +39,9 @@ protected:
                {"tint", {1, 0, 0, 1}},
                {"blendTime", 0}},
               {{"name", "Dead"}, {"conditions", {{{"parameter", "animType"}, {"value", 2}}}}, {"rotation", {0, 0, 90}}, {"blendTime", 0.5}},
-              {{"name", "Frozen"}, {"conditions", {{{"parameter", "animType"}, {"mode", "Greater"}, {"value", 3}}}}, {"tint", {0.5, 0.5, 1, 1}}}}}};
+              {{"name", "Frozen"},
+               {"conditions", {{{"parameter", "animType"}, {"mode", "Greater"}, {"value", 3}}}},
+               {"tint", {0.5, 0.5, 1, 1}}}}}};
         json body = {{"name", "Body"},
                      {"position", {0, 0.5, 0}},
                      {"components", {{{"class", "MeshRenderer"}, {"color", {0.8, 0.8, 0.8, 1}}}}},
@@ -52,9 +54,7 @@ protected:
         bodyRenderer = bodyT->object().find<MeshRenderer>();
         wheelRenderer = world->findObject("Enemy/Body/Wheel")->find<MeshRenderer>();
     }
-    void TearDown() override {
-        tw.reset();
-    }
+    void TearDown() override { tw.reset(); }
     void frame(int n = 1) {
         for (int i = 0; i < n; ++i) world->runFrame(0.02);
     }
@@ -74,8 +74,8 @@ TEST_F(AnimatorTest, StateAppliesItsOffsetAndTintToTheTargetAndBack) {
     EXPECT_EQ(anim->currentState(), 1);
     expectNear(bodyT->localPosition(), {0, 1.5f, 0});
     EXPECT_EQ(bodyRenderer->color, (Color{0.8f, 0, 0, 1}));
-    EXPECT_EQ(wheelRenderer->color, (Color{1, 0, 0, 1}));  // everything under the target
-    expectNear(world->findObject("Enemy")->transform().position(), {5, 0, 0});  // the animator's own object stays
+    EXPECT_EQ(wheelRenderer->color, (Color{1, 0, 0, 1}));                      // everything under the target
+    expectNear(world->findObject("Enemy")->transform().position(), {5, 0, 0}); // the animator's own object stays
 
     anim->setInteger("animType", 0);
     expectNear(bodyT->localPosition(), {0, 0.5f, 0});
@@ -88,7 +88,8 @@ TEST_F(AnimatorTest, FirstStateWhoseConditionsHoldWins) {
         bool uvorot;
         int state;
     };
-    const Case cases[] = {{0, false, -1}, {3, false, 1}, {3, true, 0}, {2, true, 0}, {2, false, 2}, {4, false, 3}, {7, false, 3}, {-1, false, -1}};
+    const Case cases[] = {{0, false, -1}, {3, false, 1}, {3, true, 0},  {2, true, 0},
+                          {2, false, 2},  {4, false, 3}, {7, false, 3}, {-1, false, -1}};
     for (const Case& c : cases) {
         anim->setInteger("animType", c.animType);
         anim->setBool("Uvorot", c.uvorot);
@@ -98,8 +99,8 @@ TEST_F(AnimatorTest, FirstStateWhoseConditionsHoldWins) {
 }
 
 TEST_F(AnimatorTest, BlendsOverTheStatesBlendTime) {
-    anim->setInteger("animType", 2);  // 90 degrees of roll over 0.5 s
-    frame(12);                        // 0.24 s
+    anim->setInteger("animType", 2); // 90 degrees of roll over 0.5 s
+    frame(12);                       // 0.24 s
     float roll = bodyT->localEuler().z;
     EXPECT_GT(roll, 30.0f);
     EXPECT_LT(roll, 60.0f);
@@ -112,9 +113,9 @@ TEST_F(AnimatorTest, BlendsOverTheStatesBlendTime) {
 TEST_F(AnimatorTest, PoseRidesOnTopOfMovesMadeByOtherCode) {
     anim->setBool("Uvorot", true);
     expectNear(bodyT->localPosition(), {2, 0.5f, 0});
-    bodyT->setLocalPosition(bodyT->localPosition() + Vec3(0, 0, 3));  // some other system moves the body
+    bodyT->setLocalPosition(bodyT->localPosition() + Vec3(0, 0, 3)); // some other system moves the body
     frame(3);
-    expectNear(bodyT->localPosition(), {2, 0.5f, 3});  // settled poses are not rewritten every frame
+    expectNear(bodyT->localPosition(), {2, 0.5f, 3}); // settled poses are not rewritten every frame
     anim->setBool("Uvorot", false);
     expectNear(bodyT->localPosition(), {0, 0.5f, 3});
 }
@@ -124,7 +125,7 @@ TEST_F(AnimatorTest, UndeclaredParameterWarnsOnceWithTheObjectsPath) {
     anim->setInteger("animtype", 2);
     EXPECT_EQ(anim->getInteger("animtype"), 2);
     EXPECT_EQ(tw->log().count("Animator on 'Enemy': no integer parameter 'animtype'"), 1u);
-    EXPECT_EQ(anim->currentState(), -1);  // the declared "animType" is untouched
+    EXPECT_EQ(anim->currentState(), -1); // the declared "animType" is untouched
     EXPECT_FALSE(anim->getBool("Unknown"));
     EXPECT_TRUE(tw->log().contains("no boolean parameter 'Unknown'"));
 }

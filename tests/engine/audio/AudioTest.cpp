@@ -45,9 +45,10 @@ std::string wav(const std::vector<float>& samples, int rate, int channels = 1, i
     auto u32 = [](std::uint32_t v) { return std::string{char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char(v >> 24)}; };
     auto u16 = [](std::uint16_t v) { return std::string{char(v & 0xff), char(v >> 8)}; };
     const auto blockAlign = static_cast<std::uint16_t>(channels * bits / 8);
-    return "RIFF" + u32(static_cast<std::uint32_t>(36 + body.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(static_cast<std::uint16_t>(channels)) +
-           u32(static_cast<std::uint32_t>(rate)) + u32(static_cast<std::uint32_t>(rate) * blockAlign) + u16(blockAlign) +
-           u16(static_cast<std::uint16_t>(bits)) + "data" + u32(static_cast<std::uint32_t>(body.size())) + body;
+    return "RIFF" + u32(static_cast<std::uint32_t>(36 + body.size())) + "WAVEfmt " + u32(16) + u16(1) +
+           u16(static_cast<std::uint16_t>(channels)) + u32(static_cast<std::uint32_t>(rate)) +
+           u32(static_cast<std::uint32_t>(rate) * blockAlign) + u16(blockAlign) + u16(static_cast<std::uint16_t>(bits)) + "data" +
+           u32(static_cast<std::uint32_t>(body.size())) + body;
 }
 
 json playerScene(const json& sound, bool playOnCreate = false) {
@@ -69,7 +70,7 @@ protected:
     std::vector<float> mix(Audio& audio, int frames = 512) {
         std::vector<float> out(static_cast<std::size_t>(frames) * 2);
         audio.mix(out.data(), frames);
-        audio.mix(out.data(), frames);  // the second block: gain ramps are over
+        audio.mix(out.data(), frames); // the second block: gain ramps are over
         return out;
     }
 
@@ -85,7 +86,7 @@ TEST_F(AudioTest, SoundFieldsReadAPathOrAnObjectAndDecodeTheFile) {
     EXPECT_EQ(plain.clip->frames(), 2205u);
     EXPECT_NEAR(plain.clip->samples()[100], 0.5f, 1e-3f);
     EXPECT_EQ(plain.volume, 1.0f);
-    const auto clip = plain.clip;  // the component goes with the next load
+    const auto clip = plain.clip; // the component goes with the next load
 
     t.loadInline(playerScene({{"sound", "sounds/./tone.wav"}, {"volume", 0.5}, {"pitch", 2}, {"pitchVariation", 0.1}}));
     const Sound& full = t.component<SoundPlayer>("P").sound;
@@ -131,9 +132,8 @@ TEST_F(AudioTest, TheShippedOggSoundsDecodeWholeAtTheirRateAndLevel) {
         float peak;
     };
     const Case cases[] = {
-        {"fire.ogg", 22050, 0.12, 0.85f},        {"engine_loop.ogg", 22050, 1.0, 0.6f},
-        {"ui_press.ogg", 22050, 0.06, 0.6f},     {"truck_crash.ogg", 22050, 1.7, 0.95f},
-        {"music_dust.ogg", 16000, 32.0, 0.8f},   {"music_night.ogg", 16000, 32.0, 0.93f},
+        {"fire.ogg", 22050, 0.12, 0.85f},       {"engine_loop.ogg", 22050, 1.0, 0.6f}, {"ui_press.ogg", 22050, 0.06, 0.6f},
+        {"truck_crash.ogg", 22050, 1.7, 0.95f}, {"music_dust.ogg", 16000, 32.0, 0.8f}, {"music_night.ogg", 16000, 32.0, 0.93f},
         {"music_heat.ogg", 16000, 32.0, 0.72f},
     };
     const std::filesystem::path dir = std::filesystem::path(IRONROAD_SOURCE_DIR) / "assets" / "sounds";
@@ -147,7 +147,8 @@ TEST_F(AudioTest, TheShippedOggSoundsDecodeWholeAtTheirRateAndLevel) {
     // The loop's seam: its end runs into its start without a jump larger than the tune's own.
     const auto loop = AudioClipLibrary::of(t->assets()).load(dir / "engine_loop.ogg", "engine_loop.ogg");
     float steepest = 0;
-    for (std::uint32_t i = 1; i < loop->frames(); ++i) steepest = std::max(steepest, std::fabs(loop->samples()[i] - loop->samples()[i - 1]));
+    for (std::uint32_t i = 1; i < loop->frames(); ++i)
+        steepest = std::max(steepest, std::fabs(loop->samples()[i] - loop->samples()[i - 1]));
     EXPECT_LE(std::fabs(loop->samples()[0] - loop->samples()[loop->frames() - 1]), steepest * 1.5f);
 }
 
@@ -177,7 +178,9 @@ TEST_F(AudioTest, ADamagedOggFileIsRefusedAtLoadOrPlaysWhatItHolds) {
         } catch (const LoadError& e) {
             const std::string what = e.what();
             EXPECT_NE(what.find(file), std::string::npos) << what;
-            EXPECT_TRUE(what.find("no sound in the file") != std::string::npos || what.find("not an Ogg Vorbis stream") != std::string::npos) << what;
+            EXPECT_TRUE(what.find("no sound in the file") != std::string::npos ||
+                        what.find("not an Ogg Vorbis stream") != std::string::npos)
+                << what;
         }
     }
     // Cut in the middle (a download that stopped): the frames before the cut play.
@@ -244,7 +247,7 @@ TEST_F(AudioTest, DecodingAheadDecodesClipsLoadedBeforeAndAfterOnAWorker) {
     const auto before = t.writeFile("sounds/before.wav", wav(std::vector<float>(3000, 0.5f), 22050));
     const auto after = t.writeFile("sounds/after.wav", wav(std::vector<float>(3000, -0.25f), 22050));
     std::string adpcm = wav(std::vector<float>(100, 0.5f), 22050);
-    adpcm[20] = 2;  // a body SDL refuses, as above: the worker meets SDL's error too
+    adpcm[20] = 2; // a body SDL refuses, as above: the worker meets SDL's error too
     const auto broken = t.writeFile("sounds/broken.wav", adpcm);
     AudioClipLibrary clips;
     const auto first = clips.load(before, "sounds/before.wav");
@@ -266,7 +269,7 @@ TEST_F(AudioTest, DecodingAheadDecodesClipsLoadedBeforeAndAfterOnAWorker) {
 TEST_F(AudioTest, FaultsInSoundFieldsNameTheFileTheObjectAndTheField) {
     t.writeFile("sounds/notes.wav", "these are not samples");
     std::string mp3 = wav(std::vector<float>(100, 0.5f), 22050);
-    mp3[20] = 0x55;  // the format tag: MPEG layer 3, which SDL does not read
+    mp3[20] = 0x55; // the format tag: MPEG layer 3, which SDL does not read
     t.writeFile("sounds/mp3.wav", mp3);
     t.writeFile("sounds/nodata.wav", wav(std::vector<float>(100, 0.5f), 22050).substr(0, 36));
     t.writeFile("sounds/empty.wav", wav({}, 22050));
@@ -311,7 +314,7 @@ TEST_F(AudioTest, EveryPlayIsRecordedWithItsFrameAndVolumeAndNothingIsHeardWitho
     t.loadInline(playerScene({{"sound", "sounds/tone.wav"}, {"volume", 0.5}}, true));
     t.step(3);
     t.component<SoundPlayer>("P").Play();
-    playSound(t.world(), Sound{});  // an empty sound plays and records nothing
+    playSound(t.world(), Sound{}); // an empty sound plays and records nothing
 
     ASSERT_EQ(audio.record().size(), 2u);
     const Audio::Played& first = audio.record()[0];
@@ -331,14 +334,15 @@ TEST_F(AudioTest, EveryPlayIsRecordedWithItsFrameAndVolumeAndNothingIsHeardWitho
 }
 
 TEST_F(AudioTest, StoredSwitchesSilenceEverythingOrOnlyTheMusic) {
-    const json scene = {{"objects",
-                         {{{"name", "Music"}, {"components", {{{"class", "LoopSound"}, {"sound", "sounds/loop.wav"}, {"music", true}}}}},
-                          {{"name", "Shot"}, {"components", {{{"class", "SoundPlayer"}, {"sound", "sounds/tone.wav"}, {"playOnCreate", true}}}}}}}};
+    const json scene = {
+        {"objects",
+         {{{"name", "Music"}, {"components", {{{"class", "LoopSound"}, {"sound", "sounds/loop.wav"}, {"music", true}}}}},
+          {{"name", "Shot"}, {"components", {{{"class", "SoundPlayer"}, {"sound", "sounds/tone.wav"}, {"playOnCreate", true}}}}}}}};
     struct Case {
-        const char* sound;  // stored values; null: not stored
+        const char* sound; // stored values; null: not stored
         const char* music;
         bool soundOn, musicOn;
-        float expectedPeak;  // 0.7 master x (0.5 effect + 0.25 music)
+        float expectedPeak; // 0.7 master x (0.5 effect + 0.25 music)
     };
     for (const Case c : {Case{nullptr, nullptr, true, true, 0.525f}, Case{"1", "0", true, false, 0.35f}, Case{"0", "1", false, true, 0.0f},
                          Case{"0", "0", false, false, 0.0f}}) {
@@ -426,13 +430,17 @@ TEST_F(AudioTest, SoundsOfSceneObjectsArePannedByWhereTheyShowOnScreen) {
         float pan;
     };
     const Case cases[] = {
-        {"Centre", {0, 2, 10}, true, 0},         {"Right", {edge, 0, 10}, true, Audio::kEdgePan},
-        {"Left", {-edge, 0, 10}, true, -Audio::kEdgePan}, {"HalfRight", {edge / 2, 0, 10}, true, Audio::kEdgePan / 2},
-        {"FarLeft", {-40, 0, 10}, true, -Audio::kEdgePan}, {"Behind", {-3, 0, -10}, true, 0},
+        {"Centre", {0, 2, 10}, true, 0},
+        {"Right", {edge, 0, 10}, true, Audio::kEdgePan},
+        {"Left", {-edge, 0, 10}, true, -Audio::kEdgePan},
+        {"HalfRight", {edge / 2, 0, 10}, true, Audio::kEdgePan / 2},
+        {"FarLeft", {-40, 0, 10}, true, -Audio::kEdgePan},
+        {"Behind", {-3, 0, -10}, true, 0},
         {"Unpanned", {edge, 0, 10}, false, 0},
     };
-    json objects = json::array({{{"name", "Eye"}, {"tag", "MainCamera"}, {"components", {{{"class", "Camera"}}}}},
-                                {{"name", "Engine"}, {"position", {edge, 0, 10}}, {"components", {{{"class", "LoopSound"}, {"sound", "sounds/loop.wav"}}}}}});
+    json objects = json::array(
+        {{{"name", "Eye"}, {"tag", "MainCamera"}, {"components", {{{"class", "Camera"}}}}},
+         {{"name", "Engine"}, {"position", {edge, 0, 10}}, {"components", {{{"class", "LoopSound"}, {"sound", "sounds/loop.wav"}}}}}});
     for (const Case& c : cases)
         objects.push_back({{"name", c.name},
                            {"position", {c.at.x, c.at.y, c.at.z}},
@@ -449,7 +457,7 @@ TEST_F(AudioTest, SoundsOfSceneObjectsArePannedByWhereTheyShowOnScreen) {
     // What is heard: the right-hand one loud on the right, faint on the left.
     audio.stop(t.component<LoopSound>("Engine").voice());
     std::vector<float> rest(2 * 8192);
-    audio.mix(rest.data(), 8192);  // the plays above end
+    audio.mix(rest.data(), 8192); // the plays above end
     t.component<SoundPlayer>("Right").Play();
     const auto out = mix(audio, 256);
     EXPECT_GT(out[1], 5 * out[0]);
@@ -462,13 +470,14 @@ TEST_F(AudioTest, SoundsOfSceneObjectsArePannedByWhereTheyShowOnScreen) {
 // Each bus's volume scales what is heard under the switches: the music switch off keeps the
 // music silent whatever its volume, and a volume out of range is held within 0..1.
 TEST_F(AudioTest, BusVolumesScaleEffectsAndMusicUnderTheSwitches) {
-    const json scene = {{"objects",
-                         {{{"name", "Music"}, {"components", {{{"class", "LoopSound"}, {"sound", "sounds/loop.wav"}, {"music", true}}}}},
-                          {{"name", "Shot"}, {"components", {{{"class", "SoundPlayer"}, {"sound", "sounds/tone.wav"}, {"playOnCreate", true}}}}}}}};
+    const json scene = {
+        {"objects",
+         {{{"name", "Music"}, {"components", {{{"class", "LoopSound"}, {"sound", "sounds/loop.wav"}, {"music", true}}}}},
+          {{"name", "Shot"}, {"components", {{{"class", "SoundPlayer"}, {"sound", "sounds/tone.wav"}, {"playOnCreate", true}}}}}}}};
     struct Case {
         float effects, music;
         bool musicOn;
-        float expectedPeak;  // 0.7 master x (0.5 effect x effects + 0.25 music x music)
+        float expectedPeak; // 0.7 master x (0.5 effect x effects + 0.25 music x music)
     };
     for (const Case c : {Case{1, 1, true, 0.525f}, Case{0.5f, 1, true, 0.35f}, Case{1, 0.2f, true, 0.385f}, Case{0, 0, true, 0},
                          Case{1, 1, false, 0.35f}, Case{-3, 7, true, 0.175f}, Case{NAN, 0.5f, true, 0.4375f}}) {
@@ -491,7 +500,9 @@ TEST_F(AudioTest, ALoopHandedAnotherSoundRestartsOnlyForAnotherClip) {
     Audio& audio = addAudio();
     t.loadInline(json{{"objects",
                        {{{"name", "Music"}, {"components", {{{"class", "LoopSound"}, {"sound", "sounds/loop.wav"}, {"music", true}}}}},
-                        {{"name", "Later"}, {"active", false}, {"components", {{{"class", "LoopSound"}, {"sound", "sounds/loop.wav"}, {"music", true}}}}}}}});
+                        {{"name", "Later"},
+                         {"active", false},
+                         {"components", {{{"class", "LoopSound"}, {"sound", "sounds/loop.wav"}, {"music", true}}}}}}}});
     LoopSound& music = t.component<LoopSound>("Music");
     const Audio::VoiceId first = music.voice();
     ASSERT_TRUE(first);
@@ -529,9 +540,11 @@ TEST_F(AudioTest, AButtonPlaysItsSoundOnEveryClick) {
 TEST_F(AudioTest, PlaysLoopChangesAndMixingAllocateNothingOnceWarm) {
     if (!coretest::allocationsCounted()) GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
     Audio& audio = addAudio();
-    t.loadInline(json{{"objects",
-                       {{{"name", "Gun"}, {"components", {{{"class", "SoundPlayer"}, {"sound", {{"sound", "sounds/tone.wav"}, {"pitchVariation", 0.1}}}}}}},
-                        {{"name", "Truck"}, {"components", {{{"class", "LoopSound"}, {"sound", "sounds/loop.wav"}, {"pitchFromSpeed", true}}}}}}}});
+    t.loadInline(
+        json{{"objects",
+              {{{"name", "Gun"},
+                {"components", {{{"class", "SoundPlayer"}, {"sound", {{"sound", "sounds/tone.wav"}, {"pitchVariation", 0.1}}}}}}},
+               {{"name", "Truck"}, {"components", {{{"class", "LoopSound"}, {"sound", "sounds/loop.wav"}, {"pitchFromSpeed", true}}}}}}}});
     ASSERT_TRUE(audio.playing(t.component<LoopSound>("Truck").voice()));
     std::vector<float> block(2 * 1024);
     auto frame = [&] {

@@ -16,7 +16,9 @@ using namespace engine;
 namespace {
 
 // A clip at the mixer's rate, so that pitch 1 reads it sample for sample.
-AudioClip constant(float value, int frames) { return AudioClip("test", std::vector<float>(static_cast<std::size_t>(frames), value), Mixer::kRate); }
+AudioClip constant(float value, int frames) {
+    return AudioClip("test", std::vector<float>(static_cast<std::size_t>(frames), value), Mixer::kRate);
+}
 
 std::vector<float> run(Mixer& m, int frames) {
     std::vector<float> out(static_cast<std::size_t>(frames) * Mixer::kChannels);
@@ -41,8 +43,8 @@ TEST(MixerTest, AOneShotPlaysItsSamplesOnBothChannelsAndEnds) {
     EXPECT_FLOAT_EQ(out[511], 0.25f);
     EXPECT_TRUE(m.playing(v));
     const auto rest = run(m, 256);
-    EXPECT_FLOAT_EQ(rest[2 * 43], 0.25f);  // frame 299 of the clip
-    EXPECT_EQ(rest[2 * 44], 0.0f);         // then nothing
+    EXPECT_FLOAT_EQ(rest[2 * 43], 0.25f); // frame 299 of the clip
+    EXPECT_EQ(rest[2 * 44], 0.0f);        // then nothing
     EXPECT_FALSE(m.playing(v));
     EXPECT_EQ(m.activeVoices(), 0);
     EXPECT_EQ(peak(run(m, 64)), 0.0f);
@@ -52,7 +54,7 @@ TEST(MixerTest, PitchScalesTheLengthAndClipsAtTheirOwnRateAreResampled) {
     struct Case {
         float pitch;
         int rate;
-        int framesToEnd;  // mixer frames the 480-frame clip lasts
+        int framesToEnd; // mixer frames the 480-frame clip lasts
     };
     for (const Case c : {Case{1, Mixer::kRate, 480}, Case{2, Mixer::kRate, 240}, Case{0.5f, Mixer::kRate, 960},
                          Case{1, Mixer::kRate / 2, 960}, Case{2, Mixer::kRate / 2, 480}}) {
@@ -106,7 +108,7 @@ TEST(MixerTest, TheVoiceCapHoldsTheOldestOneShotMakesRoomAndLoopsAreKept) {
     EXPECT_TRUE(m.playing(s2));
     EXPECT_TRUE(m.playing(l1));
     EXPECT_TRUE(m.playing(l2));
-    m.setVolume(s1, 0);  // a stale id changes nothing
+    m.setVolume(s1, 0); // a stale id changes nothing
     EXPECT_TRUE(m.playing(s3));
 
     const Mixer::VoiceId s4 = m.play(shot, 1, 1, false, AudioBus::Effects);
@@ -145,8 +147,8 @@ TEST(MixerTest, BusAndMasterGainsReachTheOutputSmoothly) {
 
     m.setBusGain(AudioBus::Music, 0);
     const auto ramp = run(m, 64);
-    EXPECT_GT(ramp[0], 0.25f);               // the music fades over the block ...
-    EXPECT_FLOAT_EQ(ramp[2 * 63], 0.25f);    // ... to nothing
+    EXPECT_GT(ramp[0], 0.25f);            // the music fades over the block ...
+    EXPECT_FLOAT_EQ(ramp[2 * 63], 0.25f); // ... to nothing
     EXPECT_FLOAT_EQ(run(m, 64)[0], 0.25f);
 
     m.setMasterGain(0);
@@ -168,10 +170,10 @@ TEST(MixerTest, HeldVoicesFallSilentWhereTheyStandAndGoOnWhenReleased) {
     const Mixer::VoiceId v = m.play(clip, 1, 1, false, AudioBus::Effects);
     run(m, 100);
     m.holdAll(true);
-    run(m, 50);  // fades while it ramps down: now at frame 150
+    run(m, 50); // fades while it ramps down: now at frame 150
     for (int i = 0; i < 20; ++i) run(m, 256);
     EXPECT_TRUE(m.playing(v));
-    const Mixer::VoiceId t = m.play(tick, 1, 1, false, AudioBus::Effects);  // a press while paused
+    const Mixer::VoiceId t = m.play(tick, 1, 1, false, AudioBus::Effects); // a press while paused
     EXPECT_FLOAT_EQ(run(m, 16)[0], 0.25f) << "only the new voice sounds";
     m.holdAll(false);
     const auto back = run(m, 50);
@@ -190,9 +192,9 @@ TEST(MixerTest, PanPlacesAVoiceAtConstantPowerWithTheCentreUnchanged) {
         float left, right;
     };
     const float s = std::sqrt(2.0f);
-    for (const Case c : {Case{0, 1, 1}, Case{-1, s, 0}, Case{1, 0, s}, Case{0.8f, s * std::cos(0.45f * 3.14159265f), s * std::sin(0.45f * 3.14159265f)},
-                         Case{-0.8f, s * std::sin(0.45f * 3.14159265f), s * std::cos(0.45f * 3.14159265f)}, Case{5, 0, s},
-                         Case{NAN, 1, 1}}) {
+    for (const Case c :
+         {Case{0, 1, 1}, Case{-1, s, 0}, Case{1, 0, s}, Case{0.8f, s * std::cos(0.45f * 3.14159265f), s * std::sin(0.45f * 3.14159265f)},
+          Case{-0.8f, s * std::sin(0.45f * 3.14159265f), s * std::cos(0.45f * 3.14159265f)}, Case{5, 0, s}, Case{NAN, 1, 1}}) {
         SCOPED_TRACE(c.pan);
         const AudioClip clip = constant(0.5f, 1000);
         Mixer m;

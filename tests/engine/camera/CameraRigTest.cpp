@@ -78,7 +78,7 @@ TEST_F(CameraRigTest, HighestPriorityDrivesTheMainCameraAndSwitchingFollowsActiv
     expectNear(camPos(), {2, 0, 0});
     EXPECT_FLOAT_EQ(cam->fieldOfView, 70);
 
-    high.object().setActive(false);  // the game switches cameras by switching their objects
+    high.object().setActive(false); // the game switches cameras by switching their objects
     frames(1);
     EXPECT_EQ(rig->currentLive(), &low);
     expectNear(camPos(), {1, 0, 0});
@@ -111,9 +111,9 @@ TEST_F(CameraRigTest, FollowAndLookAtPlaceTheCameraOnTheTarget) {
     frames(1);
     Vec3 expected = Vec3(10, 0, 0) + truck.transform().rotation() * Vec3(0, 5, -10);
     expectNear(camPos(), expected);
-    expectNear(v.transform().position(), expected);  // the virtual camera's object shows the view
+    expectNear(v.transform().position(), expected); // the virtual camera's object shows the view
     expectNear(cam->transform().forward(), glm::normalize(Vec3(10, 0, 0) - expected));
-    EXPECT_FLOAT_EQ(cam->fieldOfView, 50);  // no lens of its own: the main camera keeps its field of view
+    EXPECT_FLOAT_EQ(cam->fieldOfView, 50); // no lens of its own: the main camera keeps its field of view
 
     v.followSpace = FollowSpace::World;
     frames(1);
@@ -127,7 +127,7 @@ TEST_F(CameraRigTest, DampedFollowLagsThenConverges) {
     v.followOffset = {0, 0, -5};
     v.damping = 0.25f;
     frames(1);
-    expectNear(camPos(), {0, 0, -5});  // first frame live: no damping from a stale pose
+    expectNear(camPos(), {0, 0, -5}); // first frame live: no damping from a stale pose
 
     target.transform().setPosition({10, 0, 0});
     frames(1);
@@ -154,10 +154,10 @@ TEST_F(CameraRigTest, SwitchBlendsOverTheNewCamerasBlendTime) {
     b.blendTime = 0.5f;
     frames(1);
     a.object().setActive(false);
-    frames(1);  // the switch frame starts from the old view
+    frames(1); // the switch frame starts from the old view
     EXPECT_TRUE(rig->blending());
     expectNear(camPos(), {0, 0, 0});
-    frames(12);  // 0.24 s in
+    frames(12); // 0.24 s in
     EXPECT_GT(camPos().x, 2.0f);
     EXPECT_LT(camPos().x, 8.0f);
     frames(20);
@@ -192,7 +192,7 @@ TEST_F(CameraRigTest, NoiseShakesInProportionToAmplitudeGain) {
         CameraNoise::Shake three = noise.sample(t);
         expectNear(three.position, one.position * 3.0f, 1e-6f);
         expectNear(three.rotation, one.rotation * 3.0f, 1e-5f);
-        noise.amplitudeGain = -0.01f;  // a fading gain may dip just below zero: still
+        noise.amplitudeGain = -0.01f; // a fading gain may dip just below zero: still
         expectNear(noise.sample(t).position, {0, 0, 0}, 0);
     }
 }
@@ -230,7 +230,11 @@ TEST_F(CameraRigTest, FramingZoomsSoTheTargetSpansItsShareAtItsPlaceOnScreen) {
     v.frameScreenY = 0.4f;
     v.minFieldOfView = 12;
     v.maxFieldOfView = 60;
-    struct Case { float distance; float share; float fov; };
+    struct Case {
+        float distance;
+        float share;
+        float fov;
+    };
     // 2 units at 0.2 of a 9:16 width: 10 / distance is tan of half the horizontal view.
     for (Case c : {Case{30, 0.2f, 0}, Case{60, 0.2f, 0}, Case{200, 0, 12}, Case{3, 0, 60}}) {
         SCOPED_TRACE(c.distance);
@@ -242,7 +246,7 @@ TEST_F(CameraRigTest, FramingZoomsSoTheTargetSpansItsShareAtItsPlaceOnScreen) {
         EXPECT_NEAR(p.x, 180, 0.5f);
         EXPECT_NEAR(p.y, 0.4f * 640, 0.5f);
         if (c.fov > 0) {
-            EXPECT_NEAR(cam->fieldOfView, c.fov, 1e-3f);  // clamped: too far to zoom enough, or too near
+            EXPECT_NEAR(cam->fieldOfView, c.fov, 1e-3f); // clamped: too far to zoom enough, or too near
         } else {
             const Vec3 right = cam->transform().rotation() * Vec3(1, 0, 0);
             float width = cam->worldToScreenPoint(point + right).x - cam->worldToScreenPoint(point - right).x;

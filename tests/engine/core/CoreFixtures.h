@@ -78,7 +78,7 @@ public:
     std::shared_ptr<const engine::Template> prefab;
 
 private:
-    int secret = 0;  // authored although private
+    int secret = 0; // authored although private
 public:
     int secretValue() const { return secret; }
 };

@@ -55,8 +55,8 @@ TEST_F(Detached, ASceneIsBuiltWithItsFieldsAndReferencesButRunsNothingAndNamesWh
         const char* path;
     };
     // A placed template's objects are named inside its own file, under its own root name.
-    for (const Case& c : {Case{&root, "scenes/s.json", "Root"}, Case{&placed, "templates/box.json", "Box"},
-                          Case{&lid, "templates/box.json", "Box/Lid"}}) {
+    for (const Case& c :
+         {Case{&root, "scenes/s.json", "Root"}, Case{&placed, "templates/box.json", "Box"}, Case{&lid, "templates/box.json", "Box/Lid"}}) {
         const ObjectOrigin* o = tree.originOf(*c.object);
         ASSERT_NE(o, nullptr) << c.path;
         EXPECT_EQ(o->file, c.file);
@@ -67,7 +67,8 @@ TEST_F(Detached, ASceneIsBuiltWithItsFieldsAndReferencesButRunsNothingAndNamesWh
 }
 
 TEST_F(Detached, AFaultIsTheLoadErrorOfTheLoad) {
-    const auto bad = nlohmann::json::parse(R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "target": {"ref": "Nope"}}]}]})");
+    const auto bad =
+        nlohmann::json::parse(R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "target": {"ref": "Nope"}}]}]})");
     std::string built, loaded;
     try {
         DetachedTree::fromScene(t.world(), bad, "scenes/bad.json");

@@ -15,7 +15,7 @@ namespace {
 class CoreSwitcher : public Component {
     IRONROAD_CLASS(CoreSwitcher, Component)
 public:
-    std::vector<std::vector<std::pair<std::string, bool>>> plan;  // one batch per frame
+    std::vector<std::vector<std::pair<std::string, bool>>> plan; // one batch per frame
 
 protected:
     void onFrame() override {
@@ -57,8 +57,8 @@ TEST_F(Lifecycle, SceneStartRunsAllCreationStepsThenFirstRunsInRunOrder) {
         {"name": "C", "components": [{"class": "CoreProbe", "recordFrames": false}]}
     ]})");
     // Creation happens at the load, before any frame; equal run orders keep file order.
-    EXPECT_EQ(take(), (std::vector<std::string>{"B:created", "B:enabled", "A:created", "A:enabled", "C:created",
-                                                "C:enabled", "A:created", "A:enabled"}));
+    EXPECT_EQ(take(), (std::vector<std::string>{"B:created", "B:enabled", "A:created", "A:enabled", "C:created", "C:enabled", "A:created",
+                                                "A:enabled"}));
     t.step();
     EXPECT_EQ(take(), (std::vector<std::string>{"B:first", "A:first", "C:first", "A:first"}));
 }
@@ -71,7 +71,7 @@ TEST_F(Lifecycle, FirstRunPrecedesFrameAndPhysicsStepsComeOnlyAfterIt) {
     EXPECT_EQ(take(), (std::vector<std::string>{"A:first", "A:frame"}));
     t.step(1, 0.02);
     EXPECT_EQ(take(), (std::vector<std::string>{"A:physics", "A:frame"}));
-    t.step(1, 0.05);  // 0.05 s of game time: two whole 0.02 s steps, 0.01 s carried
+    t.step(1, 0.05); // 0.05 s of game time: two whole 0.02 s steps, 0.01 s carried
     EXPECT_EQ(take(), (std::vector<std::string>{"A:physics", "A:physics", "A:frame"}));
     t.step(1, 0.01);
     EXPECT_EQ(take(), (std::vector<std::string>{"A:physics", "A:frame"}));
@@ -84,7 +84,7 @@ TEST_F(Lifecycle, LongFramesAreClampedAndPhysicsCatchesUpAtMostAQuarterSecond) {
     int before = p.physicsSteps;
     t.step(1, 3.0);
     EXPECT_FLOAT_EQ(t->time().realDelta(), 0.25f);
-    EXPECT_EQ(p.physicsSteps - before, 12);  // 0.25 / 0.02 = 12.5 whole steps
+    EXPECT_EQ(p.physicsSteps - before, 12); // 0.25 / 0.02 = 12.5 whole steps
 }
 
 TEST_F(Lifecycle, InactiveObjectsAreCreatedWhenFirstActivated) {
@@ -138,7 +138,7 @@ TEST_F(Lifecycle, DelayedDestroyWaitsGameTime) {
     t.loadInline(R"({"objects": [{"name": "A"}]})");
     Ref<SceneObject> a = t.object("A").ref();
     t->time().setScale(0.5f);
-    t->destroy(*a, 0.1);  // 0.1 s of game time = 0.2 s real at half speed
+    t->destroy(*a, 0.1); // 0.1 s of game time = 0.2 s real at half speed
     t.step(9, 0.02);
     EXPECT_TRUE(a.alive());
     t.step(1, 0.02);
@@ -174,7 +174,7 @@ TEST_F(Lifecycle, KeptObjectsSurviveSceneLoads) {
     EXPECT_EQ(roots[0]->name(), "New");
     EXPECT_EQ(roots[1]->name(), "Keep");
     t.step();
-    EXPECT_TRUE(take().empty());  // no second creation or first run for the kept one
+    EXPECT_TRUE(take().empty()); // no second creation or first run for the kept one
 }
 
 TEST_F(Lifecycle, RequestedSceneLoadHappensAtTheEndOfTheFrame) {
@@ -189,8 +189,8 @@ TEST_F(Lifecycle, RequestedSceneLoadHappensAtTheEndOfTheFrame) {
     EXPECT_NE(t->findObject("First"), nullptr);
     t.step();
     // The old scene ran its whole frame; the new one is created at the end of it and runs next frame.
-    EXPECT_EQ(take(), (std::vector<std::string>{"First:physics", "First:frame", "First:disabled", "First:destroyed",
-                                                "Second:created", "Second:enabled"}));
+    EXPECT_EQ(take(), (std::vector<std::string>{"First:physics", "First:frame", "First:disabled", "First:destroyed", "Second:created",
+                                                "Second:enabled"}));
     EXPECT_EQ(t->sceneIndex(), 1);
     EXPECT_EQ(t->sceneLoads(), 2);
     t.step();
@@ -202,7 +202,7 @@ TEST_F(Lifecycle, StepsGoOnlyToClassesThatHaveThem) {
     EXPECT_FALSE(CoreFirstRunOnly::staticClass().hasStep(ClassInfo::kFrameStep));
     EXPECT_FALSE(CoreFirstRunOnly::staticClass().hasStep(ClassInfo::kPhysicsStep));
     EXPECT_TRUE(CoreProbe::staticClass().hasStep(ClassInfo::kPhysicsStep));
-    EXPECT_TRUE(coretest::CoreLateProbe::staticClass().hasStep(ClassInfo::kFrameStep));  // inherited
+    EXPECT_TRUE(coretest::CoreLateProbe::staticClass().hasStep(ClassInfo::kFrameStep)); // inherited
     t.loadInline(R"({"objects": [{"name": "Quiet", "components": [{"class": "CoreFirstRunOnly"}]},
                                  {"name": "A", "components": [{"class": "CoreProbe"}]}]})");
     take();
@@ -224,26 +224,25 @@ TEST_F(Lifecycle, FramePassFollowsComponentsSwitchedWhileItRuns) {
     t.component<CoreProbe>("Early").setEnabled(false);
     t.component<CoreProbe>("B").setEnabled(false);
     t.component<CoreSwitcher>("Switch").plan = {
-        {{"Early", true}, {"B", true}, {"A", false}},  // before, after and after the switcher
-        {{"Early", false}, {"Switch", false}},         // the one before it and itself
+        {{"Early", true}, {"B", true}, {"A", false}}, // before, after and after the switcher
+        {{"Early", false}, {"Switch", false}},        // the one before it and itself
         {},
     };
     take();
     t.step();
     // Switched on later in the order: runs this frame; earlier: from the next frame on.
-    EXPECT_EQ(take(), (std::vector<std::string>{"A:physics", "Late:physics", "Early:enabled", "B:enabled", "A:disabled",
-                                                "B:frame", "Late:frame"}));
+    EXPECT_EQ(take(),
+              (std::vector<std::string>{"A:physics", "Late:physics", "Early:enabled", "B:enabled", "A:disabled", "B:frame", "Late:frame"}));
     t.step();
     // Taken off before or at the pass's position: nothing after it is skipped.
-    EXPECT_EQ(take(), (std::vector<std::string>{"Early:physics", "B:physics", "Late:physics", "Early:frame",
-                                                "Early:disabled", "B:frame", "Late:frame"}));
+    EXPECT_EQ(take(), (std::vector<std::string>{"Early:physics", "B:physics", "Late:physics", "Early:frame", "Early:disabled", "B:frame",
+                                                "Late:frame"}));
     t.component<CoreSwitcher>("Switch").setEnabled(true);
     t.step();
     EXPECT_EQ(take(), (std::vector<std::string>{"B:physics", "Late:physics", "B:frame", "Late:frame"}));
     t->destroy(t.object("B"));
     t.step();
-    EXPECT_EQ(take(), (std::vector<std::string>{"B:physics", "Late:physics", "B:frame", "Late:frame", "B:disabled",
-                                                "B:destroyed"}));
+    EXPECT_EQ(take(), (std::vector<std::string>{"B:physics", "Late:physics", "B:frame", "Late:frame", "B:disabled", "B:destroyed"}));
     t.step();
     EXPECT_EQ(take(), (std::vector<std::string>{"Late:physics", "Late:frame"}));
 }

@@ -69,7 +69,7 @@ TEST_F(Loader, PlacesTemplatesWithOverridesAndResolvesTheirReferencesInside) {
     SceneObject& box = t.object("Level/Box");
     EXPECT_EQ(box.transform().position(), Vec3(1, 2, 3));
     CoreHolder& lid = t.component<CoreHolder>("Level/Box/Lid");
-    EXPECT_EQ(lid.target.get(), &box);  // "" names the template root
+    EXPECT_EQ(lid.target.get(), &box); // "" names the template root
     EXPECT_EQ(lid.probe.get(), box.find<CoreProbe>());
     EXPECT_EQ(t.component<CoreHolder>("Level/Crate/Lid").target.get(), &crate);
 }
@@ -83,13 +83,13 @@ TEST_F(Loader, ResourcesAreLoadedByNameThroughTheirClass) {
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0]->resourceName(), "Pool/A");
     EXPECT_EQ(all[1]->resourceName(), "Pool/Sub/B");
-    EXPECT_EQ(t->assets().loadResource("Pool/A"), all[0]);  // one instance per name
+    EXPECT_EQ(t->assets().loadResource("Pool/A"), all[0]); // one instance per name
 }
 
 struct BadCase {
     const char* what;
     std::string scene;
-    std::vector<std::string> parts;  // fragments the one-line message must hold
+    std::vector<std::string> parts; // fragments the one-line message must hold
 };
 
 /// `levels` levels of objects, the top one named `name` and the others "N"; `inner` goes into
@@ -120,47 +120,68 @@ TEST_F(Loader, BadFilesFailWithOneLineNamingFileObjectAndFieldAndLeaveTheSceneAs
     const BadCase cases[] = {
         {"invalid JSON", "{\"objects\": [", {"bad.json", "valid JSON"}},
         {"no object list", R"({"things": []})", {"bad.json", "field 'objects'", "an array of objects"}},
-        {"unknown class", R"({"objects": [{"name": "A", "components": [{"class": "Nope"}]}]})",
+        {"unknown class",
+         R"({"objects": [{"name": "A", "components": [{"class": "Nope"}]}]})",
          {"bad.json", "object 'A'", "components[0].class", "unknown 'Nope'"}},
-        {"abstract class", R"({"objects": [{"name": "A", "components": [{"class": "CoreAbstractPart"}]}]})",
-         {"object 'A'", "abstract"}},
-        {"unknown field", R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"class": "CoreHolder", "cuont": 1}]}]}]})",
+        {"abstract class", R"({"objects": [{"name": "A", "components": [{"class": "CoreAbstractPart"}]}]})", {"object 'A'", "abstract"}},
+        {"unknown field",
+         R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"class": "CoreHolder", "cuont": 1}]}]}]})",
          {"object 'A/B'", "field 'CoreHolder.cuont'", "a field of CoreHolder", "count"}},
-        {"wrong value type", R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "count": "three"}]}]})",
+        {"wrong value type",
+         R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "count": "three"}]}]})",
          {"field 'CoreHolder.count'", "a whole number"}},
-        {"not a whole number", R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "count": 2.5}]}]})",
+        {"not a whole number",
+         R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "count": 2.5}]}]})",
          {"field 'CoreHolder.count'", "a whole number"}},
-        {"bad array element", R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "numbers": [1, "x"]}]}]})",
+        {"bad array element",
+         R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "numbers": [1, "x"]}]}]})",
          {"field 'CoreHolder.numbers[1]'", "a whole number"}},
-        {"unknown enum name", R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "mood": "Sad"}]}]})",
+        {"unknown enum name",
+         R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "mood": "Sad"}]}]})",
          {"field 'CoreHolder.mood'", "Calm, Angry"}},
-        {"dangling reference", R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "target": {"ref": "A/Ghost"}}]}]})",
+        {"dangling reference",
+         R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "target": {"ref": "A/Ghost"}}]}]})",
          {"object 'A'", "field 'CoreHolder.target'", "nothing at 'A/Ghost'"}},
-        {"reference to a missing component", R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "probe": {"ref": "A"}}]}]})",
+        {"reference to a missing component",
+         R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "probe": {"ref": "A"}}]}]})",
          {"field 'CoreHolder.probe'", "a CoreProbe on 'A'"}},
         {"bad vector", R"({"objects": [{"name": "A", "position": [1, 2]}]})", {"object 'A'", "field 'position'", "3 numbers"}},
         {"unknown object key", R"({"objects": [{"name": "A", "postion": [1, 2, 3]}]})", {"field 'postion'", "one of name"}},
         {"unknown layer name", R"({"objects": [{"name": "A", "layer": "Water"}]})", {"field 'layer'", "unknown 'Water'"}},
         {"layer out of range", R"({"objects": [{"name": "A", "layer": 40}]})", {"field 'layer'", "from 0 to 31"}},
         {"missing template", R"({"objects": [{"template": "templates/none.json"}]})", {"bad.json", "templates/none.json", "not found"}},
-        {"fault inside a template", R"({"objects": [{"template": "templates/broken.json"}]})",
+        {"fault inside a template",
+         R"({"objects": [{"template": "templates/broken.json"}]})",
          {"templates/broken.json", "object 'B'", "field 'CoreProbe.label'", "a string"}},
         {"template field naming a broken template",
          R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "prefab": {"template": "templates/broken.json"}}]}]})",
          {"templates/broken.json", "field 'CoreProbe.label'"}},
-        {"template placing itself", R"({"objects": [{"template": "templates/self.json"}]})", {"templates/self.json", "does not place itself"}},
-        {"objects nested past the limit", "{\"objects\": [" + chain(kMaxObjectDepth + 1, "Top") + "]}",
+        {"template placing itself",
+         R"({"objects": [{"template": "templates/self.json"}]})",
+         {"templates/self.json", "does not place itself"}},
+        {"objects nested past the limit",
+         "{\"objects\": [" + chain(kMaxObjectDepth + 1, "Top") + "]}",
          {"bad.json", "object '" + chainPath(kMaxObjectDepth + 1, "Top") + "'", "nested at most 256 levels"}},
-        {"a template placed past the limit", towerInDeep,
+        {"a template placed past the limit",
+         towerInDeep,
          {"templates/tower.json", "object '" + chainPath(kMaxObjectDepth - 98, "Tower") + "'", "nested at most 256 levels"}},
-        {"JSON too deep for the parser", std::string(30000, '[') + std::string(30000, ']'), {"bad.json", "JSON nested at most 1024", "line 1"}},
-        {"template that is a folder", R"({"objects": [{"template": "templates/folder.json"}]})",
+        {"JSON too deep for the parser",
+         std::string(30000, '[') + std::string(30000, ']'),
+         {"bad.json", "JSON nested at most 1024", "line 1"}},
+        {"template that is a folder",
+         R"({"objects": [{"template": "templates/folder.json"}]})",
          {"bad.json", "field 'template'", "templates/folder.json", "a folder"}},
-        {"template linked to a device", R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "prefab": {"template": "templates/zero.json"}}]}]})",
+        {"template linked to a device",
+         R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "prefab": {"template": "templates/zero.json"}}]}]})",
          {"bad.json", "object 'A'", "CoreHolder.prefab", "templates/zero.json", "not a regular file"}},
-        {"template outside the assets folder", R"({"objects": [{"template": "/etc/passwd"}]})", {"bad.json", "/etc/passwd", "outside the assets folder"}},
-        {"template above the assets folder", R"({"objects": [{"template": "templates/../../x.json"}]})", {"'../x.json'", "outside the assets folder"}},
-        {"missing resource", R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "prefab": {"resource": "X"}}]}]})",
+        {"template outside the assets folder",
+         R"({"objects": [{"template": "/etc/passwd"}]})",
+         {"bad.json", "/etc/passwd", "outside the assets folder"}},
+        {"template above the assets folder",
+         R"({"objects": [{"template": "templates/../../x.json"}]})",
+         {"'../x.json'", "outside the assets folder"}},
+        {"missing resource",
+         R"({"objects": [{"name": "A", "components": [{"class": "CoreHolder", "prefab": {"resource": "X"}}]}]})",
          {"field 'CoreHolder.prefab'", "a template"}},
     };
     t.loadInline(R"({"objects": [{"name": "Old", "components": [{"class": "CoreProbe"}]}]})");
@@ -195,7 +216,7 @@ TEST_F(Loader, ObjectsNestedToTheLimitLoadRunAndSpawn) {
 TEST_F(Loader, DataFilesAreReadOnlyWhenTheyAreRegularFilesOfAtMost64MiB) {
     struct Case {
         const char* what;
-        std::function<void()> prepare;  // makes scenes/s.json or scenes.json
+        std::function<void()> prepare; // makes scenes/s.json or scenes.json
         std::vector<std::string> parts;
     };
     const std::filesystem::path scene = t.assetsDir() / "scenes/s.json";
@@ -206,14 +227,16 @@ TEST_F(Loader, DataFilesAreReadOnlyWhenTheyAreRegularFilesOfAtMost64MiB) {
         {"a file past the size limit",
          [&] {
              t.writeFile("scenes/s.json", "{}");
-             std::filesystem::resize_file(scene, kMaxReadFileBytes + 1);  // sparse: costs no disk
+             std::filesystem::resize_file(scene, kMaxReadFileBytes + 1); // sparse: costs no disk
          },
          {"scenes/s.json", "larger than 64 MiB"}},
-        {"an empty scene list", [&] { t.writeFile("scenes.json", R"({"scenes": []})"); }, {"scenes.json", "field 'scenes'", "at least one"}},
+        {"an empty scene list",
+         [&] { t.writeFile("scenes.json", R"({"scenes": []})"); },
+         {"scenes.json", "field 'scenes'", "at least one"}},
         {"a link to a scene outside the assets folder",
          [&] { std::filesystem::create_symlink(t.writeFile("../outside.json", R"({"objects": []})"), scene); },
          {"scenes/s.json", "outside the assets folder (a link to "}},
-        {"a layer list that is a folder",  // not taken for a missing list (the default layers)
+        {"a layer list that is a folder", // not taken for a missing list (the default layers)
          [&] {
              t.writeFile("scenes/s.json", R"({"objects": [{"name": "A", "layer": "Enemy"}]})");
              std::filesystem::remove(t.assetsDir() / "layers.json");
@@ -261,8 +284,7 @@ TEST_F(Loader, CheckSceneIsADryRun) {
     t->checkScene(nlohmann::json::parse(R"({"objects": [{"name": "New", "components": [{"class": "CoreProbe"}]}]})"), "check.json");
     EXPECT_TRUE(coretest::journal().empty());
     EXPECT_EQ(t->findObject("New"), nullptr);
-    EXPECT_THROW(t->checkScene(nlohmann::json::parse(R"({"objects": [{"components": [{"class": "Nope"}]}]})"), "check.json"),
-                 LoadError);
+    EXPECT_THROW(t->checkScene(nlohmann::json::parse(R"({"objects": [{"components": [{"class": "Nope"}]}]})"), "check.json"), LoadError);
 }
 
 TEST_F(Loader, SceneIndexOutOfRangeNamesTheList) {

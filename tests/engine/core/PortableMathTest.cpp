@@ -15,7 +15,7 @@ namespace {
 std::int64_t ulpsApart(float a, float b) {
     auto key = [](float f) {
         const auto u = static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(f));
-        return u & 0x80000000 ? 0x80000000 - u : u;  // ordered like the floats, -0 next to +0
+        return u & 0x80000000 ? 0x80000000 - u : u; // ordered like the floats, -0 next to +0
     };
     return std::llabs(key(a) - key(b));
 }
@@ -51,13 +51,20 @@ double logd(double x) { return std::log(x); }
 
 TEST(PortableMath, RoundsAsTheExactResultDoesAcrossEachRange) {
     const Sweep sweeps[] = {
-        {"sin", ironroad_sinf, sind, -40, 40},          {"sin far", ironroad_sinf, sind, -3e6f, 3e6f},
-        {"cos", ironroad_cosf, cosd, -40, 40},          {"sincos", sinOfCos, sind, -10, 10},
-        {"tan", ironroad_tanf, tand, -1.56f, 1.56f},    {"asin", ironroad_asinf, asind, -1, 1},
-        {"acos", ironroad_acosf, acosd, -1, 1},         {"atan", ironroad_atanf, atand, -60, 60},
-        {"atan2", atan2Over, atan2Overd, -5, 5},        {"exp", ironroad_expf, expd, -104, 88.7f},
-        {"log", ironroad_logf, logd, 0, 3},             {"log wide", ironroad_logf, logd, 1e-37f, 3e38f},
-        {"pow", pow17, pow17d, 0, 40},                  {"pow of a negative", powMinus3, powMinus3d, -60, 60},
+        {"sin", ironroad_sinf, sind, -40, 40},
+        {"sin far", ironroad_sinf, sind, -3e6f, 3e6f},
+        {"cos", ironroad_cosf, cosd, -40, 40},
+        {"sincos", sinOfCos, sind, -10, 10},
+        {"tan", ironroad_tanf, tand, -1.56f, 1.56f},
+        {"asin", ironroad_asinf, asind, -1, 1},
+        {"acos", ironroad_acosf, acosd, -1, 1},
+        {"atan", ironroad_atanf, atand, -60, 60},
+        {"atan2", atan2Over, atan2Overd, -5, 5},
+        {"exp", ironroad_expf, expd, -104, 88.7f},
+        {"log", ironroad_logf, logd, 0, 3},
+        {"log wide", ironroad_logf, logd, 1e-37f, 3e38f},
+        {"pow", pow17, pow17d, 0, 40},
+        {"pow of a negative", powMinus3, powMinus3d, -60, 60},
     };
     for (const Sweep& s : sweeps) {
         SCOPED_TRACE(s.name);
@@ -69,7 +76,7 @@ TEST(PortableMath, RoundsAsTheExactResultDoesAcrossEachRange) {
             const double t = static_cast<double>(i) / n;
             float x = wide ? static_cast<float>(std::exp(std::log(s.from) + t * (std::log(s.to) - std::log(s.from))))
                            : static_cast<float>(s.from + t * (s.to - s.from));
-            if (std::string(s.name) == "pow of a negative") x = std::round(x);  // whole exponents only
+            if (std::string(s.name) == "pow of a negative") x = std::round(x); // whole exponents only
             const float got = s.mine(x), want = static_cast<float>(s.reference(x));
             const std::int64_t off = ulpsApart(got, want);
             ASSERT_FALSE(std::isnan(got)) << x;
@@ -89,28 +96,50 @@ TEST(PortableMath, SpecialArgumentsGiveTheCLibrarysResults) {
         float got, want;
     };
     const Case cases[] = {
-        {"sin -0", ironroad_sinf(-0.0f), -0.0f},          {"sin inf", ironroad_sinf(inf), nan},
-        {"cos nan", ironroad_cosf(nan), nan},             {"tan -0", ironroad_tanf(-0.0f), -0.0f},
-        {"asin -0", ironroad_asinf(-0.0f), -0.0f},        {"asin 1.5", ironroad_asinf(1.5f), nan},
-        {"acos -1", ironroad_acosf(-1), pi},              {"acos 1", ironroad_acosf(1), 0},
-        {"atan -0", ironroad_atanf(-0.0f), -0.0f},        {"atan -inf", ironroad_atanf(-inf), -halfPi},
-        {"atan2 +0 -1", ironroad_atan2f(0.0f, -1), pi},   {"atan2 -0 -1", ironroad_atan2f(-0.0f, -1), -pi},
-        {"atan2 -0 +0", ironroad_atan2f(-0.0f, 0.0f), -0.0f}, {"atan2 +0 -0", ironroad_atan2f(0.0f, -0.0f), pi},
-        {"atan2 1 0", ironroad_atan2f(1, 0), halfPi},     {"atan2 -inf -inf", ironroad_atan2f(-inf, -inf), -3 * pi / 4},
-        {"atan2 1 -inf", ironroad_atan2f(1, -inf), pi},   {"atan2 -1 inf", ironroad_atan2f(-1, inf), -0.0f},
-        {"atan2 nan 1", ironroad_atan2f(nan, 1), nan},    {"exp -inf", ironroad_expf(-inf), 0},
-        {"exp inf", ironroad_expf(inf), inf},             {"exp 88.8", ironroad_expf(88.8f), inf},
-        {"exp -0", ironroad_expf(-0.0f), 1},              {"log 1", ironroad_logf(1), 0},
-        {"log -0", ironroad_logf(-0.0f), -inf},           {"log -1", ironroad_logf(-1), nan},
-        {"log inf", ironroad_logf(inf), inf},             {"pow nan 0", ironroad_powf(nan, 0), 1},
-        {"pow 1 nan", ironroad_powf(1, nan), 1},          {"pow -2 3", ironroad_powf(-2, 3), -8},
-        {"pow -2 0.5", ironroad_powf(-2, 0.5f), nan},     {"pow +0 -1", ironroad_powf(0.0f, -1), inf},
-        {"pow -0 -3", ironroad_powf(-0.0f, -3), -inf},    {"pow -0 3", ironroad_powf(-0.0f, 3), -0.0f},
-        {"pow -0 2", ironroad_powf(-0.0f, 2), 0.0f},      {"pow -1 inf", ironroad_powf(-1, inf), 1},
-        {"pow 0.5 -inf", ironroad_powf(0.5f, -inf), inf}, {"pow 2 -inf", ironroad_powf(2, -inf), 0},
-        {"pow -inf 3", ironroad_powf(-inf, 3), -inf},     {"pow -inf -3", ironroad_powf(-inf, -3), -0.0f},
-        {"pow -inf 0.5", ironroad_powf(-inf, 0.5f), inf}, {"pow 2 200", ironroad_powf(2, 200), inf},
-        {"pow 2 -200", ironroad_powf(2, -200), 0},        {"pow 2 -149", ironroad_powf(2, -149), 0x1p-149f},
+        {"sin -0", ironroad_sinf(-0.0f), -0.0f},
+        {"sin inf", ironroad_sinf(inf), nan},
+        {"cos nan", ironroad_cosf(nan), nan},
+        {"tan -0", ironroad_tanf(-0.0f), -0.0f},
+        {"asin -0", ironroad_asinf(-0.0f), -0.0f},
+        {"asin 1.5", ironroad_asinf(1.5f), nan},
+        {"acos -1", ironroad_acosf(-1), pi},
+        {"acos 1", ironroad_acosf(1), 0},
+        {"atan -0", ironroad_atanf(-0.0f), -0.0f},
+        {"atan -inf", ironroad_atanf(-inf), -halfPi},
+        {"atan2 +0 -1", ironroad_atan2f(0.0f, -1), pi},
+        {"atan2 -0 -1", ironroad_atan2f(-0.0f, -1), -pi},
+        {"atan2 -0 +0", ironroad_atan2f(-0.0f, 0.0f), -0.0f},
+        {"atan2 +0 -0", ironroad_atan2f(0.0f, -0.0f), pi},
+        {"atan2 1 0", ironroad_atan2f(1, 0), halfPi},
+        {"atan2 -inf -inf", ironroad_atan2f(-inf, -inf), -3 * pi / 4},
+        {"atan2 1 -inf", ironroad_atan2f(1, -inf), pi},
+        {"atan2 -1 inf", ironroad_atan2f(-1, inf), -0.0f},
+        {"atan2 nan 1", ironroad_atan2f(nan, 1), nan},
+        {"exp -inf", ironroad_expf(-inf), 0},
+        {"exp inf", ironroad_expf(inf), inf},
+        {"exp 88.8", ironroad_expf(88.8f), inf},
+        {"exp -0", ironroad_expf(-0.0f), 1},
+        {"log 1", ironroad_logf(1), 0},
+        {"log -0", ironroad_logf(-0.0f), -inf},
+        {"log -1", ironroad_logf(-1), nan},
+        {"log inf", ironroad_logf(inf), inf},
+        {"pow nan 0", ironroad_powf(nan, 0), 1},
+        {"pow 1 nan", ironroad_powf(1, nan), 1},
+        {"pow -2 3", ironroad_powf(-2, 3), -8},
+        {"pow -2 0.5", ironroad_powf(-2, 0.5f), nan},
+        {"pow +0 -1", ironroad_powf(0.0f, -1), inf},
+        {"pow -0 -3", ironroad_powf(-0.0f, -3), -inf},
+        {"pow -0 3", ironroad_powf(-0.0f, 3), -0.0f},
+        {"pow -0 2", ironroad_powf(-0.0f, 2), 0.0f},
+        {"pow -1 inf", ironroad_powf(-1, inf), 1},
+        {"pow 0.5 -inf", ironroad_powf(0.5f, -inf), inf},
+        {"pow 2 -inf", ironroad_powf(2, -inf), 0},
+        {"pow -inf 3", ironroad_powf(-inf, 3), -inf},
+        {"pow -inf -3", ironroad_powf(-inf, -3), -0.0f},
+        {"pow -inf 0.5", ironroad_powf(-inf, 0.5f), inf},
+        {"pow 2 200", ironroad_powf(2, 200), inf},
+        {"pow 2 -200", ironroad_powf(2, -200), 0},
+        {"pow 2 -149", ironroad_powf(2, -149), 0x1p-149f},
         {"pow -3 1e30", ironroad_powf(-3, 1e30f), inf},
     };
     for (const Case& c : cases) {

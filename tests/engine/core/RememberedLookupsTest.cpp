@@ -38,7 +38,7 @@ class ActiveSwitch : public Component {
 public:
     static void bind(ClassBuilder<ActiveSwitch>& c) { c.runOrder(-10); }
     std::string target;
-    std::vector<int> plan;  // per frame: 0 off, 1 on, -1 leave
+    std::vector<int> plan; // per frame: 0 off, 1 on, -1 leave
 
 protected:
     void onFrame() override {
@@ -109,7 +109,7 @@ TEST_F(RememberedLookups, SwitchInTheMiddleOfAFrameShowsToLaterComponentsAtOnce)
     auto& watch = t.component<ActiveWatcher>("Watch");
     sw.target = "Root";
     watch.watched = "Root/Leaf";
-    t.step();  // first runs
+    t.step(); // first runs
     watch.seen.clear();
     sw.plan = {0, -1, 1, -1};
     t.step(4);
@@ -141,7 +141,7 @@ TEST_F(RememberedLookups, FindGivesWhatTheRuntimeCastGivesForEveryClassAgain) {
         {"name": "Q", "components": [{"class": "OtherTagged"}, {"class": "TaggedProbe"}]},
         {"name": "R", "components": [{"class": "CoreProbe"}]}
     ]})");
-    for (int round = 0; round < 3; ++round) {  // the first round asks the runtime, later ones remember
+    for (int round = 0; round < 3; ++round) { // the first round asks the runtime, later ones remember
         for (const char* name : {"P", "Q", "R"}) {
             SceneObject& o = t.object(name);
             Tagged* expected = nullptr;
@@ -156,7 +156,7 @@ TEST_F(RememberedLookups, FindGivesWhatTheRuntimeCastGivesForEveryClassAgain) {
             std::vector<Tagged*> all;
             o.findAll<Tagged>(all);
             EXPECT_EQ(all.size(), std::string(name) == "R" ? 0u : (std::string(name) == "Q" ? 2u : 1u)) << name;
-            for (Tagged* tg : all) tg->tag = round;  // the pointers are usable as Tagged
+            for (Tagged* tg : all) tg->tag = round; // the pointers are usable as Tagged
         }
     }
     EXPECT_EQ(t.object("Q").find<Tagged>()->tag, 2);
@@ -169,13 +169,13 @@ class ModuleB : public WorldModule {};
 
 TEST_F(RememberedLookups, ModuleLookupSeesModulesAddedAfterAMiss) {
     EXPECT_EQ(t->module<ModuleA>(), nullptr);
-    EXPECT_EQ(t->module<ModuleA>(), nullptr);  // the remembered miss
+    EXPECT_EQ(t->module<ModuleA>(), nullptr); // the remembered miss
     ModuleA& a = t->addModule(std::make_unique<ModuleA>());
     EXPECT_EQ(t->module<ModuleA>(), &a);
     EXPECT_EQ(t->module<ModuleB>(), nullptr);
     ModuleB& b = t->addModule(std::make_unique<ModuleB>());
     EXPECT_EQ(t->module<ModuleB>(), &b);
-    EXPECT_EQ(t->module<WorldModule>(), static_cast<WorldModule*>(&a));  // the first that is one
+    EXPECT_EQ(t->module<WorldModule>(), static_cast<WorldModule*>(&a)); // the first that is one
 }
 
 } // namespace

@@ -54,7 +54,7 @@ protected:
     void SetUp() override {
         engine::registerClass<CoreRunner>();
         t.loadInline(R"({"objects": [{"name": "R", "components": [{"class": "CoreRunner"}]}]})");
-        t.step();  // frame 1
+        t.step(); // frame 1
         r = &t.component<CoreRunner>("R");
     }
     TestWorld t;
@@ -62,7 +62,7 @@ protected:
 };
 
 TEST_F(Routines, RunAtOnceUpToTheFirstWaitAndResumeInTheFirstFrameWhoseElapsedTimeReachesTheWait) {
-    r->startRoutine(r->waitGame(0.1));  // 0.1 in float-ish steps of 0.02: five frames
+    r->startRoutine(r->waitGame(0.1)); // 0.1 in float-ish steps of 0.02: five frames
     ASSERT_EQ(r->marks.size(), 1u);
     EXPECT_EQ(r->marks[0], 1u);
     t.step(4);
@@ -81,9 +81,9 @@ TEST_F(Routines, NextFrameResumesEachFollowingFrame) {
 
 TEST_F(Routines, RealWaitsIgnoreTheTimeScaleAndGameWaitsFollowIt) {
     t->time().setScale(0.5f);
-    r->startRoutine(r->waitGame(0.2));  // 0.2 game seconds = 20 frames of 0.02 s at half speed
+    r->startRoutine(r->waitGame(0.2)); // 0.2 game seconds = 20 frames of 0.02 s at half speed
     CoreRunner& other = t->createObject("O").add<CoreRunner>();
-    other.startRoutine(other.waitReal(0.2));  // 10 frames
+    other.startRoutine(other.waitReal(0.2)); // 10 frames
     t.step(10);
     EXPECT_EQ(other.marks.size(), 2u);
     EXPECT_EQ(r->marks.size(), 1u);
@@ -98,13 +98,13 @@ TEST_F(Routines, StopByHandleAndStopWhenTheOwnerIsDestroyed) {
     t.step(2);
     EXPECT_EQ(r->marks.size(), 2u);
     r->stopRoutine(h);
-    r->stopRoutine(h);  // twice is harmless
+    r->stopRoutine(h); // twice is harmless
     t.step(2);
     EXPECT_EQ(r->marks.size(), 2u);
 
     r->startRoutine(r->forever());
     t->destroy(r->object());
-    t.step();  // still resumed in the frame of the destroy; gone at its end
+    t.step(); // still resumed in the frame of the destroy; gone at its end
     EXPECT_EQ(t->routineCount(), 0u);
 }
 
@@ -120,7 +120,7 @@ TEST_F(Routines, APausedWorldStandsStillAndRealWaitsCountOnlyUnpausedTime) {
     engine::registerClass<coretest::CoreProbe>();
     coretest::CoreProbe& probe = t->createObject("P").add<coretest::CoreProbe>();
     probe.recordFrames = false;
-    r->startRoutine(r->waitReal(0.1));   // five unpaused frames
+    r->startRoutine(r->waitReal(0.1)); // five unpaused frames
     CoreRunner& game = t->createObject("G").add<CoreRunner>();
     game.startRoutine(game.waitGame(0.14));
     CoreRunner& each = t->createObject("E").add<CoreRunner>();
@@ -136,7 +136,7 @@ TEST_F(Routines, APausedWorldStandsStillAndRealWaitsCountOnlyUnpausedTime) {
     EXPECT_DOUBLE_EQ(t->time().now(), now);
     EXPECT_FLOAT_EQ(t->time().delta(), 0);
     EXPECT_TRUE(t->time().paused());
-    EXPECT_NEAR(t->time().realNow() - realNow, 1.0, 1e-9);  // real time still passes
+    EXPECT_NEAR(t->time().realNow() - realNow, 1.0, 1e-9); // real time still passes
     EXPECT_EQ(r->marks.size(), 1u);
     EXPECT_EQ(game.marks.size(), 1u);
     const std::size_t eachMarks = each.marks.size();
@@ -176,7 +176,7 @@ TEST_F(Routines, APauseAskedDuringAFrameStartsWithTheNextFrame) {
     t.step(2);
     const int frames = probe.frames;
     pauser.armed = true;
-    t.step();  // paused in its physics step: the frame still runs its per-frame steps
+    t.step(); // paused in its physics step: the frame still runs its per-frame steps
     EXPECT_TRUE(t->paused());
     EXPECT_EQ(probe.frames, frames + 1);
     EXPECT_FALSE(t->time().paused());

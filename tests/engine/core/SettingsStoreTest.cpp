@@ -35,7 +35,7 @@ TEST_F(Settings, ValuesSurviveReopeningAndWritesReplaceOrRemove) {
         EXPECT_TRUE(s.set("saveKey", R"({"Level":3})"));
         EXPECT_TRUE(s.set("a", "1"));
         EXPECT_TRUE(s.set("a", "2"));
-        EXPECT_TRUE(s.set("quote'; DROP TABLE settings; --", "x"));  // keys are bound, never spliced into SQL
+        EXPECT_TRUE(s.set("quote'; DROP TABLE settings; --", "x")); // keys are bound, never spliced into SQL
         EXPECT_TRUE(s.set("b", ""));
         EXPECT_TRUE(s.remove("b"));
         EXPECT_FALSE(s.remove("never"));
@@ -116,7 +116,7 @@ TEST_F(Settings, CorruptFilesAreReportedKeptAsTheyAreAndTheStoreFallsBackToMemor
             EXPECT_FALSE(s.open(file()));
             EXPECT_FALSE(s.isPersistent());
             EXPECT_EQ(t.log().count(file().string()), 1u);
-            EXPECT_TRUE(s.set("k", "v"));  // kept in memory for the run
+            EXPECT_TRUE(s.set("k", "v")); // kept in memory for the run
             EXPECT_EQ(s.get("k"), "v");
         }
         EXPECT_EQ(readAll(file()), before);
@@ -129,7 +129,7 @@ class SleepCountingVfs {
 public:
     SleepCountingVfs() {
         real_ = sqlite3_vfs_find(nullptr);
-        vfs_ = *real_;  // pAppData stays: the real file system reads its own from there
+        vfs_ = *real_; // pAppData stays: the real file system reads its own from there
         vfs_.zName = "sleep-counting";
         vfs_.xSleep = [](sqlite3_vfs*, int microseconds) {
             ++sleeps_;
@@ -172,16 +172,16 @@ TEST_F(Settings, AWriteMeetingALockGivesUpAtOnceKeepsTheNewestValueAndStoresItOn
     EXPECT_FALSE(s.set("k", "newer"));
     EXPECT_FALSE(s.remove("gone"));
     EXPECT_FALSE(s.flush());
-    EXPECT_EQ(SleepCountingVfs::sleeps(), sleepsBefore);  // no busy wait
+    EXPECT_EQ(SleepCountingVfs::sleeps(), sleepsBefore); // no busy wait
     EXPECT_TRUE(s.hasPending());
     EXPECT_EQ(s.get("k"), "newer");
     EXPECT_FALSE(s.has("gone"));
     EXPECT_EQ(valueIn(other, "k"), "old");
-    EXPECT_EQ(t.log().count(file().string()), 1u);  // the failure starts: one line, not one per try
+    EXPECT_EQ(t.log().count(file().string()), 1u); // the failure starts: one line, not one per try
     EXPECT_EQ(t.log().count("was not stored"), 1u);
 
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    EXPECT_TRUE(s.set("other", "1"));  // the next write takes the pending ones along
+    EXPECT_TRUE(s.set("other", "1")); // the next write takes the pending ones along
     EXPECT_FALSE(s.hasPending());
     EXPECT_EQ(valueIn(other, "k"), "newer");
     EXPECT_EQ(valueIn(other, "gone"), "");
@@ -225,7 +225,8 @@ TEST_F(Settings, ADeletedOrReplacedDatabaseIsWrittenAfreshFromMemory) {
         {"file deleted", [&] { fs::remove(file()); }},
         {"file and companions deleted", [&] { fs::remove(file()), fs::remove(wal), fs::remove(shm); }},
         {"folder deleted", [&] { fs::remove_all(file().parent_path()); }},
-        {"file replaced", [&] {
+        {"file replaced",
+         [&] {
              const fs::path other = file().parent_path() / "other.sqlite3";
              {
                  SettingsStore o;
@@ -278,7 +279,7 @@ TEST_F(Settings, ReadOnlyFolderKeepsTheValuesReadableAndRefusesWrites) {
         t.log().clear();
         EXPECT_FALSE(s.set("k", "w"));
         EXPECT_FALSE(s.set("k", "x"));
-        EXPECT_EQ(s.get("k"), "x");  // the run goes on with its newest values
+        EXPECT_EQ(s.get("k"), "x"); // the run goes on with its newest values
         EXPECT_EQ(t.log().count("was not stored"), 1u);
     }
     fs::permissions(file().parent_path(), fs::perms::owner_all);

@@ -30,8 +30,8 @@ TEST(SignalHub, ListenersRunByOrderThenAdditionAndChangesDuringDispatchTakeEffec
     hub.get<Hit>().add(
         [&](int v) {
             seen += "a" + std::to_string(v);
-            hub.get<Hit>().remove(b);                                       // not called after removal
-            late = hub.get<Hit>().add([&](int) { seen += "n"; }, -100);  // only from the next dispatch
+            hub.get<Hit>().remove(b);                                   // not called after removal
+            late = hub.get<Hit>().add([&](int) { seen += "n"; }, -100); // only from the next dispatch
         },
         0);
     hub.get<Hit>().add([&](int) { seen += "c"; }, 5);
@@ -39,11 +39,11 @@ TEST(SignalHub, ListenersRunByOrderThenAdditionAndChangesDuringDispatchTakeEffec
     EXPECT_EQ(seen, "a1c");
     seen.clear();
     hub.get<Hit>().dispatch(2);
-    EXPECT_EQ(seen, "na2c");  // the one added during the first dispatch runs first now
+    EXPECT_EQ(seen, "na2c"); // the one added during the first dispatch runs first now
     seen.clear();
     hub.get<Hit>().remove(late);
     hub.get<Hit>().dispatch(3);
-    EXPECT_EQ(seen, "na3c");  // the second "n" (added in dispatch 2) is still there
+    EXPECT_EQ(seen, "na3c"); // the second "n" (added in dispatch 2) is still there
     EXPECT_EQ(hub.get<Other>().listenerCount(), 0u);
     hub.clearAll();
     seen.clear();
@@ -57,8 +57,8 @@ TEST(SignalHub, ChangesMadeByAListenerDuringItsCallTakeEffectSafely) {
     struct Case {
         const char* what;
         std::function<void(Signal<int>&, ListenerId self, ListenerId a, ListenerId c, std::string& seen)> act;
-        const char* first;   // the dispatch in which "b" acts
-        const char* second;  // the next one
+        const char* first;  // the dispatch in which "b" acts
+        const char* second; // the next one
     };
     const Case cases[] = {
         {"remove self", [](Signal<int>& s, ListenerId self, ListenerId, ListenerId, std::string&) { s.remove(self); }, "abc", "ac"},
@@ -159,7 +159,7 @@ TEST(SignalHub, ARaiseInsideARaiseCallsEveryLiveListenerOncePerRaise) {
                 signal.add([&](int d2) { seen += "e" + std::to_string(d2) + " "; }, 3);
                 signal.dispatch(2);
             }
-            if (d == 2) signal.remove(c);  // gone for the rest of the outer raise too
+            if (d == 2) signal.remove(c); // gone for the rest of the outer raise too
         },
         1);
     c = signal.add([&](int d) { seen += "c" + std::to_string(d) + " "; }, 2);
@@ -187,7 +187,7 @@ TEST(SignalHub, RandomChangesDuringNestedDispatchesKeepTheContract) {
         std::vector<Entry> entries;
         struct Raise {
             long startedAt;
-            std::vector<int> called;  // per entry index
+            std::vector<int> called; // per entry index
         };
         std::vector<Raise> raises;
         int liveCount() const {
@@ -226,12 +226,11 @@ TEST(SignalHub, RandomChangesDuringNestedDispatchesKeepTheContract) {
             } else if (what < 29 && depth < 3) {
                 try {
                     raise(depth + 1);
-                } catch (const std::runtime_error&) {
-                }
+                } catch (const std::runtime_error&) {}
             } else if (what < 31) {
                 throw std::runtime_error(payload);
             }
-            ASSERT_EQ(payload.rfind("listener ", 0), 0u);  // still readable after acting
+            ASSERT_EQ(payload.rfind("listener ", 0), 0u); // still readable after acting
         }
 
         void raise(int depth) {
@@ -260,8 +259,7 @@ TEST(SignalHub, RandomChangesDuringNestedDispatchesKeepTheContract) {
         if (m.liveCount() < 4) m.add();
         try {
             m.raise(0);
-        } catch (const std::runtime_error&) {
-        }
+        } catch (const std::runtime_error&) {}
         ASSERT_EQ(m.signal.listenerCount(), static_cast<std::size_t>(m.liveCount())) << "round " << round;
     }
 }
@@ -271,11 +269,12 @@ TEST(SignalHub, DispatchAllocatesNothingOnceListenersAreAdded) {
     struct Moved : Signal<Vec3, int> {};
     SignalHub hub;
     float sum = 0;
-    const std::string label(40, 'x');  // big enough that each listener's callable lives on the heap
+    const std::string label(40, 'x'); // big enough that each listener's callable lives on the heap
     for (int i = 0; i < 6; ++i)
-        hub.get<Moved>().add([&sum, label, i](Vec3 at, int n) { sum += at.x * static_cast<float>(n + i) + static_cast<float>(label.size()); }, i % 3);
+        hub.get<Moved>().add(
+            [&sum, label, i](Vec3 at, int n) { sum += at.x * static_cast<float>(n + i) + static_cast<float>(label.size()); }, i % 3);
     hub.get<Moved>().add([&](Vec3 at, int n) {
-        if (n == 0) hub.get<Moved>().dispatch(at, 1);  // nested raise
+        if (n == 0) hub.get<Moved>().dispatch(at, 1); // nested raise
     });
     hub.get<Moved>().dispatch(Vec3(1, 0, 0), 0);
     long allocations = 0;
@@ -304,7 +303,7 @@ TEST(SignalHub, AListenerAddedAfterARemovalTakesTheFreedNodeAndItsPlaceByOrder) 
 
     if (!coretest::allocationsCounted()) return;
     // Subscribing again and again (a layout copy per stretch of road) reuses the nodes.
-    ping.remove(ping.add([&calls] { calls += 'e'; }));  // the first one makes a node
+    ping.remove(ping.add([&calls] { calls += 'e'; })); // the first one makes a node
     coretest::AllocationCount count;
     for (int i = 0; i < 100; ++i) ping.remove(ping.add([&calls] { calls += 'e'; }, i % 30));
     EXPECT_EQ(count.count(), 0);
@@ -341,15 +340,12 @@ TEST(RandomDraws, FloatDrawsOverTheWidestAndInfiniteRangesStayFiniteAndSpread) {
     constexpr float inf = std::numeric_limits<float>::infinity();
     struct Case {
         float min, max;
-        float lo, hi;  // where every result must lie
+        float lo, hi; // where every result must lie
     };
     const Case cases[] = {
-        {-FLT_MAX, FLT_MAX, -FLT_MAX, FLT_MAX},
-        {FLT_MAX, -FLT_MAX, -FLT_MAX, FLT_MAX},  // reversed
-        {-inf, inf, -FLT_MAX, FLT_MAX},
-        {0.0f, inf, 0.0f, FLT_MAX},
-        {-inf, -FLT_MAX, -FLT_MAX, -FLT_MAX},
-        {-1.0f, FLT_MAX, -1.0f, FLT_MAX},
+        {-FLT_MAX, FLT_MAX, -FLT_MAX, FLT_MAX}, {FLT_MAX, -FLT_MAX, -FLT_MAX, FLT_MAX}, // reversed
+        {-inf, inf, -FLT_MAX, FLT_MAX},         {0.0f, inf, 0.0f, FLT_MAX},
+        {-inf, -FLT_MAX, -FLT_MAX, -FLT_MAX},   {-1.0f, FLT_MAX, -1.0f, FLT_MAX},
     };
     Random r(5);
     for (const Case& c : cases) {
@@ -379,7 +375,7 @@ TEST(RandomDraws, ReversedFloatBoundsDrawBetweenThemAndReversedIntegerBoundsGive
         const float v = r.range(3.0f, 1.0f);
         ASSERT_GE(v, 1.0f);
         ASSERT_LE(v, 3.0f);
-        ASSERT_EQ(v, 3.0f - 2.0f * replica.value());  // from min toward max
+        ASSERT_EQ(v, 3.0f - 2.0f * replica.value()); // from min toward max
         lo = std::min(lo, v), hi = std::max(hi, v);
         ASSERT_EQ(r.range(7, -2), 7);
         replica.next();

@@ -30,7 +30,7 @@ TEST_F(Spawn, LiveCopyCarriesFieldValuesAndRemapsReferencesIntoTheCopy) {
             {"name": "Hidden", "active": false}]}]})");
     SceneObject& tank = t.object("Tank");
     CoreHolder& h = t.component<CoreHolder>("Tank");
-    h.count = 42;         // run-time values are what gets copied
+    h.count = 42; // run-time values are what gets copied
     h.numbers = {1, 2};
     t.step();
     coretest::journal().clear();
@@ -50,8 +50,8 @@ TEST_F(Spawn, LiveCopyCarriesFieldValuesAndRemapsReferencesIntoTheCopy) {
     CoreHolder& ch = *copy.find<CoreHolder>();
     EXPECT_EQ(ch.count, 42);
     EXPECT_EQ(ch.numbers, (std::vector<int>{1, 2}));
-    EXPECT_EQ(ch.target.get(), &turret);                           // inside: remapped
-    EXPECT_EQ(ch.probe.get(), t.object("Outside").find<CoreProbe>());  // outside: kept
+    EXPECT_EQ(ch.target.get(), &turret);                              // inside: remapped
+    EXPECT_EQ(ch.probe.get(), t.object("Outside").find<CoreProbe>()); // outside: kept
     CoreHolder& th = *turret.find<CoreHolder>();
     EXPECT_EQ(th.target.get(), &copy);
     EXPECT_EQ(th.probe.get(), turret.find<CoreProbe>());

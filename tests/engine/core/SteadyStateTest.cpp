@@ -98,7 +98,7 @@ TEST(LogSinks, FileSinkWritesTheBareMessageAndConsoleLinesCarryTheLevel) {
     std::ifstream in(path);
     std::string line;
     std::getline(in, line);
-    EXPECT_EQ(line, "State changed to Game! x {5}");  // flushed at once: readable while the sink lives
+    EXPECT_EQ(line, "State changed to Game! x {5}"); // flushed at once: readable while the sink lives
     EXPECT_TRUE(t.log().contains("State changed to Game!"));
     EXPECT_THROW(FileLogSink("/nonexistent-folder/x.log"), std::runtime_error);
 }

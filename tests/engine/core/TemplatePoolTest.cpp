@@ -22,7 +22,7 @@ class PoolTicker : public Component {
     IRONROAD_CLASS(PoolTicker, Component)
 public:
     int turns = 0;
-    bool hit = false;  // set by play, never authored: a reused copy must start without it
+    bool hit = false; // set by play, never authored: a reused copy must start without it
 
 protected:
     void onFirstRun() override { startRoutine(run()); }
@@ -132,7 +132,7 @@ TEST_F(TemplatePool, AReusedCopyIsAFreshCopyFieldByFieldAndStepByStep) {
 
     coretest::journal().clear();
     SceneObject& reused = t->spawn(*tmpl, {1, 2, 3}, Quat(1, 0, 0, 0));
-    EXPECT_EQ(&reused, old);  // the same memory, handed out again
+    EXPECT_EQ(&reused, old); // the same memory, handed out again
     EXPECT_GT(reused.generation(), 0u);
     EXPECT_EQ(describe(reused), freshLook);
     EXPECT_EQ(reused.transform().position(), Vec3(1, 2, 3));
@@ -149,25 +149,25 @@ TEST_F(TemplatePool, AReusedCopyIsAFreshCopyFieldByFieldAndStepByStep) {
     t->destroy(reused);
     t.step();
     EXPECT_EQ(coretest::journal(), freshSteps);
-    EXPECT_EQ(t->routineCount(), routinesBefore);  // its routine stopped with it
+    EXPECT_EQ(t->routineCount(), routinesBefore); // its routine stopped with it
 }
 
 TEST_F(TemplatePool, ADelayedDestroyOfTheOldCopyLeavesTheReusedOneAlone) {
     SceneObject& o = t->spawn(*tmpl);
     t.step();
-    t->destroy(o, 0.5);  // due later
-    t->destroy(o);       // but gone at the end of this frame
+    t->destroy(o, 0.5); // due later
+    t->destroy(o);      // but gone at the end of this frame
     t.step();
     SceneObject& again = t->spawn(*tmpl);
     ASSERT_EQ(&again, &o);
-    t.step(40);  // past the old delay
+    t.step(40); // past the old delay
     EXPECT_FALSE(again.destroyed());
     EXPECT_TRUE(again.ref());
 }
 
 TEST_F(TemplatePool, CopiesThatChangedShapeOrAreStillHeldAreNotReused) {
     SceneObject& grown = t->spawn(*tmpl);
-    t->createObject("Extra", &grown.transform());  // an extra child: no longer the template's shape
+    t->createObject("Extra", &grown.transform()); // an extra child: no longer the template's shape
     t.step();
     t->destroy(grown);
     t.step();
@@ -175,7 +175,7 @@ TEST_F(TemplatePool, CopiesThatChangedShapeOrAreStillHeldAreNotReused) {
 
     SceneObject& held = t->spawn(*tmpl);
     t.step();
-    std::shared_ptr<Component> keep = held.find<CoreHolder>()->shared_from_this();  // someone still owns a part
+    std::shared_ptr<Component> keep = held.find<CoreHolder>()->shared_from_this(); // someone still owns a part
     t->destroy(held);
     t.step();
     EXPECT_EQ(t->spawn(*tmpl).generation(), 0u);
@@ -190,13 +190,13 @@ TEST_F(TemplatePool, ThePoolIsBoundedAndOutlivesASceneLoad) {
     t.step();
     int reused = 0;
     for (int i = 0; i < 80; ++i) reused += t->spawn(*tmpl).generation() > 0;
-    EXPECT_EQ(reused, 80);  // past kMaxFreeCopies: as many wait as were live at once
-    EXPECT_EQ(t->spawn(*tmpl).generation(), 0u);  // and no more
+    EXPECT_EQ(reused, 80);                       // past kMaxFreeCopies: as many wait as were live at once
+    EXPECT_EQ(t->spawn(*tmpl).generation(), 0u); // and no more
 
-    t->spawn(*tmpl);  // still live when the scene goes
+    t->spawn(*tmpl); // still live when the scene goes
     spawnAndDestroy();
     t.loadInline(R"({"objects": []})");
-    SceneObject& next = t->spawn(*tmpl);  // the next scene's first spawn takes a waiting copy
+    SceneObject& next = t->spawn(*tmpl); // the next scene's first spawn takes a waiting copy
     EXPECT_GT(next.generation(), 0u);
     t.step();
     EXPECT_TRUE(next.ref());
@@ -231,7 +231,7 @@ TEST_F(TemplatePool, ACopyOfALiveCopyFromAWaitingCopyIsTheCopyBuiltTheLongWay) {
         CoreHolder& h = *live.find<CoreHolder>();
         h.count = 42;
         h.numbers = {9, 8};
-        live.find<PoolTicker>()->hit = true;  // not a field: a copy starts without it
+        live.find<PoolTicker>()->hit = true; // not a field: a copy starts without it
         live.transform().child(0).object().transform().setLocalPosition({4, 0, 0});
         live.transform().child(1).object().setActive(true);
         return live;
@@ -254,7 +254,7 @@ TEST_F(TemplatePool, ACopyOfALiveCopyFromAWaitingCopyIsTheCopyBuiltTheLongWay) {
     // Bit for bit: the authored turn is a little off unit length, and a copy normalizes it again.
     EXPECT_EQ(copy->transform().child(0).object().transform().localRotation(),
               longWay.transform().child(0).object().transform().localRotation());
-    EXPECT_EQ(copy->find<CoreHolder>()->target.get(), &copy->transform().child(0).object());  // remapped into the copy
+    EXPECT_EQ(copy->find<CoreHolder>()->target.get(), &copy->transform().child(0).object()); // remapped into the copy
     EXPECT_EQ(coretest::journal(), longWaySteps);
 
     // A live copy no longer shaped like its template is copied the long way, extra child and all.
@@ -266,10 +266,10 @@ TEST_F(TemplatePool, ACopyOfALiveCopyFromAWaitingCopyIsTheCopyBuiltTheLongWay) {
 }
 
 TEST_F(TemplatePool, UnloadedAndReservedCopiesWaitAndRefillsFollowTheBusiestLevel) {
-    t->spawn(*tmpl);  // alive when the scene goes
+    t->spawn(*tmpl); // alive when the scene goes
     t.step();
     t.loadInline(R"({"objects": []})");
-    EXPECT_GT(t->spawn(*tmpl).generation(), 0u);  // it came back to the pool
+    EXPECT_GT(t->spawn(*tmpl).generation(), 0u); // it came back to the pool
 
     if (!coretest::allocationsCounted()) GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
     // The world's own lists and routine frames grown first, for 8 live copies at once, by copies
@@ -315,7 +315,7 @@ TEST_F(TemplatePool, UnloadedAndReservedCopiesWaitAndRefillsFollowTheBusiestLeve
 
 TEST_F(TemplatePool, CopiesReservedOverFramesAreBuiltOneAFrameAfterTheAskingOne) {
     if (!coretest::allocationsCounted()) GTEST_SKIP() << "allocation counting is off under AddressSanitizer";
-    for (int round = 0; round < 2; ++round) {  // the world's own lists warm, for 4 copies at once
+    for (int round = 0; round < 2; ++round) { // the world's own lists warm, for 4 copies at once
         SceneObject* live[4];
         for (auto*& o : live) o = &t->spawn(*tmpl);
         t.step(2);

@@ -30,8 +30,8 @@ TEST(MathEuler, RoundTripReadsBackInZeroTo360) {
 }
 
 TEST(MathEuler, AxesFollowTheConvention) {
-    expectNear(fromEuler({0, 90, 0}) * kForward, kRight);  // yaw turns forward toward right
-    expectNear(fromEuler({90, 0, 0}) * kForward, -kUp);    // pitch down
+    expectNear(fromEuler({0, 90, 0}) * kForward, kRight); // yaw turns forward toward right
+    expectNear(fromEuler({90, 0, 0}) * kForward, -kUp);   // pitch down
     // Roll first, then pitch, then yaw.
     Quat q = fromEuler({30, 40, 50});
     Quat expected = glm::angleAxis(glm::radians(40.0f), kUp) * glm::angleAxis(glm::radians(30.0f), kRight) *
@@ -57,7 +57,7 @@ TEST(TransformTree, ReparentingKeepsTheWorldPlace) {
     EXPECT_EQ(t->roots().size(), 1u);
     EXPECT_EQ(t->findObject("A/B"), &b);
 
-    a.transform().translate({0, 5, 0});  // children follow their parent
+    a.transform().translate({0, 5, 0}); // children follow their parent
     expectNear(b.transform().position(), {1, 7, 3});
 
     ASSERT_TRUE(b.transform().setParent(nullptr));
@@ -95,7 +95,7 @@ TEST(TransformTree, VersionChangesWhenAnAncestorMoves) {
     a.transform().setPosition({1, 0, 0});
     auto v2 = b.transform().version();
     EXPECT_NE(v, v2);
-    a.transform().setPosition({2, 0, 0});  // a second move before anyone read the matrix
+    a.transform().setPosition({2, 0, 0}); // a second move before anyone read the matrix
     EXPECT_NE(b.transform().version(), v2);
     expectNear(b.transform().position(), {2, 0, 0});
 }
@@ -135,29 +135,31 @@ TEST(TransformTree, EveryVersionReadSeesTheNextChangeAboveItAndMatricesStayRight
         SceneObject* o = all[i];
         switch (next(5)) {
         case 0:
-        case 1: {  // a move
+        case 1: { // a move
             o->transform().setLocalPosition(Vec3(float(next(20)) - 10, float(next(20)) - 10, float(next(20)) - 10));
             if (next(2)) o->transform().setLocalEuler(Vec3(0, float(next(360)), 0));
             for (std::size_t j = 0; j < all.size(); ++j)
                 if (isAncestorOrSelf(o, all[j])) changedSinceRead[j] = true;
             break;
         }
-        case 2: {  // a version read
+        case 2: { // a version read
             const std::uint64_t v = o->transform().version();
-            if (changedSinceRead[i]) EXPECT_NE(v, lastRead[i]) << "step " << step << " " << o->name();
-            else EXPECT_EQ(v, lastRead[i]) << "step " << step << " " << o->name();
+            if (changedSinceRead[i])
+                EXPECT_NE(v, lastRead[i]) << "step " << step << " " << o->name();
+            else
+                EXPECT_EQ(v, lastRead[i]) << "step " << step << " " << o->name();
             lastRead[i] = v;
             changedSinceRead[i] = false;
             break;
         }
-        case 3: {  // a world position read
+        case 3: { // a world position read
             const Vec3 p = o->transform().position(), e = expectedPosition(o);
             EXPECT_NEAR(p.x, e.x, 1e-3f) << "step " << step;
             EXPECT_NEAR(p.y, e.y, 1e-3f) << "step " << step;
             EXPECT_NEAR(p.z, e.z, 1e-3f) << "step " << step;
             break;
         }
-        case 4: {  // the side leaf changes parent between Mid and Low (keeping its local values)
+        case 4: { // the side leaf changes parent between Mid and Low (keeping its local values)
             if (next(4) != 0) break;
             Transform* to = side.transform().parent() == &mid.transform() ? &low.transform() : &mid.transform();
             side.transform().setParent(to, /*keepWorld=*/false);

@@ -50,7 +50,7 @@ TEST(TwoWorlds, EachHasItsOwnMainCameraAndScreenSize) {
     EXPECT_NEAR(camB.worldToScreenPoint(ahead).x, 500, 1e-3f);
     EXPECT_NEAR(camB.worldToScreenPoint(ahead).y, 500, 1e-3f);
 
-    camB.setEnabled(false);  // leaves its own world's list only
+    camB.setEnabled(false); // leaves its own world's list only
     EXPECT_EQ(Camera::main(a.world()), &camA);
     EXPECT_EQ(Camera::main(b.world()), nullptr);
     b->screen().setSize(200, 100);
@@ -64,7 +64,7 @@ TEST(TwoWorlds, PicturesAndModelsResolveInTheirOwnWorldsAssetsFolder) {
     TestWorld a, b;
     struct Folder {
         TestWorld& world;
-        unsigned char red;  // of the 1 x 1 picture
+        unsigned char red; // of the 1 x 1 picture
         const char* model;
     };
     const Folder folders[] = {{a, 255, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
@@ -80,8 +80,7 @@ TEST(TwoWorlds, PicturesAndModelsResolveInTheirOwnWorldsAssetsFolder) {
         auto picture = f.world->assets().loadResource<Texture>("Picture");
         EXPECT_FLOAT_EQ(picture->pixel(0, 0).r, f.red / 255.0f) << f.world.assetsDir();
     }
-    const char* scene =
-        R"({"objects": [{"name": "Truck", "components": [{"class": "MeshRenderer", "model": "models/m.obj"}]}]})";
+    const char* scene = R"({"objects": [{"name": "Truck", "components": [{"class": "MeshRenderer", "model": "models/m.obj"}]}]})";
     a.loadInline(scene);
     b.loadInline(scene);
     EXPECT_EQ(a.component<MeshRenderer>("Truck").drawnMesh()->triangleCount(), 1u);
@@ -95,8 +94,8 @@ std::string tone(int frames, float level) {
     std::string body;
     const auto sample = static_cast<std::uint16_t>(static_cast<std::int16_t>(level * 32767));
     for (int i = 0; i < frames; ++i) body += u16(sample);
-    return "RIFF" + u32(static_cast<std::uint32_t>(36 + body.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(22050) +
-           u32(44100) + u16(2) + u16(16) + "data" + u32(static_cast<std::uint32_t>(body.size())) + body;
+    return "RIFF" + u32(static_cast<std::uint32_t>(36 + body.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(22050) + u32(44100) +
+           u16(2) + u16(16) + "data" + u32(static_cast<std::uint32_t>(body.size())) + body;
 }
 
 TEST(TwoWorlds, EachHasItsOwnInputSoundsAndHaptics) {

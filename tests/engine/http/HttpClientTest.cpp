@@ -84,7 +84,7 @@ TEST(HttpClient, AnswersPastTheBodyLimitAreCutOff) {
     struct Case {
         const char* name;
         TestHttpServer::Mode mode;
-        std::size_t bodySize;  // of an Ok answer
+        std::size_t bodySize; // of an Ok answer
         bool success;
     };
     const std::vector<Case> cases = {
@@ -109,7 +109,7 @@ TEST(HttpClient, AnswersPastTheBodyLimitAreCutOff) {
             EXPECT_EQ(done.result->body.size(), c.bodySize);
             EXPECT_EQ(done.result->error, "");
         } else {
-            EXPECT_EQ(done.result->curlCode, 23);  // CURLE_WRITE_ERROR
+            EXPECT_EQ(done.result->curlCode, 23); // CURLE_WRITE_ERROR
             EXPECT_EQ(done.result->error, limitText);
             EXPECT_TRUE(done.result->body.empty());
         }
@@ -138,7 +138,7 @@ TEST(HttpClient, RefusedConnectionFailsWithCurlsText) {
     ASSERT_EQ(done.calls, 1);
     EXPECT_FALSE(done.result->success);
     EXPECT_EQ(done.result->status, 0);
-    EXPECT_EQ(done.result->curlCode, 7);  // CURLE_COULDNT_CONNECT
+    EXPECT_EQ(done.result->curlCode, 7); // CURLE_COULDNT_CONNECT
     EXPECT_NE(done.result->error.find("Couldn't connect to server"), std::string::npos) << done.result->error;
 }
 
@@ -146,13 +146,13 @@ TEST(HttpClient, RefusedConnectionFailsWithCurlsText) {
 TEST(HttpClient, UnusableUrlsFailOnTheNextPoll) {
     struct Case {
         std::string url;
-        int curlCode;  // 0: any failure code
+        int curlCode; // 0: any failure code
     };
     const std::vector<Case> cases = {
-        {"", 3},                    // CURLE_URL_MALFORMAT
+        {"", 3}, // CURLE_URL_MALFORMAT
         {"http://[::1", 3},
         {"not a url at all", 0},
-        {"file:///etc/passwd", 1},  // CURLE_UNSUPPORTED_PROTOCOL: only http and https are allowed
+        {"file:///etc/passwd", 1}, // CURLE_UNSUPPORTED_PROTOCOL: only http and https are allowed
         {"ftp://127.0.0.1/x", 1},
         {"gopher://127.0.0.1/x", 1},
     };
@@ -162,7 +162,8 @@ TEST(HttpClient, UnusableUrlsFailOnTheNextPoll) {
         Completion done;
         EXPECT_NO_THROW(client.get(c.url, 5, done.callback()));
         EXPECT_EQ(done.calls, 0);
-        pumpUntil(client, [&] { return done.calls > 0; }, 2);
+        pumpUntil(
+            client, [&] { return done.calls > 0; }, 2);
         ASSERT_EQ(done.calls, 1);
         EXPECT_FALSE(done.result->success);
         EXPECT_NE(done.result->curlCode, 0);
@@ -178,9 +179,10 @@ TEST(HttpClient, SilentServerTimesOutWhilePollsGoOn) {
     HttpClient client;
     Completion done;
     client.get(server.baseUrl() + "never", 1, done.callback());
-    int polls = pumpUntil(client, [&] { return done.calls > 0; }, 10);
+    int polls = pumpUntil(
+        client, [&] { return done.calls > 0; }, 10);
     ASSERT_EQ(done.calls, 1);
-    EXPECT_EQ(done.result->curlCode, 28);  // CURLE_OPERATION_TIMEDOUT
+    EXPECT_EQ(done.result->curlCode, 28); // CURLE_OPERATION_TIMEDOUT
     EXPECT_NE(done.result->error.find("timed out"), std::string::npos) << done.result->error;
     EXPECT_GT(polls, 10) << "polls must return while the request waits";
 }
@@ -198,15 +200,18 @@ TEST(HttpClient, TheTimeOutCountsOnTheClientsClock) {
     pumpUntil(client, [&] { return server.requestCount() == 2; });
     ASSERT_EQ(server.requestCount(), 2u);
     now += std::chrono::milliseconds(4999);
-    pumpUntil(client, [] { return false; }, 0.05);
+    pumpUntil(
+        client, [] { return false; }, 0.05);
     EXPECT_EQ(limited.calls, 0) << "a millisecond early";
     now += std::chrono::milliseconds(1);
-    pumpUntil(client, [&] { return limited.calls > 0; }, 2);
+    pumpUntil(
+        client, [&] { return limited.calls > 0; }, 2);
     ASSERT_EQ(limited.calls, 1);
-    EXPECT_EQ(limited.result->curlCode, 28);  // CURLE_OPERATION_TIMEDOUT
+    EXPECT_EQ(limited.result->curlCode, 28); // CURLE_OPERATION_TIMEDOUT
     EXPECT_EQ(limited.result->error, "Operation timed out after 5000 milliseconds with 0 bytes received");
     now += std::chrono::hours(1);
-    pumpUntil(client, [] { return false; }, 0.05);
+    pumpUntil(
+        client, [] { return false; }, 0.05);
     EXPECT_EQ(unlimited.calls, 0);
     EXPECT_EQ(client.pending(), 1u);
 }
@@ -230,7 +235,7 @@ TEST(HttpClient, ManyRequestsInFlightAllCompleteOrTimeOut) {
         if (i >= kAnswered)
             url = silent.baseUrl() + "s" + std::to_string(i);
         else if (i % 2)
-            url = "http://localhost:" + std::to_string(answering.port()) + "/a" + std::to_string(i);  // through the resolver
+            url = "http://localhost:" + std::to_string(answering.port()) + "/a" + std::to_string(i); // through the resolver
         else
             url = answering.baseUrl() + "a" + std::to_string(i);
         client.get(url, i >= kAnswered ? 1 : 20, [&, i](const HttpResult& r) {
@@ -242,7 +247,8 @@ TEST(HttpClient, ManyRequestsInFlightAllCompleteOrTimeOut) {
             }
         });
     }
-    pumpUntil(client, [&] { return client.pending() == 0; }, 20);
+    pumpUntil(
+        client, [&] { return client.pending() == 0; }, 20);
     EXPECT_EQ(client.pending(), 0u);
     EXPECT_EQ(succeeded, kAnswered);
     EXPECT_EQ(timedOut, kSilent);
@@ -266,13 +272,13 @@ TEST(HttpClient, CancelledAndDestroyedRequestsNeverCallBack) {
         client.get("ftp://127.0.0.1/x", 10, badUrl.callback());
         pumpUntil(client, [&] { return server.requestCount() == 2; });
         client.cancel(id);
-        client.cancel(12345);  // unknown: ignored
+        client.cancel(12345); // unknown: ignored
         client.poll();
         EXPECT_EQ(client.pending(), 1u);
         EXPECT_EQ(log->count("still open"), 0u);
     }
     {
-        HttpClient idle;  // nothing pending: nothing to say
+        HttpClient idle; // nothing pending: nothing to say
     }
     engine::log::removeSink(log);
     EXPECT_EQ(cancelled.calls, 0);
@@ -310,7 +316,7 @@ TEST(HttpClient, PastTheCapEachNewRequestDropsTheOldest) {
             }
             ASSERT_EQ(done[i].calls, 1);
             EXPECT_FALSE(done[i].result->success);
-            EXPECT_EQ(done[i].result->curlCode, 42);  // CURLE_ABORTED_BY_CALLBACK
+            EXPECT_EQ(done[i].result->curlCode, 42); // CURLE_ABORTED_BY_CALLBACK
             EXPECT_EQ(done[i].result->error, "dropped: more than 32 requests were in flight");
             EXPECT_EQ(log->count("dropped the oldest, " + server.baseUrl() + "r" + std::to_string(i)), 1u);
         }
@@ -350,7 +356,7 @@ TEST(HttpClient, FinishPendingDeliversOutstandingCompletions) {
     for (int i = 0; i < 3; ++i) client.get(server.baseUrl() + std::to_string(i), 5, [&](const HttpResult& r) { completed += r.success; });
     EXPECT_TRUE(client.finishPending(5));
     EXPECT_EQ(completed, 3);
-    EXPECT_TRUE(client.finishPending(0));  // nothing left: returns at once
+    EXPECT_TRUE(client.finishPending(0)); // nothing left: returns at once
 }
 
 // The exit grace waits for a time-out that falls inside it, and gives up on a request that

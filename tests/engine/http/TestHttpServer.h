@@ -150,8 +150,8 @@ private:
             body = okBody_;
         }
         const std::string status = mode == Mode::Ok ? "200 OK" : "404 Not Found";
-        std::string answer = "HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: " +
-                             std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        std::string answer = "HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+                             "\r\nConnection: close\r\n\r\n" + body;
         sendAll(fd, answer);
         ::shutdown(fd, SHUT_WR);
         ::close(fd);
@@ -179,8 +179,7 @@ private:
     void streamEndlessly(int fd) {
         if (!sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n")) return;
         const std::string chunk(64 * 1024, 'x');
-        while (sendAll(fd, chunk)) {
-        }
+        while (sendAll(fd, chunk)) {}
     }
 
     std::atomic<Mode> mode_;
@@ -193,7 +192,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> targets_;
     std::vector<std::string> lines_;
-    std::vector<int> held_;  // silent connections, only touched by the server thread until stop
+    std::vector<int> held_; // silent connections, only touched by the server thread until stop
 };
 
 } // namespace testing_http

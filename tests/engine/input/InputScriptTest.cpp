@@ -76,7 +76,11 @@ TEST(InputScriptParse, GoodLines) {
         std::uint64_t frame;
         Kind kind;
         int finger;
-    } want[] = {{3, Kind::PointerDown, 2}, {3, Kind::PointerMove, 1}, {5, Kind::PointerDown, 10}, {6, Kind::PointerUp, 10}, {6, Kind::PointerUp, 1}};
+    } want[] = {{3, Kind::PointerDown, 2},
+                {3, Kind::PointerMove, 1},
+                {5, Kind::PointerDown, 10},
+                {6, Kind::PointerUp, 10},
+                {6, Kind::PointerUp, 1}};
     ASSERT_EQ(f.events().size(), std::size(want));
     for (std::size_t i = 0; i < std::size(want); ++i) {
         EXPECT_EQ(f.events()[i].frame, want[i].frame) << i;
@@ -89,12 +93,12 @@ TEST(InputScriptParse, GoodLines) {
 TEST(InputScriptParse, TapIsADownAndTheNextFramesUpAndFramesSortStably) {
     InputScript s = InputScript::parse("# a comment line\n\n6 down 1 1\n5 tap 2 3\n6 key down A\n", "tap.txt");
     ASSERT_EQ(s.events().size(), 4u);
-    EXPECT_EQ(s.events()[0].kind, Kind::PointerDown);  // the tap, frame 5
+    EXPECT_EQ(s.events()[0].kind, Kind::PointerDown); // the tap, frame 5
     EXPECT_EQ(s.events()[0].frame, 5u);
     EXPECT_EQ(s.events()[0].line, 4);
-    EXPECT_EQ(s.events()[1].kind, Kind::PointerDown);  // frame 6 in file order: line 3 first,
+    EXPECT_EQ(s.events()[1].kind, Kind::PointerDown); // frame 6 in file order: line 3 first,
     EXPECT_EQ(s.events()[1].line, 3);
-    EXPECT_EQ(s.events()[2].kind, Kind::PointerUp);  // then the tap's release (line 4)
+    EXPECT_EQ(s.events()[2].kind, Kind::PointerUp); // then the tap's release (line 4)
     EXPECT_EQ(s.events()[2].frame, 6u);
     EXPECT_EQ(s.events()[3].kind, Kind::KeyDown);
     EXPECT_EQ(s.lastFrame(), 6u);
@@ -149,14 +153,14 @@ TEST(InputScriptParse, MalformedLinesNameTheFileAndLine) {
         {"4 axis A\"B\" 0.25", "bad.txt:1: a quote inside a word"},
         {"0 up\n\n# fine so far\n2 down 1", "bad.txt:4: missing argument"},
         {"4 jump\x01", "bad.txt:1: unknown event 'jump\\x01'"},
-        {"4 key down \"\x1b[2J\\x41\"", "bad.txt:1: unknown key '\\x1b[2J\\\\x41'"},  // an escape, and a backslash that could forge one
+        {"4 key down \"\x1b[2J\\x41\"", "bad.txt:1: unknown key '\\x1b[2J\\\\x41'"}, // an escape, and a backslash that could forge one
         // Axis and button names must be the set-up's, each of its own kind.
         {"4 axis Nope 0.5", "bad.txt:1: unknown axis 'Nope' (the input set-up has no axis of that name)"},
         {"0 up\n3 button down \"ButtonA 9\"", "bad.txt:2: unknown button 'ButtonA 9'"},
         {"4 axis Fire 0.5", "bad.txt:1: unknown axis 'Fire'"},
         {"4 button up Horizontal", "bad.txt:1: unknown button 'Horizontal'"},
         {"4 axis horizontal 1", "bad.txt:1: unknown axis 'horizontal'"},
-        {"9 axis Late 1\n2 button down Early", "bad.txt:1: unknown axis 'Late'"},  // the first in the file, not in time
+        {"9 axis Late 1\n2 button down Early", "bad.txt:1: unknown axis 'Late'"}, // the first in the file, not in time
     };
     const InputSetup setup = InputSetup::parse(nlohmann::json::parse(R"({"axes": [{"name": "Horizontal"}, {"name": "LeftStickX 1"}],
                                                                         "buttons": [{"name": "Fire"}]})"),
@@ -189,15 +193,45 @@ TEST(InputScriptParse, AMissingFileIsAnErrorNamingIt) {
 // Random text built from the script's own words, numbers, quotes and noise bytes: every line
 // either parses or fails with a runtime_error naming its line, nothing else.
 TEST(InputScriptParse, RandomTextParsesOrFailsCleanly) {
-    const char* words[] = {"0", "12", "down", "move", "up", "tap", "key", "axis", "button", "focus", "pause", "true", "false",
-                           "Space", "\"Left Shift\"", "\"", "#", "1.5", "-0.25", "1e40", "nan", "\"\"", "\t", "\r", "\x01", "\xff",
-                           "18446744073709551615", "99999999999999999999", "\"a b", "+", "-", "."};
+    const char* words[] = {"0",
+                           "12",
+                           "down",
+                           "move",
+                           "up",
+                           "tap",
+                           "key",
+                           "axis",
+                           "button",
+                           "focus",
+                           "pause",
+                           "true",
+                           "false",
+                           "Space",
+                           "\"Left Shift\"",
+                           "\"",
+                           "#",
+                           "1.5",
+                           "-0.25",
+                           "1e40",
+                           "nan",
+                           "\"\"",
+                           "\t",
+                           "\r",
+                           "\x01",
+                           "\xff",
+                           "18446744073709551615",
+                           "99999999999999999999",
+                           "\"a b",
+                           "+",
+                           "-",
+                           "."};
     Random rnd(42);
     int parsed = 0, failed = 0;
     for (int i = 0; i < 5000; ++i) {
         std::string line;
         int n = rnd.range(0, 7);
-        for (int w = 0; w < n; ++w) line += std::string(words[rnd.range(0, static_cast<int>(std::size(words)))]) + (rnd.range(0, 4) ? " " : "");
+        for (int w = 0; w < n; ++w)
+            line += std::string(words[rnd.range(0, static_cast<int>(std::size(words)))]) + (rnd.range(0, 4) ? " " : "");
         try {
             InputScript::parse(line, "fuzz.txt");
             ++parsed;
@@ -221,7 +255,7 @@ protected:
     // Feeds frame f's events as the executable's loop does before that frame's runFrame; what
     // a component will read during the frame can be read here already.
     void feed(const InputScript& s, std::uint64_t f) {
-        if (f > 0) world->runFrame(1.0 / 60);  // ends frame f - 1
+        if (f > 0) world->runFrame(1.0 / 60); // ends frame f - 1
         s.apply(f, *input, *world);
     }
     std::unique_ptr<World> world;
@@ -257,7 +291,7 @@ TEST_F(InputScriptRun, EventsReachTheInputInTheirFrames) {
     EXPECT_TRUE(input->pointerWentUp());
     EXPECT_TRUE(input->keyWentUp(*keyFromName("A")));
     EXPECT_TRUE(input->buttonWentDown("Fire"));
-    EXPECT_FLOAT_EQ(input->axis("LeftStickX 1"), -0.5f);  // an axis stays until fed again
+    EXPECT_FLOAT_EQ(input->axis("LeftStickX 1"), -0.5f); // an axis stays until fed again
 }
 
 TEST_F(InputScriptRun, ADownAndAnUpInOneFrameAreAPressThenARelease) {

@@ -38,7 +38,7 @@ public:
         bool fireDown, fireHeld, fireUp;
     };
     std::vector<Reading> frames;
-    std::function<void(Input&)> duringFrame;  // feeds input from inside a frame
+    std::function<void(Input&)> duringFrame; // feeds input from inside a frame
 
 protected:
     void onFrame() override {
@@ -115,7 +115,7 @@ TEST_F(InputFrames, HeldPointerReadsDownOnceHeldUntilReleasedThenUpOnce) {
     frame();
     EXPECT_FALSE(last().up);
     EXPECT_FALSE(last().held);
-    EXPECT_EQ(last().at, Vec2(30, 40));  // the last position stays
+    EXPECT_EQ(last().at, Vec2(30, 40)); // the last position stays
 }
 
 // A press released before any frame saw it (a tap shorter than a frame) must still be a press:
@@ -124,21 +124,35 @@ TEST_F(InputFrames, QuickPressReadsDownAndHeldForAFrameThenUp) {
     struct Control {
         const char* name;
         std::function<void(Input&, bool)> feed;
-        std::function<std::array<bool, 3>(const Input&)> read;  // down, held, up
+        std::function<std::array<bool, 3>(const Input&)> read; // down, held, up
     };
     const Control controls[] = {
         {"pointer", [](Input& in, bool d) { d ? in.pointerDown(10, 20) : in.pointerUp(); },
-         [](const Input& in) { return std::array{in.pointerWentDown(), in.pointerHeld(), in.pointerWentUp()}; }},
+         [](const Input& in) {
+             return std::array{in.pointerWentDown(), in.pointerHeld(), in.pointerWentUp()};
+         }},
         {"left mouse button", [](Input& in, bool d) { in.mouseButton(MouseButton::Left, d); },
-         [](const Input& in) { return std::array{in.mouseButtonWentDown(MouseButton::Left), in.mouseButtonHeld(MouseButton::Left), in.pointerWentUp()}; }},
+         [](const Input& in) {
+             return std::array{in.mouseButtonWentDown(MouseButton::Left), in.mouseButtonHeld(MouseButton::Left), in.pointerWentUp()};
+         }},
         {"key", [](Input& in, bool d) { in.key("Space", d); },
-         [](const Input& in) { auto k = *keyFromName("Space"); return std::array{in.keyWentDown(k), in.keyHeld(k), in.keyWentUp(k)}; }},
+         [](const Input& in) {
+             auto k = *keyFromName("Space");
+             return std::array{in.keyWentDown(k), in.keyHeld(k), in.keyWentUp(k)};
+         }},
         {"pad button", [](Input& in, bool d) { in.padButton(3, PadButton::B, d); },
-         [](const Input& in) { return std::array{in.padButtonWentDown(3, PadButton::B), in.padButtonHeld(3, PadButton::B), in.padButtonWentUp(3, PadButton::B)}; }},
+         [](const Input& in) {
+             return std::array{in.padButtonWentDown(3, PadButton::B), in.padButtonHeld(3, PadButton::B),
+                               in.padButtonWentUp(3, PadButton::B)};
+         }},
         {"named button fed", [](Input& in, bool d) { in.button("Fire", d); },
-         [](const Input& in) { return std::array{in.buttonWentDown("Fire"), in.buttonHeld("Fire"), in.buttonWentUp("Fire")}; }},
+         [](const Input& in) {
+             return std::array{in.buttonWentDown("Fire"), in.buttonHeld("Fire"), in.buttonWentUp("Fire")};
+         }},
         {"named button through its key", [](Input& in, bool d) { in.key("Left Ctrl", d); },
-         [](const Input& in) { return std::array{in.buttonWentDown("Fire"), in.buttonHeld("Fire"), in.buttonWentUp("Fire")}; }},
+         [](const Input& in) {
+             return std::array{in.buttonWentDown("Fire"), in.buttonHeld("Fire"), in.buttonWentUp("Fire")};
+         }},
     };
     using R = std::array<bool, 3>;
     for (const Control& c : controls) {
@@ -172,13 +186,13 @@ TEST_F(InputFrames, QuickTapReadsAtItsDownPositionAndTwoTapsInOneGapBothShow) {
     input->pointerUp();
     input->pointerDown(300, 400);
     input->pointerUp();
-    input->key("Space", true);  // another control is not held back
+    input->key("Space", true); // another control is not held back
     frame();
     EXPECT_TRUE(last().down && last().held && !last().up);
     EXPECT_EQ(last().at, Vec2(100, 200));
     EXPECT_TRUE(last().keyDown);
     frame();
-    EXPECT_TRUE(last().up && last().down && last().held);  // the first's release, the second's press
+    EXPECT_TRUE(last().up && last().down && last().held); // the first's release, the second's press
     EXPECT_EQ(last().at, Vec2(300, 400));
     frame();
     EXPECT_TRUE(last().up && !last().down && !last().held);
@@ -188,11 +202,11 @@ TEST_F(InputFrames, QuickTapReadsAtItsDownPositionAndTwoTapsInOneGapBothShow) {
 
 TEST_F(InputFrames, ReleasingEverythingAfterAnUnseenPressWaitsWithWhatFollows) {
     input->key("Space", true);
-    input->releaseAll();  // focus lost in the same gap
+    input->releaseAll(); // focus lost in the same gap
     input->pointerDown(5, 5);
     frame();
     EXPECT_TRUE(last().keyDown && last().keyHeld);
-    EXPECT_FALSE(last().held);  // fed after the release: it waits too, in order
+    EXPECT_FALSE(last().held); // fed after the release: it waits too, in order
     frame();
     EXPECT_TRUE(last().keyUp && !last().keyHeld);
     EXPECT_TRUE(last().down && last().held);
@@ -209,7 +223,7 @@ TEST_F(InputFrames, ReleasingEverythingAfterAnUnseenPressWaitsWithWhatFollows) {
 
 // The SDL back end's events, mouse and touch, down and up before one frame.
 TEST_F(InputFrames, QuickClickAndQuickTouchFromSdlEventsReadAsPresses) {
-    world->screen().setSize(540, 960);  // touch positions are fractions of it
+    world->screen().setSize(540, 960); // touch positions are fractions of it
     auto mouse = [](Uint32 type, Sint32 x, Sint32 y) {
         SDL_Event e{};
         e.type = type;
@@ -256,7 +270,9 @@ TEST_F(InputFrames, ASecondFingerIsATouchOfItsOwnThatLeavesThePointerAlone) {
         Vec2 secondAt;
     };
     std::vector<Touches> seen;
-    probe->duringFrame = [&](Input& in) { seen.push_back({in.touchWentDown(), in.fingerWentDown(2), in.fingerHeld(2), in.fingerPosition(2)}); };
+    probe->duringFrame = [&](Input& in) {
+        seen.push_back({in.touchWentDown(), in.fingerWentDown(2), in.fingerHeld(2), in.fingerPosition(2)});
+    };
     auto finger = [](Uint32 type, SDL_FingerID id, float x, float y) {
         SDL_Event e{};
         e.type = type;
@@ -267,7 +283,7 @@ TEST_F(InputFrames, ASecondFingerIsATouchOfItsOwnThatLeavesThePointerAlone) {
     };
 
     SdlInput sdl;
-    sdl.handle(finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f), *input, *world);  // the aiming finger
+    sdl.handle(finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f), *input, *world); // the aiming finger
     frame();
     EXPECT_TRUE(last().down && seen.back().touchDown && !seen.back().secondDown);
     frame();
@@ -309,7 +325,7 @@ TEST_F(InputFrames, InputFedWhileAFrameRunsShowsFromTheNextFrame) {
         if (!in.pointerHeld()) in.pointerDown(5, 5);
     };
     frame();
-    EXPECT_FALSE(last().down);  // fed after the probe read it: not half-visible in this frame
+    EXPECT_FALSE(last().down); // fed after the probe read it: not half-visible in this frame
     probe->duringFrame = nullptr;
     frame();
     EXPECT_TRUE(last().down);
@@ -322,13 +338,13 @@ TEST_F(InputFrames, NamedButtonGoesDownOnceWhateverHowManyOfItsSourcesArePressed
     input->key("Left Ctrl", true);
     frame();
     EXPECT_TRUE(last().fireDown);
-    input->padButton(1, PadButton::A, true);  // a second source while the first is held
+    input->padButton(1, PadButton::A, true); // a second source while the first is held
     frame();
     EXPECT_FALSE(last().fireDown);
     EXPECT_TRUE(last().fireHeld);
     input->key("Left Ctrl", false);
     frame();
-    EXPECT_FALSE(last().fireUp);  // the pad still holds it
+    EXPECT_FALSE(last().fireUp); // the pad still holds it
     EXPECT_TRUE(last().fireHeld);
     input->padButton(1, PadButton::A, false);
     frame();
@@ -338,7 +354,7 @@ TEST_F(InputFrames, NamedButtonGoesDownOnceWhateverHowManyOfItsSourcesArePressed
     input->mouseButton(MouseButton::Right, true);
     frame();
     EXPECT_TRUE(last().fireDown);
-    input->padButton(2, PadButton::A, true);  // pad 2 is not bound
+    input->padButton(2, PadButton::A, true); // pad 2 is not bound
     input->mouseButton(MouseButton::Right, false);
     frame();
     EXPECT_TRUE(last().fireUp);
@@ -349,11 +365,11 @@ TEST_F(InputFrames, NamedAxesCombineKeysPadAxesAndPadButtons) {
     input->key("Left", true);
     frame();
     EXPECT_EQ(input->axis("Horizontal"), -1);
-    input->key("D", true);  // both directions: they cancel
+    input->key("D", true); // both directions: they cancel
     EXPECT_EQ(input->axis("Horizontal"), 0);
     input->key("Left", false);
     input->key("D", false);
-    frame();  // D went down since the last frame: it reads held for one frame first
+    frame(); // D went down since the last frame: it reads held for one frame first
 
     // Dead zone 0.2 on any pad: 0.1 reads 0, 0.6 reads (0.6 - 0.2) / 0.8.
     input->padAxis(3, PadAxis::LeftX, 0.1f);
@@ -361,19 +377,19 @@ TEST_F(InputFrames, NamedAxesCombineKeysPadAxesAndPadButtons) {
     input->padAxis(5, PadAxis::LeftX, -0.6f);
     EXPECT_NEAR(input->axis("Horizontal"), -0.5f, 1e-6);
 
-    input->padAxis(2, PadAxis::LeftY, -0.75f);  // stick up reads positive once inverted
+    input->padAxis(2, PadAxis::LeftY, -0.75f); // stick up reads positive once inverted
     EXPECT_FLOAT_EQ(input->axis("LeftStickY 2"), 0.75f);
-    input->padAxis(1, PadAxis::LeftY, -1.0f);  // another pad does not reach it
+    input->padAxis(1, PadAxis::LeftY, -1.0f); // another pad does not reach it
     input->padAxis(2, PadAxis::LeftY, 0);
     EXPECT_EQ(input->axis("LeftStickY 2"), 0);
 
     input->padButton(1, PadButton::DPadRight, true);
     EXPECT_EQ(input->axis("DPadX 1"), 1);
-    input->padAxis(1, PadAxis::RightTrigger, 1.7f);  // clamped to the trigger's 0..1
+    input->padAxis(1, PadAxis::RightTrigger, 1.7f); // clamped to the trigger's 0..1
     EXPECT_EQ(input->axis("TriggerR 1"), 1);
 
     input->releasePad(1);
-    frame();  // the d-pad went down since the last frame: the release waits for one
+    frame(); // the d-pad went down since the last frame: the release waits for one
     EXPECT_EQ(input->axis("DPadX 1"), 0);
     EXPECT_EQ(input->axis("TriggerR 1"), 0);
 }
@@ -419,13 +435,14 @@ TEST(InputSetupFile, TheShippedSetUpHasEveryPadNameTheLocalPlayersRead) {
     input.setSetup(setup);
     for (int pad = 1; pad <= 8; ++pad) {
         std::string n = std::to_string(pad);
-        for (const char* axis : {"DPadX ", "DPadY ", "TriggerL ", "TriggerR ", "RightStickX ", "RightStickY ", "LeftStickX ", "LeftStickY "})
+        for (const char* axis :
+             {"DPadX ", "DPadY ", "TriggerL ", "TriggerR ", "RightStickX ", "RightStickY ", "LeftStickX ", "LeftStickY "})
             EXPECT_TRUE(input.hasAxis(axis + n)) << axis << n;
         for (const char* button : {"ButtonA ", "ButtonB ", "ButtonX ", "ButtonY ", "LB ", "RB "})
             EXPECT_TRUE(input.hasButton(button + n)) << button << n;
     }
     input.padAxis(4, PadAxis::LeftX, 0.25f);
-    EXPECT_FLOAT_EQ(input.axis("LeftStickX 4"), 0.25f);  // the pads' own names read the device as it is
+    EXPECT_FLOAT_EQ(input.axis("LeftStickX 4"), 0.25f); // the pads' own names read the device as it is
     EXPECT_EQ(input.axis("LeftStickX 3"), 0);
 }
 

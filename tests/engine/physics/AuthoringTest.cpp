@@ -41,8 +41,7 @@ TEST_F(Authoring, ComponentsAndTheirFieldsComeFromSceneFiles) {
 
 TEST_F(Authoring, ABadFieldNamesTheFileObjectAndField) {
     try {
-        t.loadInline(R"({"objects": [{"name": "Crate", "components": [{"class": "RigidBody", "mass": "heavy"}]}]})",
-                     "scenes/crates.json");
+        t.loadInline(R"({"objects": [{"name": "Crate", "components": [{"class": "RigidBody", "mass": "heavy"}]}]})", "scenes/crates.json");
         FAIL() << "no error";
     } catch (const LoadError& e) {
         EXPECT_EQ(e.file(), "scenes/crates.json");
@@ -97,7 +96,7 @@ TEST(PhysicsSettings, ComponentsEnabledBeforeTheModuleIsAddedAreTakenIn) {
     ball.transform().setPosition({0, 10, 0});
     ball.add<SphereCollider>();
     ball.add<RigidBody>();
-    t.step(1);  // no module yet: nothing moves
+    t.step(1); // no module yet: nothing moves
     EXPECT_EQ(ball.transform().position().y, 10);
     PhysicsModule& physics = PhysicsModule::install(t.world());
     EXPECT_EQ(physics.bodyCount(), 1u);

@@ -40,7 +40,9 @@ struct Scene {
     }
 };
 
-btTransform at(float x, float y, float z, const btQuaternion& q = btQuaternion::getIdentity()) { return btTransform(q, btVector3(x, y, z)); }
+btTransform at(float x, float y, float z, const btQuaternion& q = btQuaternion::getIdentity()) {
+    return btTransform(q, btVector3(x, y, z));
+}
 
 enum class Other { Box, Sphere, Capsule, Compound, Heightfield };
 enum class Self { Sphere, Capsule, Box };
@@ -109,7 +111,7 @@ TEST(BareTriggerQuery, FindsWhatBulletsContactTestFinds) {
         SCOPED_TRACE(c.name);
         Scene scene;
         scene.add(otherShape(c.other, scene), at(0, 0, 0), -1);
-        btCollisionObject& trigger = scene.add(selfShape(c.self), c.selfPose, 0);  // a trigger: out of the pair cache
+        btCollisionObject& trigger = scene.add(selfShape(c.self), c.selfPose, 0); // a trigger: out of the pair cache
         AnyOther bullet;
         bullet.self = &trigger;
         scene.world.contactTest(&trigger, bullet);
@@ -131,7 +133,7 @@ TEST(BareTriggerQuery, SkipsWhatTheFilterRefusesAndItself) {
     ball.setCollisionFlags(ball.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT);
     btCollisionObject& trigger = scene.add(new btSphereShape(1), at(0, 0, 0), 0);
     OnlyMoving filter;
-    EXPECT_EQ(ironroad::bench::BareTriggerQuery(scene.world, trigger, filter).run(), 1);  // the ball only
+    EXPECT_EQ(ironroad::bench::BareTriggerQuery(scene.world, trigger, filter).run(), 1); // the ball only
 }
 
 } // namespace

@@ -17,7 +17,7 @@ struct ForceCase {
     ForceKind kind;
     float mass;
     float amount;
-    float velocity;  // after one 0.02 s step
+    float velocity; // after one 0.02 s step
 };
 
 class ForceKinds : public PhysicsTest, public ::testing::WithParamInterface<ForceCase> {};
@@ -32,7 +32,7 @@ TEST_P(ForceKinds, ActOnceAtTheNextStep) {
     t.step(1);
     EXPECT_NEAR(rb.velocity().x, c.velocity, 1e-5) << c.name;
     EXPECT_NEAR(o.transform().position().x, c.velocity * 0.02f, 1e-6) << c.name;
-    t.step(1);  // cleared after its step: the velocity stays
+    t.step(1); // cleared after its step: the velocity stays
     EXPECT_NEAR(rb.velocity().x, c.velocity, 1e-5) << c.name;
 }
 
@@ -134,7 +134,7 @@ TEST_F(Bodies, ABodySwitchedOffAndOnStartsAtRestWhereItsTransformIs) {
     rb.setVelocity({0, 0, 20});
     t.step(5);
     EXPECT_NEAR(o.transform().position().z, 2, 1e-4);
-    o.setActive(false);  // back to a pool
+    o.setActive(false); // back to a pool
     o.transform().setPosition({5, 0, 0});
     t.step(2);
     EXPECT_FALSE(rb.simulated());
@@ -199,7 +199,7 @@ TEST_F(Bodies, ASleepingBodyWakesForAForce) {
 TEST_F(Bodies, BadNumbersAreRefusedWithALogLine) {
     SceneObject& o = object("Crate", {0, 0, 0});
     box(o, {1, 1, 1});
-    RigidBody& rb = body(o, 0, false);  // no mass: a tiny one is used
+    RigidBody& rb = body(o, 0, false); // no mass: a tiny one is used
     t.step(1);
     EXPECT_TRUE(t.log().contains("RigidBody on 'Crate': mass must be above 0"));
     rb.addForce({std::nanf(""), 0, 0});

@@ -23,7 +23,7 @@ TEST_F(Contacts, TriggerPairIsEnteredAndLeftOnceAtTheExactStepBeforeThatFramesSt
     gateLog.recordFrames = true;
     SceneObject& ball = object("Ball", {0, 0, -3});
     sphere(ball, 0.25f);
-    body(ball, 1, false).setVelocity({0, 0, 5});  // 0.1 m per step
+    body(ball, 1, false).setVelocity({0, 0, 5}); // 0.1 m per step
     ContactLog& ballLog = listen(ball);
     t.step(80);
 
@@ -39,8 +39,8 @@ TEST_F(Contacts, TriggerPairIsEnteredAndLeftOnceAtTheExactStepBeforeThatFramesSt
     EXPECT_LT(gateLog.otherAtExit.z, 1.35f);
 
     // Delivered in the physics step, before the per-frame steps of the same frame.
-    auto entered = std::find_if(journal().begin(), journal().end(),
-                                [](const std::string& l) { return l.rfind("Gate:entered:Ball@", 0) == 0; });
+    auto entered =
+        std::find_if(journal().begin(), journal().end(), [](const std::string& l) { return l.rfind("Gate:entered:Ball@", 0) == 0; });
     ASSERT_NE(entered, journal().end());
     std::string frame = entered->substr(entered->find('@'));
     std::ptrdiff_t frameLine = indexOf("Gate:frame" + frame);
@@ -72,7 +72,7 @@ TEST_F(Contacts, EachColliderOfACompoundBodyIsItsOwnPairAndBothObjectsHearIt) {
     EXPECT_EQ(gateLog.entered, 2);
     EXPECT_EQ(hullLog.entered, 1);
     EXPECT_EQ(noseLog.entered, 1);
-    EXPECT_EQ(count("Car:entered:Gate"), 2);  // once per collider of its compound
+    EXPECT_EQ(count("Car:entered:Gate"), 2); // once per collider of its compound
     EXPECT_EQ(carLog.left, 2);
     // The nose leads: its pair begins first.
     EXPECT_LT(indexOf("Gate:entered:Nose"), indexOf("Gate:entered:Hull"));
@@ -81,7 +81,7 @@ TEST_F(Contacts, EachColliderOfACompoundBodyIsItsOwnPairAndBothObjectsHearIt) {
 struct PairCase {
     const char* name;
     bool otherTrigger;
-    int otherBody;  // 0 none (static), 1 kinematic, 2 dynamic
+    int otherBody; // 0 none (static), 1 kinematic, 2 dynamic
     bool reported;
 };
 
@@ -102,10 +102,8 @@ TEST_P(PairKinds, APairNeedsARigidBodyOnOneSide) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PairKinds,
-                         ::testing::Values(PairCase{"static box", false, 0, false},
-                                           PairCase{"static trigger", true, 0, false},
-                                           PairCase{"kinematic box", false, 1, true},
-                                           PairCase{"dynamic box", false, 2, true},
+                         ::testing::Values(PairCase{"static box", false, 0, false}, PairCase{"static trigger", true, 0, false},
+                                           PairCase{"kinematic box", false, 1, true}, PairCase{"dynamic box", false, 2, true},
                                            PairCase{"kinematic trigger", true, 1, true}),
                          [](const auto& info) {
                              std::string n = info.param.name;
@@ -136,7 +134,7 @@ TEST_F(Contacts, ARestingPairIsReportedOnceEvenAsTheBodySleeps) {
     sphere(ball, 0.5f);
     RigidBody& rb = body(ball);
     ContactLog& ballLog = listen(ball);
-    t.step(300);  // six seconds: it settles and falls asleep
+    t.step(300); // six seconds: it settles and falls asleep
 
     EXPECT_TRUE(rb.isSleeping());
     EXPECT_EQ(ballLog.began, 1);
@@ -178,9 +176,9 @@ TEST_F(Contacts, CollisionCarriesTheOtherSideContactsAndRelativeVelocity) {
     EXPECT_EQ(seen.object, &ground);
     EXPECT_EQ(seen.ownCollider, ball.find<SphereCollider>());
     ASSERT_GE(seen.contactCount, 1);
-    EXPECT_NEAR(seen.normal().y, 1, 1e-3);  // from the ground toward the ball
+    EXPECT_NEAR(seen.normal().y, 1, 1e-3); // from the ground toward the ball
     EXPECT_NEAR(seen.contacts()[0].point.y, 0, 0.05);
-    EXPECT_LT(seen.relativeVelocity.y, -4);  // the ball was falling onto it
+    EXPECT_LT(seen.relativeVelocity.y, -4); // the ball was falling onto it
 
     ASSERT_EQ(groundLog.began, 1);
     const Collision& other = groundLog.lastBegan;
@@ -209,7 +207,7 @@ TEST_F(Contacts, ADisabledColliderLeavesItsPairsAndADestroyedOneDropsThem) {
 
     t->destroy(ball);
     t.step(3);
-    EXPECT_EQ(zoneLog.left, 1);  // dropped silently
+    EXPECT_EQ(zoneLog.left, 1); // dropped silently
     EXPECT_EQ(physics->contactPairCount(), 0u);
 }
 
@@ -230,7 +228,7 @@ TEST_F(Contacts, LayersThatDoNotCollideNeitherMeetNorPush) {
     t.step(50);
     EXPECT_EQ(zoneLog.entered, 0);
     EXPECT_EQ(ballLog.began, 0);
-    EXPECT_LT(ball.transform().position().y, -2);  // fell through
+    EXPECT_LT(ball.transform().position().y, -2); // fell through
 
     // Changing an object's layer takes effect at the next step.
     ball.setLayer(0);

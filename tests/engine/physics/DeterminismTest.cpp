@@ -32,9 +32,12 @@ std::uint64_t runPile(int steps) {
         SceneObject& o = t->createObject("Item" + std::to_string(i));
         o.transform().setPosition({float(i % 4) - 1.5f, 0.5f + float(i / 4) * 1.1f, 10 + float(i % 3) * 0.3f});
         o.transform().setEuler({float(i * 7 % 30), float(i * 13 % 90), 0});
-        if (i % 3 == 0) o.add<BoxCollider>().size = {0.8f, 0.8f, 0.8f};
-        else if (i % 3 == 1) o.add<SphereCollider>().radius = 0.45f;
-        else o.add<CapsuleCollider>().radius = 0.3f, o.find<CapsuleCollider>()->height = 1;
+        if (i % 3 == 0)
+            o.add<BoxCollider>().size = {0.8f, 0.8f, 0.8f};
+        else if (i % 3 == 1)
+            o.add<SphereCollider>().radius = 0.45f;
+        else
+            o.add<CapsuleCollider>().radius = 0.3f, o.find<CapsuleCollider>()->height = 1;
         o.add<RigidBody>().mass = 1 + float(i % 5);
     }
     SceneObject& truck = t->createObject("Truck");
@@ -64,7 +67,7 @@ TEST(PhysicsDeterminism, TheSameSceneGivesTheSameTransformsBitForBit) {
     std::uint64_t first = runPile(400);
     std::uint64_t second = runPile(400);
     EXPECT_EQ(first, second);
-    EXPECT_NE(first, runPile(399));  // the hash does see the motion
+    EXPECT_NE(first, runPile(399)); // the hash does see the motion
 }
 
 } // namespace

@@ -25,9 +25,7 @@ inline std::vector<std::string>& journal() {
     return j;
 }
 
-inline long count(const std::string& line) {
-    return std::count(journal().begin(), journal().end(), line);
-}
+inline long count(const std::string& line) { return std::count(journal().begin(), journal().end(), line); }
 
 /// Writes "<object>:<step>:<other object>" for contact steps, "<object>:frame" per frame
 /// (when recordFrames), and keeps the last Collision it was given.
@@ -75,8 +73,7 @@ protected:
         physics = &engine::PhysicsModule::install(t.world());
     }
 
-    engine::SceneObject& object(const std::string& name, const engine::Vec3& position,
-                                engine::Transform* parent = nullptr) {
+    engine::SceneObject& object(const std::string& name, const engine::Vec3& position, engine::Transform* parent = nullptr) {
         engine::SceneObject& o = t->createObject(name, parent);
         o.transform().setPosition(position);
         return o;

@@ -32,7 +32,7 @@ struct RayCase {
     std::uint32_t mask;
     float maxDistance;
     bool triggers;
-    const char* hit;  // object name, or "" for a miss
+    const char* hit; // object name, or "" for a miss
     float distance;
 };
 
@@ -54,17 +54,16 @@ TEST_P(RayCases, MasksDistancesAndTriggers) {
 }
 
 constexpr std::uint32_t kAll = PhysicsModule::kAllLayers;
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RayCases,
-    ::testing::Values(RayCase{"nearest_solid", kAll, 100, false, "Wall", 4.5f},
-                      RayCase{"trigger_when_asked", kAll, 100, true, "Zone", 1.5f},
-                      RayCase{"wall_masked_out", kAll & ~(1u << 3), 100, false, "Enemy", 9.5f},
-                      RayCase{"only_the_enemy_layer", 1u << 4, 100, false, "Enemy", 9.5f},
-                      RayCase{"short_of_the_wall", kAll, 4.4f, false, "", 0},
-                      RayCase{"just_reaching_the_wall", kAll, 4.6f, false, "Wall", 4.5f},
-                      RayCase{"unlimited", kAll & ~(1u << 3), PhysicsModule::kUnlimited, false, "Enemy", 9.5f},
-                      RayCase{"empty_mask", 0, 100, true, "", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RayCases,
+                         ::testing::Values(RayCase{"nearest_solid", kAll, 100, false, "Wall", 4.5f},
+                                           RayCase{"trigger_when_asked", kAll, 100, true, "Zone", 1.5f},
+                                           RayCase{"wall_masked_out", kAll & ~(1u << 3), 100, false, "Enemy", 9.5f},
+                                           RayCase{"only_the_enemy_layer", 1u << 4, 100, false, "Enemy", 9.5f},
+                                           RayCase{"short_of_the_wall", kAll, 4.4f, false, "", 0},
+                                           RayCase{"just_reaching_the_wall", kAll, 4.6f, false, "Wall", 4.5f},
+                                           RayCase{"unlimited", kAll & ~(1u << 3), PhysicsModule::kUnlimited, false, "Enemy", 9.5f},
+                                           RayCase{"empty_mask", 0, 100, true, "", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Rays, AMovedStaticColliderIsHitAtItsNewPlaceBeforeAnyStep) {
     t.step(1);

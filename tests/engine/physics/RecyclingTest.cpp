@@ -23,8 +23,8 @@ namespace {
 
 struct Deepest : btCollisionWorld::ContactResultCallback {
     float distance = 1e9f;
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
-                             const btCollisionObjectWrapper*, int, int) override {
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper*, int,
+                             int) override {
         distance = std::min(distance, cp.getDistance());
         return 0;
     }
@@ -67,21 +67,20 @@ TEST(ConvexOverlap, AgreesWithBulletsContactTestForSpheresCapsulesAndBoxes) {
         // Within a millimetre of touching, either answer is a rounding choice.
         if (std::abs(bullet.distance) < 1e-3f) continue;
         bool known = false;
-        const bool ours = physics::coresOverlap(physics::coreOf(*sa, a.getWorldTransform()),
-                                                physics::coreOf(*sb, b.getWorldTransform()), known);
-        if (ka == 2 && kb == 2 && !known) {  // two boxes within their rounding of touching
+        const bool ours =
+            physics::coresOverlap(physics::coreOf(*sa, a.getWorldTransform()), physics::coreOf(*sb, b.getWorldTransform()), known);
+        if (ka == 2 && kb == 2 && !known) { // two boxes within their rounding of touching
             ++leftToBullet;
             continue;
         }
         ASSERT_TRUE(known) << i;
-        EXPECT_EQ(ours, bullet.distance < 0) << "case " << i << " kinds " << ka << "," << kb << " distance "
-                                             << bullet.distance;
+        EXPECT_EQ(ours, bullet.distance < 0) << "case " << i << " kinds " << ka << "," << kb << " distance " << bullet.distance;
         ++compared;
         overlapping += ours ? 1 : 0;
     }
     EXPECT_GT(compared, 3000);
-    EXPECT_LT(leftToBullet, 6000 / 9 / 4);  // most box pairs are answered here too
-    EXPECT_GT(overlapping, compared / 10);  // both answers well represented
+    EXPECT_LT(leftToBullet, 6000 / 9 / 4); // most box pairs are answered here too
+    EXPECT_GT(overlapping, compared / 10); // both answers well represented
     EXPECT_LT(overlapping, compared * 9 / 10);
 }
 
@@ -91,7 +90,8 @@ TEST(ConvexOverlap, OtherShapesAndBoxesWithinTheirRoundingAreLeftToBullet) {
     const btTransform at0 = btTransform::getIdentity();
     bool known = false;
     // Along x, the centres 1.99 apart: the square boxes overlap, their rounded cores do not.
-    physics::coresOverlap(physics::coreOf(box, at0), physics::coreOf(box, btTransform(btQuaternion::getIdentity(), btVector3(1.99f, 0, 0))), known);
+    physics::coresOverlap(physics::coreOf(box, at0), physics::coreOf(box, btTransform(btQuaternion::getIdentity(), btVector3(1.99f, 0, 0))),
+                          known);
     EXPECT_FALSE(known);
     // Clear of each other, and one inside the other, are answered.
     EXPECT_FALSE(physics::coresOverlap(physics::coreOf(box, at0),
@@ -100,8 +100,7 @@ TEST(ConvexOverlap, OtherShapesAndBoxesWithinTheirRoundingAreLeftToBullet) {
     EXPECT_TRUE(physics::coresOverlap(physics::coreOf(box, at0), physics::coreOf(box, at0), known));
     EXPECT_TRUE(known);
     known = true;
-    physics::coresOverlap(physics::coreOf(cylinder, btTransform::getIdentity()),
-                          physics::coreOf(box, btTransform::getIdentity()), known);
+    physics::coresOverlap(physics::coreOf(cylinder, btTransform::getIdentity()), physics::coreOf(box, btTransform::getIdentity()), known);
     EXPECT_FALSE(known);
 }
 
@@ -109,9 +108,9 @@ TEST(ConvexOverlap, OtherShapesAndBoxesWithinTheirRoundingAreLeftToBullet) {
 
 struct ShotCase {
     const char* name;
-    bool capsule;     // the projectile: a capsule along its flight (as the truck's bullets), else a sphere
-    int target;       // 0 box, 1 sphere, 2 capsule, 3 a compound of two boxes
-    float speed;      // m/s; the step is 0.02 s
+    bool capsule; // the projectile: a capsule along its flight (as the truck's bullets), else a sphere
+    int target;   // 0 box, 1 sphere, 2 capsule, 3 a compound of two boxes
+    float speed;  // m/s; the step is 0.02 s
 };
 
 class FastShots : public PhysicsTest, public ::testing::WithParamInterface<ShotCase> {};
@@ -143,7 +142,7 @@ TEST_P(FastShots, ACrossingProjectileEntersAndLeavesOnce) {
     rb.setVelocity({0, 0, c.speed});
     ContactLog& shotLog = listen(shot);
     t.step(40);
-    const int expected = c.target == 3 ? 2 : 1;  // each box of the compound is its own pair
+    const int expected = c.target == 3 ? 2 : 1; // each box of the compound is its own pair
     EXPECT_EQ(shotLog.entered, expected) << c.name;
     EXPECT_EQ(shotLog.left, expected) << c.name;
     EXPECT_EQ(targetLog.entered, expected) << c.name;
@@ -155,8 +154,7 @@ TEST_P(FastShots, ACrossingProjectileEntersAndLeavesOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Shots, FastShots,
                          ::testing::Values(ShotCase{"bullet_box", true, 0, 60}, ShotCase{"bullet_sphere", true, 1, 60},
-                                           ShotCase{"bullet_capsule", true, 2, 60},
-                                           ShotCase{"bullet_compound", true, 3, 60},
+                                           ShotCase{"bullet_capsule", true, 2, 60}, ShotCase{"bullet_compound", true, 3, 60},
                                            ShotCase{"shell_box", false, 0, 35}, ShotCase{"shell_sphere", false, 1, 35}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -202,7 +200,7 @@ TEST_F(Recycling, ARecordUsedAgainBehavesAsANewOne) {
     };
     const Vec3 fresh = scene(false);
     const Vec3 reused = scene(true);
-    EXPECT_GT(fresh.x, 0.3f);  // it slid and fell: the comparison means something
+    EXPECT_GT(fresh.x, 0.3f); // it slid and fell: the comparison means something
     EXPECT_EQ(fresh, reused);
 }
 
@@ -237,7 +235,7 @@ TEST_F(Recycling, ALevelLikeTheLastOneEntersAndStepsWithoutAllocating) {
     auto level = [&] {
         SceneObject* crates[12];
         for (int i = 0; i < 12; ++i) crates[i] = &t->spawn(*tmpl, {float(i % 4) * 1.5f, 1.0f + float(i / 4) * 1.2f, 0}, Quat(1, 0, 0, 0));
-        t.step(40);  // they fall, pile up and touch
+        t.step(40); // they fall, pile up and touch
         for (int i = 0; i < 4; ++i) t->destroy(*crates[i]);
         t.step(5);
     };
@@ -271,7 +269,7 @@ TEST_F(Recycling, ABodyAsleepOnAStaticThatMovesAwayWakesAndFalls) {
     floor.transform().setPosition({0, -3.5f, 0});
     t.step(100);
     EXPECT_LT(crate.transform().position().y, restingY - 2.5f);
-    EXPECT_GT(crate.transform().position().y, -3.5f);  // and lands on the floor where it went
+    EXPECT_GT(crate.transform().position().y, -3.5f); // and lands on the floor where it went
 }
 
 } // namespace

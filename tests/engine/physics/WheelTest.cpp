@@ -28,7 +28,7 @@ protected:
                 wheel.suspensionDistance = 0.3f;
                 (axle == 0 ? front : rear)[side] = &wheel;
             }
-        t.step(100);  // settle on the springs
+        t.step(100); // settle on the springs
     }
     void drive(float torque, float brake, float steer) {
         for (WheelCollider* w : {front[0], front[1], rear[0], rear[1]}) {
@@ -57,7 +57,7 @@ TEST_F(Wheels, TheBodyRestsOnItsSprings) {
     Vec3 p;
     Quat r;
     front[0]->worldPose(p, r);
-    EXPECT_NEAR(p.y, 0.4f, 0.02f);  // the wheel's centre one radius above the ground
+    EXPECT_NEAR(p.y, 0.4f, 0.02f); // the wheel's centre one radius above the ground
     EXPECT_NEAR(p.x, -0.9f, 1e-3);
     EXPECT_NEAR(p.z, 1.4f, 1e-2);
 }
@@ -74,7 +74,7 @@ TEST_F(Wheels, MotorTorqueDrivesBrakesStopAndThePoseFollows) {
     Vec3 p1;
     Quat r1;
     rear[0]->worldPose(p1, r1);
-    EXPECT_NEAR(p1.z - p0.z, truck->transform().position().z, 0.05f);  // carried with the body
+    EXPECT_NEAR(p1.z - p0.z, truck->transform().position().z, 0.05f); // carried with the body
     // The wheel has spun about its axle.
     EXPECT_LT(std::abs(glm::dot(r0, r1)), 0.999f);
 

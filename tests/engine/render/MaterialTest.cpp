@@ -106,7 +106,7 @@ TEST(Material, ExplicitQueueWins) {
     Material m({1, 1, 1, 1}, MaterialMode::Fade);
     m.setRenderQueue(2450);
     EXPECT_EQ(m.renderQueue(), 2450);
-    m.setMode(MaterialMode::Opaque);  // a mode change brings back the shader's own queue
+    m.setMode(MaterialMode::Opaque); // a mode change brings back the shader's own queue
     EXPECT_EQ(m.renderQueue(), 2000);
 }
 

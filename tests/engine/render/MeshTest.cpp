@@ -62,7 +62,7 @@ TEST(Mesh, ObjFacesBecomeTrianglesWithMirroredXAndFlatNormalsWhenMissing) {
         "f 1/1 2/2 3/3 4/4\n";
     Mesh m = Mesh::parseObj(text, "quad.obj");
     ASSERT_EQ(m.triangleCount(), 2u);
-    EXPECT_FLOAT_EQ(m.boundsMin.x, -1);  // x mirrored into our left-handed space
+    EXPECT_FLOAT_EQ(m.boundsMin.x, -1); // x mirrored into our left-handed space
     EXPECT_FLOAT_EQ(m.boundsMax.x, 0);
     for (const MeshVertex& v : m.vertices) {
         EXPECT_NEAR(v.normal.z, 1, 1e-5f) << "faces +z, as in the file";
@@ -144,11 +144,13 @@ TEST_F(ModelInScene, MissingBrokenOrMisnamedMeshesFailTheLoadInOneLine) {
         std::vector<std::string> fragments;
     };
     const Case cases[] = {
-        {{{"class", "MeshRenderer"}, {"model", "models/none.obj"}}, {"scenes/t.json", "'Truck'", "MeshRenderer.model'", "none.obj", "cannot open"}},
+        {{{"class", "MeshRenderer"}, {"model", "models/none.obj"}},
+         {"scenes/t.json", "'Truck'", "MeshRenderer.model'", "none.obj", "cannot open"}},
         {{{"class", "MeshRenderer"}, {"model", "models/bad.obj"}}, {"MeshRenderer.model'", "bad.obj:2", "out of range"}},
         {{{"class", "MeshRenderer"}, {"mesh", "Cube"}}, {"MeshRenderer.mesh'", "Box, Sphere, Cylinder, Capsule, Plane, Quad"}},
         {{{"class", "MeshRenderer"}, {"model", 3}}, {"MeshRenderer.model'", "a model file path"}},
-        {{{"class", "MeshRenderer"}, {"model", "/etc/passwd"}}, {"MeshRenderer.model'", "/etc/passwd", "not a path inside the assets folder"}},
+        {{{"class", "MeshRenderer"}, {"model", "/etc/passwd"}},
+         {"MeshRenderer.model'", "/etc/passwd", "not a path inside the assets folder"}},
         {{{"class", "MeshRenderer"}, {"model", "models/../../tri.obj"}}, {"MeshRenderer.model'", "not a path inside the assets folder"}},
         {{{"class", "MeshRenderer"}, {"model", "models"}}, {"MeshRenderer.model'", "a folder"}},
     };

@@ -60,7 +60,7 @@ protected:
         sharedDisplay();
         engine::registerEngineTypes();
         engine::WorldConfig config;
-        config.assetsDir = IRONROAD_DEFAULT_ASSETS;  // the game's font
+        config.assetsDir = IRONROAD_DEFAULT_ASSETS; // the game's font
         world = std::make_unique<engine::World>(config);
         renderer = std::make_unique<engine::Renderer>(engine::Font::defaultPath(world->assets().root()));
     }

@@ -81,7 +81,8 @@ TEST_F(RendererPixelTest, EveryFaceOfEveryPrimitiveFacesOutward) {
     for (PrimitiveMesh shape : shapes) {
         r.mesh = shape;
         for (const Vec3& eye : eyes) {
-            SCOPED_TRACE(enumName(shape) + " seen from " + std::to_string(eye.x) + "," + std::to_string(eye.y) + "," + std::to_string(eye.z));
+            SCOPED_TRACE(enumName(shape) + " seen from " + std::to_string(eye.x) + "," + std::to_string(eye.y) + "," +
+                         std::to_string(eye.z));
             cam.transform().setPosition(eye);
             cam.transform().lookAt({0, 0, 0}, std::abs(eye.y) > 1 ? kForward : kUp);
             draw();
@@ -178,7 +179,7 @@ TEST_F(RendererPixelTest, OpaqueDrawsNearToFarAndWhatEnclosesTheEyeLast) {
     sky.mesh = PrimitiveMesh::Sphere;
     sky.material = skyMaterial;
     sky.transform().setLocalScale({-200, 200, 200});
-    MeshRenderer& pebble = addBox({0.5f, -0.5f, -4}, {0, 0, 1, 1}, "Pebble");  // in view, off the centre
+    MeshRenderer& pebble = addBox({0.5f, -0.5f, -4}, {0, 0, 1, 1}, "Pebble"); // in view, off the centre
     pebble.mesh = PrimitiveMesh::Sphere;
     pebble.material = skyMaterial;
     pebble.transform().setLocalScale({0.2f, 0.2f, 0.2f});
@@ -228,7 +229,7 @@ TEST_F(RendererPixelTest, RenderScaleDrawsTheSceneSmallerUnderAFullSizeUi) {
     auto& image = bar.add<Image>();
     image.color = {0, 1, 0, 1};
     image.anchorMin = image.anchorMax = {0, 0};
-    image.offsetMin = {3, 3};  // edges on odd pixels: a scaled-up UI could not keep them
+    image.offsetMin = {3, 3}; // edges on odd pixels: a scaled-up UI could not keep them
     image.offsetMax = {13, 8};
     auto greenPixels = [&] {
         std::vector<int> at;
@@ -304,7 +305,7 @@ TEST_F(RendererPixelTest, TintMultipliesTheMaterialColourAndHiddenRenderersDrawN
     draw();
     EXPECT_PRED2(rendertest::near, centre(), expected(1, 0, 0)) << centre();
 
-    r.color = {0, 1, 0, 1};  // set at run time, as animation does
+    r.color = {0, 1, 0, 1}; // set at run time, as animation does
     draw();
     EXPECT_PRED2(rendertest::near, centre(), expected(0, 1, 0)) << centre();
 
@@ -324,10 +325,10 @@ TEST_F(RendererPixelTest, TexturedQuadShowsItsPictureUprightAndUnmirrored) {
     useTarget(32, 32);
     addCamera({0, 0, -3});
     auto picture = std::make_shared<Texture>(2, 2);
-    picture->setPixel(0, 0, {1, 0, 0, 1});  // top-left red
-    picture->setPixel(1, 0, {0, 1, 0, 1});  // top-right green
-    picture->setPixel(0, 1, {0, 0, 1, 1});  // bottom-left blue
-    picture->setPixel(1, 1, {1, 1, 1, 1});  // bottom-right white
+    picture->setPixel(0, 0, {1, 0, 0, 1}); // top-left red
+    picture->setPixel(1, 0, {0, 1, 0, 1}); // top-right green
+    picture->setPixel(0, 1, {0, 0, 1, 1}); // bottom-left blue
+    picture->setPixel(1, 1, {1, 1, 1, 1}); // bottom-right white
     picture->setFilter(FilterMode::Point);
     auto m = std::make_shared<Material>();
     m->texture = picture;
@@ -371,7 +372,7 @@ TEST_F(RendererPixelTest, ParticlesShowWhilePlayingAndVanishAfterTheirLife) {
 TEST_F(RendererPixelTest, ScreenshotIsAnOpaquePngOfTheTargetTopRowFirst) {
     useTarget(40, 30);
     addCamera({0, 0, -6});
-    addBox({0, 1.2f, 0}, {1, 1, 0, 1});  // above the centre: shows in the top half
+    addBox({0, 1.2f, 0}, {1, 1, 0, 1}); // above the centre: shows in the top half
     draw();
     auto file = std::filesystem::temp_directory_path() / ("ironroad_shot_" + std::to_string(::getpid()) + ".png");
     ASSERT_TRUE(renderer->saveScreenshot(file));

@@ -26,10 +26,10 @@ protected:
 
     static Texture quadrants() {
         Texture t(2, 2);
-        t.setPixel(0, 0, {1, 0, 0, 1});  // top-left red
-        t.setPixel(1, 0, {0, 1, 0, 1});  // top-right green
-        t.setPixel(0, 1, {0, 0, 1, 1});  // bottom-left blue
-        t.setPixel(1, 1, {1, 1, 1, 1});  // bottom-right white
+        t.setPixel(0, 0, {1, 0, 0, 1}); // top-left red
+        t.setPixel(1, 0, {0, 1, 0, 1}); // top-right green
+        t.setPixel(0, 1, {0, 0, 1, 1}); // bottom-left blue
+        t.setPixel(1, 1, {1, 1, 1, 1}); // bottom-right white
         t.setFilter(FilterMode::Point);
         return t;
     }
@@ -65,7 +65,7 @@ TEST_F(TextureTargetTest, ClearToTransparentBlackAndPartialDrawKeepTheRest) {
     RenderTarget target(4, 4);
     target.makeCurrent();
     RenderTarget::clear({0, 0, 0, 0});
-    RenderTarget::drawTexture(src, {0.5f, 0.5f, 0.5f, 0.5f});  // the bottom-right quarter only
+    RenderTarget::drawTexture(src, {0.5f, 0.5f, 0.5f, 0.5f}); // the bottom-right quarter only
     Texture out(4, 4, {0.5f, 0.5f, 0.5f, 0.5f});
     ASSERT_TRUE(RenderTarget::readPixels(0, 0, 4, 4, out));
     expectColor(out, 0, 0, {0, 0, 0, 0});
@@ -80,7 +80,7 @@ TEST_F(TextureTargetTest, ReadingARectangleLandsAtTheDestinationAndClipsToIt) {
     target.makeCurrent();
     RenderTarget::drawTexture(src);
     Texture out(3, 3, {0, 0, 0, 1});
-    ASSERT_TRUE(RenderTarget::readPixels(2, 0, 2, 2, out, 1, 2));  // the green quarter; one row falls outside
+    ASSERT_TRUE(RenderTarget::readPixels(2, 0, 2, 2, out, 1, 2)); // the green quarter; one row falls outside
     expectColor(out, 1, 2, {0, 1, 0, 1});
     expectColor(out, 2, 2, {0, 1, 0, 1});
     expectColor(out, 0, 2, {0, 0, 0, 1});
@@ -152,7 +152,7 @@ TEST_F(TextureTargetTest, TargetDrawnIntoABiggerOneComesOutUprightBlockySharpOnl
             expectColor(out, 2, 1, {0, 1, 0, 1});
             expectColor(out, 1, 2, {0, 0, 1, 1});
         } else {
-            const Color mid = out.pixel(2, 0);  // between red and green
+            const Color mid = out.pixel(2, 0); // between red and green
             EXPECT_GT(mid.r, 0.2f);
             EXPECT_GT(mid.g, 0.2f);
         }
@@ -239,8 +239,10 @@ TEST_F(TextureFiles, ResourceWithAnUnreadablePictureFailsTheLoadNamingFileAndFie
     writeResource("Outside", R"({"class": "Texture", "file": "/etc/passwd"})");
     writeResource("Folder", R"({"class": "Texture", "file": "textures"})");
     World world(WorldConfig{root, {}, 0.02f, false});
-    const std::pair<const char*, const char*> cases[] = {
-        {"Broken", "broken.png"}, {"Missing", "none.png"}, {"Outside", "/etc/passwd: not a path inside the assets folder"}, {"Folder", "a folder"}};
+    const std::pair<const char*, const char*> cases[] = {{"Broken", "broken.png"},
+                                                         {"Missing", "none.png"},
+                                                         {"Outside", "/etc/passwd: not a path inside the assets folder"},
+                                                         {"Folder", "a folder"}};
     for (const auto& [name, fragment] : cases) {
         try {
             world.assets().loadResource(name);

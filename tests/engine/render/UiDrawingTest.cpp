@@ -54,7 +54,7 @@ TEST_F(UiDrawingTest, RectanglesFillExactlyTheirPixels) {
     useTarget(32, 32);
     paint([](UiPainter& p) {
         p.fillRect({4, 6, 8, 10}, {1, 0, 0, 1});
-        p.fillRect({20, 20, 4, 4}, {0, 1, 0, 0.5f});  // half see-through over black
+        p.fillRect({20, 20, 4, 4}, {0, 1, 0, 0.5f}); // half see-through over black
     });
     EXPECT_PRED2(rendertest::near, at(4, 6), expected(1, 0, 0));
     EXPECT_PRED2(rendertest::near, at(11, 15), expected(1, 0, 0));
@@ -67,8 +67,8 @@ TEST_F(UiDrawingTest, RectanglesFillExactlyTheirPixels) {
 TEST_F(UiDrawingTest, PicturesAreTintedAndUpright) {
     useTarget(16, 16);
     Texture pic(1, 2);
-    pic.setPixel(0, 0, {1, 1, 1, 1});  // top white
-    pic.setPixel(0, 1, {0, 0, 1, 1});  // bottom blue
+    pic.setPixel(0, 0, {1, 1, 1, 1}); // top white
+    pic.setPixel(0, 1, {0, 0, 1, 1}); // bottom blue
     pic.setFilter(FilterMode::Point);
     paint([&](UiPainter& p) { p.fillRect({0, 0, 16, 16}, {1, 0, 1, 1}, &pic); });
     EXPECT_PRED2(rendertest::near, at(8, 3), expected(1, 0, 1)) << at(8, 3);
@@ -105,8 +105,8 @@ TEST_F(UiDrawingTest, TextIsDrawnInsideItsRectangleAsAligned) {
 TEST_F(UiDrawingTest, NonAsciiTextIsMeasuredPerCharacter) {
     // Latin-1 letters are in the atlas; anything else shows as one '?'. Broken UTF-8 never
     // reads past the end.
-    EXPECT_NEAR(batch().measureText("\xC3\xA9", 20), batch().measureText("e", 20), 2.0f);  // é
-    EXPECT_NEAR(batch().measureText("\xE2\x82\xAC", 20), batch().measureText("?", 20), 0.01f);  // €
+    EXPECT_NEAR(batch().measureText("\xC3\xA9", 20), batch().measureText("e", 20), 2.0f);      // é
+    EXPECT_NEAR(batch().measureText("\xE2\x82\xAC", 20), batch().measureText("?", 20), 0.01f); // €
     EXPECT_NEAR(batch().measureText("\xE2\x82", 20), batch().measureText("?", 20), 0.01f);
 }
 

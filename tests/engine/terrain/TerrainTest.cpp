@@ -32,7 +32,8 @@ protected:
     Terrain& load(json terrainFields, Vec3 position = {0, 0, 0}) {
         terrainFields["class"] = "Terrain";
         if (!terrainFields.contains("collider")) terrainFields["collider"] = false;
-        json scene = {{"objects", {{{"name", "Ground"}, {"position", {position.x, position.y, position.z}}, {"components", {terrainFields}}}}}};
+        json scene = {
+            {"objects", {{{"name", "Ground"}, {"position", {position.x, position.y, position.z}}, {"components", {terrainFields}}}}}};
         world->loadScene(scene, "terrain_test.json");
         return *world->findObject("Ground")->find<Terrain>();
     }
@@ -55,13 +56,12 @@ TEST_F(TerrainTest, HeightsInterpolateBilinearlyInWorldSpaceAndClampAtTheEdges) 
         Vec3 at;
         float height;
     } cases[] = {
-        {{10, 99, 20}, 5 + 0},      // the corner; the position's own y plays no part
-        {{18, 0, 24}, 5 + 6},       // the far corner
-        {{14, 0, 22}, 5 + 3},       // the centre sample
-        {{11, 0, 20.5f}, 5 + 0.75f},// between samples: 0.25 along x, 0.5 along z
-        {{16, 0, 23}, 5 + 4.5f},
-        {{0, 0, 22}, 5 + 2},        // west of the field: its west edge
-        {{30, 0, 100}, 5 + 6},      // beyond the far corner: the far corner
+        {{10, 99, 20}, 5 + 0},                            // the corner; the position's own y plays no part
+        {{18, 0, 24}, 5 + 6},                             // the far corner
+        {{14, 0, 22}, 5 + 3},                             // the centre sample
+        {{11, 0, 20.5f}, 5 + 0.75f},                      // between samples: 0.25 along x, 0.5 along z
+        {{16, 0, 23}, 5 + 4.5f},     {{0, 0, 22}, 5 + 2}, // west of the field: its west edge
+        {{30, 0, 100}, 5 + 6},                            // beyond the far corner: the far corner
     };
     for (const Case& c : cases) EXPECT_NEAR(t.sampleHeight(c.at), c.height, 1e-5) << c.at.x << "," << c.at.z;
     EXPECT_NEAR(t.interpolatedHeight(0.5f, 0.5f), 3, 1e-6);
@@ -82,7 +82,8 @@ TEST_F(TerrainTest, NormalsFollowTheSlopeAndAFlatFieldFacesUp) {
 }
 
 TEST_F(TerrainTest, GeneratedHeightsAreDeterministicAndStayInTheirRange) {
-    json noise = {{"size", {50, 50}}, {"resolution", 17}, {"baseHeight", 2}, {"noiseAmplitude", 6}, {"noiseFrequency", 0.1}, {"noiseSeed", 7}};
+    json noise = {{"size", {50, 50}},    {"resolution", 17},      {"baseHeight", 2},
+                  {"noiseAmplitude", 6}, {"noiseFrequency", 0.1}, {"noiseSeed", 7}};
     std::vector<float> first = load(noise).samples();
     std::vector<float> again = load(noise).samples();
     noise["noiseSeed"] = 8;
@@ -93,7 +94,7 @@ TEST_F(TerrainTest, GeneratedHeightsAreDeterministicAndStayInTheirRange) {
     auto [lo, hi] = std::minmax_element(first.begin(), first.end());
     EXPECT_GE(*lo, 2);
     EXPECT_LE(*hi, 8);
-    EXPECT_GT(*hi - *lo, 1);  // not flat
+    EXPECT_GT(*hi - *lo, 1); // not flat
 }
 
 TEST_F(TerrainTest, AuthoredFaultsAreLoggedByObjectAndFieldAndLeaveItFlat) {
@@ -105,7 +106,7 @@ TEST_F(TerrainTest, AuthoredFaultsAreLoggedByObjectAndFieldAndLeaveItFlat) {
     EXPECT_TRUE(t.setHeights(2, {0, 0, 4, 4}));
     EXPECT_NEAR(t.sampleHeight({0, 0, 2}), 2, 1e-6);
 
-    load({{"resolution", 1}});  // replaces the scene (and t)
+    load({{"resolution", 1}}); // replaces the scene (and t)
     EXPECT_TRUE(logSink->contains("field 'resolution': expected 2 to"));
 }
 

@@ -60,12 +60,8 @@ struct RecordingPainter : UiPainter {
 };
 
 json button(const std::string& name, Vec2 min, Vec2 max, json extra = json::object()) {
-    json b = {{"class", "Button"},
-              {"anchorMin", {0, 0}},
-              {"anchorMax", {0, 0}},
-              {"offsetMin", {min.x, min.y}},
-              {"offsetMax", {max.x, max.y}},
-              {"target", {{"ref", "Logic"}, {"component", "UiClickTarget"}}},
+    json b = {{"class", "Button"},           {"anchorMin", {0, 0}},         {"anchorMax", {0, 0}},
+              {"offsetMin", {min.x, min.y}}, {"offsetMax", {max.x, max.y}}, {"target", {{"ref", "Logic"}, {"component", "UiClickTarget"}}},
               {"method", "RestartGame"}};
     b.update(extra);
     return {{"name", name}, {"components", {b}}};
@@ -121,7 +117,7 @@ TEST_F(UiTest, PressAndReleaseOverAButtonCallsItsMethodThroughTheRegistry) {
 
     input->pointerDown(kInside.x, kInside.y);
     frame();
-    EXPECT_EQ(target->restarts, 0);  // the press alone does nothing
+    EXPECT_EQ(target->restarts, 0); // the press alone does nothing
     EXPECT_TRUE(widget<Button>("Canvas/Restart")->pressed());
     input->pointerUp();
     frame();
@@ -194,7 +190,7 @@ TEST_F(UiTest, AnImageOnTopBlocksAndALabelInsideLetsThrough) {
     json cover = {{"name", "Cover"}, {"components", {{{"class", "Image"}, {"color", {0, 0, 0, 0.5}}}}}};
     load({b});
     tap(kInside);
-    EXPECT_EQ(target->restarts, 1);  // the label was hit, its button took the press
+    EXPECT_EQ(target->restarts, 1); // the label was hit, its button took the press
     load({b, cover});
     tap(kInside);
     EXPECT_EQ(target->restarts, 0);
@@ -205,15 +201,14 @@ TEST_F(UiTest, AnImageOnTopBlocksAndALabelInsideLetsThrough) {
 
 TEST_F(UiTest, FaultyButtonCallsAreLoggedWithTheButtonsPath) {
     load({button("Typo", {100, 100}, {500, 300}, {{"method", "Restartgame"}}),
-          button("Throws", {100, 600}, {500, 800}, {{"method", "Fail"}}),
-          button("NoArg", {600, 100}, {1000, 300}, {{"method", "Add"}})});
+          button("Throws", {100, 600}, {500, 800}, {{"method", "Fail"}}), button("NoArg", {600, 100}, {1000, 300}, {{"method", "Add"}})});
     EXPECT_TRUE(tw->log().contains("Button 'Canvas/Typo': class 'UiClickTarget' has no method 'Restartgame'"));
     EXPECT_TRUE(tw->log().contains("Button 'Canvas/NoArg': method 'UiClickTarget.Add' takes 1 argument(s)"));
     int listened = 0;
     widget<Button>("Canvas/Throws")->addListener([&] { ++listened; });
     tap({100, 350});
     EXPECT_TRUE(tw->log().contains("Button 'Canvas/Throws': UiClickTarget.Fail failed: no scene 0"));
-    EXPECT_EQ(listened, 1);  // a failing method does not take the listeners down with it
+    EXPECT_EQ(listened, 1); // a failing method does not take the listeners down with it
 }
 
 TEST_F(UiTest, ClickThatReplacesTheSceneIsSafe) {
@@ -247,7 +242,11 @@ TEST_F(UiTest, ButtonRejectsAMalformedArgumentAtLoad) {
 TEST_F(UiTest, ScreenCanvasScalesTheReferenceResolution) {
     json panel = {{"name", "Panel"},
                   {"components",
-                   {{{"class", "Image"}, {"anchorMin", {0.5, 1}}, {"anchorMax", {0.5, 1}}, {"offsetMin", {-200, -300}}, {"offsetMax", {200, -100}}}}}};
+                   {{{"class", "Image"},
+                     {"anchorMin", {0.5, 1}},
+                     {"anchorMax", {0.5, 1}},
+                     {"offsetMin", {-200, -300}},
+                     {"offsetMax", {200, -100}}}}}};
     json label = {{"name", "Label"}, {"components", {{{"class", "Text"}, {"text", "Level 1"}, {"fontSize", 80}}}}};
     struct Case {
         int w, h;
@@ -256,11 +255,16 @@ TEST_F(UiTest, ScreenCanvasScalesTheReferenceResolution) {
         bool fitInside = false;
     };
     const Case cases[] = {
-        {540, 960, 0, 0.5f}, {540, 960, 1, 0.5f}, {1080, 2340, 0, 1.0f}, {1080, 2340, 1, 2340.0f / 1920.0f},
+        {540, 960, 0, 0.5f},
+        {540, 960, 1, 0.5f},
+        {1080, 2340, 0, 1.0f},
+        {1080, 2340, 1, 2340.0f / 1920.0f},
         {1080, 1920, 0.5f, 1.0f},
         // A landscape window: by its width the text would be sized for a screen three times
         // as tall; fitting inside takes the height's ratio. A tall phone is left as it was.
-        {960, 540, 0, 960.0f / 1080.0f}, {960, 540, 0, 540.0f / 1920.0f, true}, {1080, 2340, 0, 1.0f, true},
+        {960, 540, 0, 960.0f / 1080.0f},
+        {960, 540, 0, 540.0f / 1920.0f, true},
+        {1080, 2340, 0, 1.0f, true},
     };
     for (const Case& c : cases) {
         world->screen().setSize(c.w, c.h);
@@ -291,7 +295,8 @@ TEST_F(UiTest, DrawsActiveWidgetsInHierarchyOrderAndNothingSwitchedOff) {
     // A fading overlay starts with an alpha above 1: it shows opaque.
     json back = {{"name", "Back"}, {"components", {{{"class", "Image"}, {"color", {0, 0, 1, 1.5}}}}}};
     json hidden = {{"name", "Hidden"}, {"active", false}, {"components", {{{"class", "Image"}, {"color", {1, 0, 0, 1}}}}}};
-    json off = {{"name", "Off"}, {"components", {{{"class", "Image"}, {"color", {1, 1, 0, 1}}}}},
+    json off = {{"name", "Off"},
+                {"components", {{{"class", "Image"}, {"color", {1, 1, 0, 1}}}}},
                 {"children", {{{"name", "Child"}, {"components", {{{"class", "Text"}, {"text", "child"}}}}}}}};
     json label = {{"name", "Label"}, {"components", {{{"class", "Text"}, {"text", "Level 3"}}}}};
     load({back, hidden, off, label});
@@ -300,19 +305,20 @@ TEST_F(UiTest, DrawsActiveWidgetsInHierarchyOrderAndNothingSwitchedOff) {
     ui->draw(*world, painter);
     ASSERT_EQ(painter.calls.size(), 3u);
     EXPECT_EQ(painter.calls[0].color, (Color{0, 0, 1, 1}));
-    EXPECT_EQ(painter.calls[1].text, "child");  // a disabled widget's children still show
+    EXPECT_EQ(painter.calls[1].text, "child"); // a disabled widget's children still show
     EXPECT_EQ(painter.calls[2].text, "Level 3");
-    EXPECT_FLOAT_EQ(painter.calls[2].size, 20);  // 40 reference pixels at half scale
+    EXPECT_FLOAT_EQ(painter.calls[2].size, 20); // 40 reference pixels at half scale
 }
 
 TEST_F(UiTest, HigherSortOrderCanvasIsOnTopForInput) {
     json front = {{"name", "Front"},
                   {"components", {{{"class", "Canvas"}, {"sortOrder", 5}}}},
                   {"children", {{{"name", "Cover"}, {"components", {{{"class", "Image"}}}}}}}};
-    json scene = {{"objects",
-                   {{{"name", "Logic"}, {"components", {{{"class", "UiClickTarget"}}}}},
-                    front,
-                    {{"name", "Canvas"}, {"components", {{{"class", "Canvas"}}}}, {"children", {button("Restart", {100, 100}, {500, 300})}}}}}};
+    json scene = {
+        {"objects",
+         {{{"name", "Logic"}, {"components", {{{"class", "UiClickTarget"}}}}},
+          front,
+          {{"name", "Canvas"}, {"components", {{{"class", "Canvas"}}}}, {"children", {button("Restart", {100, 100}, {500, 300})}}}}}};
     world->loadScene(scene, "ui_test.json");
     target = world->findObject("Logic")->find<UiClickTarget>();
     frame();
@@ -346,16 +352,16 @@ TEST_F(UiTest, WorldSpaceCanvasIsProjectedWithTheMainCamera) {
     Vec3 left = cam->worldToScreenPoint({1, 1, 10}), right = cam->worldToScreenPoint({3, 1, 10});
     EXPECT_NEAR(r.width, right.x - left.x, 1e-2f);
 
-    world->findObject("Bar")->transform().setPosition({2, 1, 20});  // twice as far: half as wide
+    world->findObject("Bar")->transform().setPosition({2, 1, 20}); // twice as far: half as wide
     frame();
     EXPECT_NEAR(widget<Slider>("Bar/Health")->screenRect().width, (right.x - left.x) * 0.5f, 1e-2f);
 
     RecordingPainter painter;
     ui->draw(*world, painter);
-    ASSERT_EQ(painter.calls.size(), 2u);  // background, then the filled half
+    ASSERT_EQ(painter.calls.size(), 2u); // background, then the filled half
     EXPECT_NEAR(painter.calls[1].rect.width, painter.calls[0].rect.width * 0.5f, 1e-3f);
 
-    world->findObject("Bar")->transform().setPosition({2, 1, -5});  // behind the camera
+    world->findObject("Bar")->transform().setPosition({2, 1, -5}); // behind the camera
     painter.calls.clear();
     ui->draw(*world, painter);
     EXPECT_FALSE(canvas->visible());
@@ -366,7 +372,7 @@ TEST_F(UiTest, SliderKeepsItsValueWithinTheRange) {
     json s = {{"name", "Bar"}, {"components", {{{"class", "Slider"}, {"minValue", 0}, {"maxValue", 25}, {"value", 40}}}}};
     load({s});
     Slider* slider = widget<Slider>("Canvas/Bar");
-    EXPECT_FLOAT_EQ(slider->value(), 25);  // authored past the end
+    EXPECT_FLOAT_EQ(slider->value(), 25); // authored past the end
     struct Case {
         float set, expected;
     };
@@ -377,14 +383,14 @@ TEST_F(UiTest, SliderKeepsItsValueWithinTheRange) {
     slider->setValue(20);
     slider->setMaxValue(12);
     EXPECT_FLOAT_EQ(slider->value(), 12);
-    slider->setMinValue(15);  // crossing the upper bound drags it along
+    slider->setMinValue(15); // crossing the upper bound drags it along
     EXPECT_FLOAT_EQ(slider->maxValue(), 15);
     EXPECT_FLOAT_EQ(slider->value(), 15);
-    EXPECT_FLOAT_EQ(slider->normalizedValue(), 0);  // empty range
+    EXPECT_FLOAT_EQ(slider->normalizedValue(), 0); // empty range
     slider->setMinValue(0);
     slider->setMaxValue(100);
     slider->setValue(90);
-    slider->setValue(slider->value() - 10);  // a health bar losing a hit
+    slider->setValue(slider->value() - 10); // a health bar losing a hit
     EXPECT_FLOAT_EQ(slider->value(), 80);
     EXPECT_FLOAT_EQ(slider->normalizedValue(), 0.8f);
 }

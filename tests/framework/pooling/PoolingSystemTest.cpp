@@ -34,7 +34,8 @@ protected:
         Vantrel::registerPoolingAndUtilityTypes();
         engine::registerClass<PoolShell>();
         engine::registerClass<PoolSpark>();
-        t.writeFile("templates/shell.json", R"({"name": "Shell", "position": [0, 5, 0], "components": [{"class": "PoolShell"}, {"class": "PoolSpark"}]})");
+        t.writeFile("templates/shell.json",
+                    R"({"name": "Shell", "position": [0, 5, 0], "components": [{"class": "PoolShell"}, {"class": "PoolSpark"}]})");
         t.writeFile("templates/other_shell.json", R"({"name": "Shell", "components": [{"class": "PoolSpark"}]})");
         t.writeFile("templates/flash.json", R"({"name": "Flash"})");
         t.writeSceneList({"scenes/main.json"});
@@ -67,7 +68,7 @@ protected:
 };
 
 TEST_F(Pooling, DefaultCapacityIsSixteenAndRequestsBeyondItGrowThePoolByOne) {
-    PoolingSystem::Init({data(shell, 0)}, 0);  // an installer capacity of 0 keeps the default
+    PoolingSystem::Init({data(shell, 0)}, 0); // an installer capacity of 0 keeps the default
     EXPECT_EQ(PoolingSystem::baseCapacity, 16);
     EXPECT_EQ(PoolingSystem::FreeCount("Shell"), 16u);
     SceneObject* holder = t->findObject("[POOL] Shell group");
@@ -99,7 +100,7 @@ TEST_F(Pooling, FreeCopiesAreHandedOutOldestReturnedFirst) {
     PoolingSystem::Pool(b);
     PoolingSystem::Pool(a);
     EXPECT_EQ(a.transform().parent(), &t->findObject("[POOL] Flash group")->transform());
-    EXPECT_EQ(a.transform().position(), Vec3(3, 0, 0));  // returned in place
+    EXPECT_EQ(a.transform().position(), Vec3(3, 0, 0)); // returned in place
     EXPECT_FALSE(a.activeSelf());
     EXPECT_EQ(&PoolingSystem::GetObject(*flash), &b);
     EXPECT_EQ(&PoolingSystem::GetObject(*flash), &a);
@@ -142,7 +143,7 @@ TEST_F(Pooling, ErrorsNameWhatWasAskedAndChangeNothing) {
     EXPECT_THROW(PoolingSystem::Pool(stranger), PoolingError);
     SceneObject& copy = PoolingSystem::GetObject(*shell);
     PoolingSystem::Pool(copy);
-    EXPECT_THROW(PoolingSystem::Pool(copy), PoolingError);  // already back
+    EXPECT_THROW(PoolingSystem::Pool(copy), PoolingError); // already back
     EXPECT_EQ(PoolingSystem::FreeCount("Shell"), 2u);
 
     auto twice = data(flash, 1);
@@ -165,7 +166,7 @@ TEST_F(Pooling, TimedReturnsWaitRealTimeAlsoInSlowMotion) {
     PoolingSystem::InitPool(flash, 2, false, 2.0f);
     t->time().setScale(0.5f);
     SceneObject& a = PoolingSystem::GetObject(*flash);
-    t.step(99, 0.02);  // 1.98 s of real time, 0.99 s of game time
+    t.step(99, 0.02); // 1.98 s of real time, 0.99 s of game time
     EXPECT_TRUE(a.activeSelf());
     EXPECT_EQ(PoolingSystem::BusyCount("Flash"), 1u);
     t.step(1, 0.02);
@@ -175,16 +176,16 @@ TEST_F(Pooling, TimedReturnsWaitRealTimeAlsoInSlowMotion) {
 
 TEST_F(Pooling, ATimedReturnAfterAHandReturnTakesBackAnyLaterHandOut) {
     PoolingSystem::InitPool(flash, 1, false, 1.0f);
-    SceneObject& a = PoolingSystem::GetObject(*flash);  // return due at 1.0 s
+    SceneObject& a = PoolingSystem::GetObject(*flash); // return due at 1.0 s
     t.step(10, 0.02);
     PoolingSystem::Pool(a);
     t.step(10, 0.02);
-    EXPECT_EQ(&PoolingSystem::GetObject(*flash), &a);  // handed out again at 0.4 s: due at 1.4 s too
-    t.step(29, 0.02);                                  // 0.98 s
+    EXPECT_EQ(&PoolingSystem::GetObject(*flash), &a); // handed out again at 0.4 s: due at 1.4 s too
+    t.step(29, 0.02);                                 // 0.98 s
     EXPECT_TRUE(a.activeSelf());
-    t.step(1, 0.02);  // the first timer takes it back now
+    t.step(1, 0.02); // the first timer takes it back now
     EXPECT_FALSE(a.activeSelf());
-    t.step(30, 0.02);  // the second one finds it free and changes nothing
+    t.step(30, 0.02); // the second one finds it free and changes nothing
     EXPECT_EQ(PoolingSystem::FreeCount("Flash"), 1u);
     EXPECT_FALSE(t.log().contains("error"));
 }
@@ -202,18 +203,18 @@ TEST_F(Pooling, TimedReturnsCountLongFramesWhole) {
 
 TEST_F(Pooling, ACopyDestroyedWhileHandedOutIsForgottenWhenItsMemoryIsSpawnedAgain) {
     PoolingSystem::InitPool(shell, 1, false, 1.0f);
-    SceneObject& copy = PoolingSystem::GetObject(*shell);  // a timed return is due at 1.0 s
+    SceneObject& copy = PoolingSystem::GetObject(*shell); // a timed return is due at 1.0 s
     t->destroy(copy);
     t.step();
-    SceneObject& plain = t->spawn(*shell);  // the engine hands the destroyed copy's memory out again
+    SceneObject& plain = t->spawn(*shell); // the engine hands the destroyed copy's memory out again
     ASSERT_EQ(&plain, &copy);
     ASSERT_GT(plain.generation(), 0u);
     EXPECT_EQ(plain.name(), "Shell");
 
-    EXPECT_THROW(PoolingSystem::Pool(plain), PoolingError);  // never handed out by the pool
+    EXPECT_THROW(PoolingSystem::Pool(plain), PoolingError); // never handed out by the pool
     EXPECT_EQ(PoolingSystem::BusyCount("Shell"), 0u);
     EXPECT_EQ(PoolingSystem::FreeCount("Shell"), 0u);
-    t.step(60, 0.02);  // the old copy's timed return comes due and leaves the new object alone
+    t.step(60, 0.02); // the old copy's timed return comes due and leaves the new object alone
     EXPECT_TRUE(plain.activeSelf());
     EXPECT_EQ(plain.transform().parent(), nullptr);
     EXPECT_EQ(PoolingSystem::FreeCount("Shell"), 0u);
@@ -234,7 +235,7 @@ TEST_F(Pooling, ClearKeepsSurvivingPoolsWithAllCopiesFreeAndForgetsTheOthers) {
     Ref<SceneObject> keptRef = kept.ref();
     Ref<SceneObject> flashHolder = t->findObject("[POOL] Flash group")->ref();
 
-    Vantrel::Bootstrap::GameRestart(0);  // clears the pools through its hook, loads at the frame's end
+    Vantrel::Bootstrap::GameRestart(0); // clears the pools through its hook, loads at the frame's end
     EXPECT_TRUE(PoolingSystem::busyDictionary.empty());
     EXPECT_EQ(PoolingSystem::FreeCount("Shell"), 2u);
     EXPECT_EQ(PoolingSystem::dataDictionary.count("Flash"), 0u);

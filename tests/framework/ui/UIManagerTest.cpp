@@ -17,8 +17,7 @@ protected:
     /// picture), Finish's a plain UIScreen with background off; objects to hide and show.
     void startScreens(const std::string& extra = "") {
         start(scene(state("Menu", R"("allowedTransitions": ["Game"])", sys("ScreenUser")) + "," +
-                    state("Game", R"("allowedTransitions": ["Finish", "Result"])") + "," + state("Finish") + "," +
-                    state("Result") + "," +
+                    state("Game", R"("allowedTransitions": ["Finish", "Result"])") + "," + state("Finish") + "," + state("Result") + "," +
                     screen("MenuScreen", "Menu", "ScreenA",
                            R"("useBackground": true, "backgroundColor": [0, 0, 1, 0.5], "backgroundSprite": {"resource": "Red"},
                               "elementsToHideOnOpen": [{"ref": "Hud"}], "elementsToShowOnHide": [{"ref": "Hint"}])") +
@@ -37,8 +36,8 @@ TEST_F(UIManagerTest, EnteringAStateShowsOnlyItsScreenWithItsBackground) {
     startScreens();
     EXPECT_TRUE(shown("MenuScreen/Panel"));
     EXPECT_FALSE(shown("GameScreen/Panel"));
-    EXPECT_FALSE(shown("Hud"));   // hidden by Menu's Open
-    EXPECT_TRUE(shown("Hint"));   // shown by the others' Close
+    EXPECT_FALSE(shown("Hud")); // hidden by Menu's Open
+    EXPECT_TRUE(shown("Hint")); // shown by the others' Close
     EXPECT_TRUE(shown("Background"));
     EXPECT_EQ(background().color, (engine::Color{0, 0, 1, 0.5f}));
     EXPECT_EQ(background().picture, t->assets().loadResource("Red"));
@@ -46,9 +45,9 @@ TEST_F(UIManagerTest, EnteringAStateShowsOnlyItsScreenWithItsBackground) {
     Bootstrap::ChangeGameState(EGamestate::Game);
     EXPECT_FALSE(shown("MenuScreen/Panel"));
     EXPECT_TRUE(shown("GameScreen/Panel"));
-    EXPECT_FALSE(shown("Hud"));   // closing shows its own show list only, not what opening hid
-    EXPECT_FALSE(shown("Hint"));  // hidden although hideElementsOnOpen is off
-    EXPECT_FALSE(shown("Both"));  // listed in both: shown by every Close, then hidden by Open
+    EXPECT_FALSE(shown("Hud"));  // closing shows its own show list only, not what opening hid
+    EXPECT_FALSE(shown("Hint")); // hidden although hideElementsOnOpen is off
+    EXPECT_FALSE(shown("Both")); // listed in both: shown by every Close, then hidden by Open
 }
 
 TEST_F(UIManagerTest, BackgroundOffHidesTheImageButStillSetsItsPictureAndTint) {
@@ -83,7 +82,7 @@ TEST_F(UIManagerTest, OpeningAnOpenScreenAgainAppliesItsHideListAgain) {
     EXPECT_TRUE(shown("GameScreen/Panel"));
     UIManager::CloseScreen(EGamestate::Game);
     EXPECT_FALSE(shown("GameScreen/Panel"));
-    UIManager::CloseScreen(EGamestate::Loading);  // not registered: reported, nothing else
+    UIManager::CloseScreen(EGamestate::Loading); // not registered: reported, nothing else
     EXPECT_EQ(logCount("no screen is registered for state Loading"), 1u);
 }
 

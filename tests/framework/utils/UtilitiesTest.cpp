@@ -32,7 +32,7 @@ TEST(CollectionExtensionsTest, PushKeepsTheNewestItemsOldestFirst) {
     const Case cases[] = {
         {{"a", "b", "c"}, 3, {"b", "c", "d"}},
         {{"a", "b"}, 3, {"a", "b", "d"}},
-        {{"a", "b", "c", "e"}, 3, {"b", "c", "d", "e"}},  // entries past maxCount-1 stay
+        {{"a", "b", "c", "e"}, 3, {"b", "c", "d", "e"}}, // entries past maxCount-1 stay
         {{}, 1, {"d"}},
         {{"a"}, 1, {"d"}},
     };
@@ -71,7 +71,7 @@ struct Derived : Base {};
 TEST(TypeRepositoryTest, StoresOneValuePerTypeArgument) {
     TypeRepository<std::shared_ptr<Base>> repo;
     repo.OverrideData<Derived>(std::make_shared<Derived>());
-    EXPECT_FALSE(repo.HasType<Derived>());  // override never adds
+    EXPECT_FALSE(repo.HasType<Derived>()); // override never adds
     auto first = std::make_shared<Derived>();
     repo.TryCreateData<Derived>(first);
     repo.TryCreateData<Derived>(std::make_shared<Derived>());
@@ -88,7 +88,7 @@ TEST(TypeRepositoryTest, StoresOneValuePerTypeArgument) {
 
     TypeRepository<std::any> anyRepo;
     anyRepo.TryCreateData<int>(std::string("not an int"));
-    EXPECT_EQ(anyRepo.Get<int>(), nullptr);  // stored value is not a T: empty
+    EXPECT_EQ(anyRepo.Get<int>(), nullptr); // stored value is not a T: empty
 }
 
 TEST(CommandProcessorTest, UndoTakesBackTheOldestCommand) {
@@ -103,13 +103,13 @@ TEST(CommandProcessorTest, UndoTakesBackTheOldestCommand) {
     CommandProcessor p(1);
     p.Process(std::make_shared<Cmd>("A", &log));
     p.Process(std::make_shared<Cmd>("B", &log));
-    p.Process(std::make_shared<Cmd>("C", &log));  // maxCount is no limit
+    p.Process(std::make_shared<Cmd>("C", &log)); // maxCount is no limit
     p.Undo();
     EXPECT_EQ(log, "+A+B+C-A");
     EXPECT_EQ(p.Count(), 2u);
     p.Undo();
     p.Undo();
-    p.Undo();  // empty: nothing
+    p.Undo(); // empty: nothing
     EXPECT_EQ(log, "+A+B+C-A-B-C");
 }
 
@@ -164,7 +164,8 @@ protected:
 };
 
 TEST_F(Utilities, SingletonsRegisterTheFirstLiveInstance) {
-    t.loadInline(R"({"objects": [{"name": "M1", "components": [{"class": "SoloMusic"}]}, {"name": "M2", "components": [{"class": "SoloMusic"}]},
+    t.loadInline(
+        R"({"objects": [{"name": "M1", "components": [{"class": "SoloMusic"}]}, {"name": "M2", "components": [{"class": "SoloMusic"}]},
                                   {"name": "H1", "components": [{"class": "KeptHub"}]}]})");
     EXPECT_EQ(SoloMusic::Instance(), t.object("M1").find<SoloMusic>());
     EXPECT_EQ(KeptHub::Instance(), t.object("H1").find<KeptHub>());
@@ -230,9 +231,9 @@ TEST_F(Utilities, CameraInstallerKeepsTheHorizontalAngleOfTheTargetRatio) {
     EXPECT_TRUE(t.log().contains("Current screen size is 1080x2340. Aspect ratio is 0.4615385"));
 
     auto& installer = t.component<CameraInstaller>("Installer");
-    installer.Resize();  // from the stored values: no compounding
+    installer.Resize(); // from the stored values: no compounding
     EXPECT_NEAR(cam.fieldOfView, 70.26f, 0.01f);
-    t.world().screen().setSize(1080, 1920);  // the authored ratio gives the authored angle back
+    t.world().screen().setSize(1080, 1920); // the authored ratio gives the authored angle back
     installer.Resize();
     EXPECT_NEAR(cam.fieldOfView, 60.0f, 1e-3f);
     installer.AddCamera(cam, true);
@@ -240,7 +241,7 @@ TEST_F(Utilities, CameraInstallerKeepsTheHorizontalAngleOfTheTargetRatio) {
 
     installer.clampAspectRatio = true;
     installer.screenRatioClamp = {0.5f, 0.6f};
-    installer.targetResolution = {1080, 3000};  // 0.36, clamped up to 0.5
+    installer.targetResolution = {1080, 3000}; // 0.36, clamped up to 0.5
     installer.Resize();
     EXPECT_NEAR(cam.fieldOfView, 2 * glm::degrees(std::atan(std::tan(glm::radians(30.0f)) * 0.5f / 0.5625f)), 1e-3f);
 
@@ -259,7 +260,7 @@ TEST_F(Utilities, CollisionListener2DRaisesItsEventsForSubscribers) {
     listener.collisionEnded2D(t.object("B"));
     listener.TriggerEnterEvent2D.remove(id);
     listener.triggerEntered2D(t.object("B"));
-    listener.collisionBegan2D(t.object("B"));  // nobody listens
+    listener.collisionBegan2D(t.object("B")); // nobody listens
     EXPECT_EQ(seen, (std::vector<std::string>{"enter B", "exit B"}));
 }
 
@@ -287,16 +288,16 @@ TEST(ReflectionExtensionsTest, FindsMembersUpTheClassChainAndReportsUnknownNames
     const ClassInfo& gizmo = ReflGizmo::staticClass();
     ReflectionExtensions::AddStaticField(ReflGadget::staticClass(), {"count", [] { return std::any(3); }});
     ReflectionExtensions::AddProperty(ReflGadget::staticClass(), {"Doubled", false, [](const Object* self) {
-                                                                  return std::any(static_cast<const ReflGadget*>(self)->speed * 2);
-                                                              }});
-    ReflectionExtensions::AddStaticMethod(ReflGadget::staticClass(), {"Sum", [](std::span<const std::any> p) {
-                                                                      return std::any(std::any_cast<int>(p[0]) + std::any_cast<int>(p[1]));
+                                                                      return std::any(static_cast<const ReflGadget*>(self)->speed * 2);
                                                                   }});
+    ReflectionExtensions::AddStaticMethod(
+        ReflGadget::staticClass(),
+        {"Sum", [](std::span<const std::any> p) { return std::any(std::any_cast<int>(p[0]) + std::any_cast<int>(p[1])); }});
 
     auto made = ReflectionExtensions::CreateInstance(gizmo, std::span<const std::any>{});
     ASSERT_NE(made, nullptr);
     ReflGizmo& g = static_cast<ReflGizmo&>(*made);
-    EXPECT_TRUE(ReflectionExtensions::GetFieldRecursive(gizmo, "hidden", false));  // private, on the base
+    EXPECT_TRUE(ReflectionExtensions::GetFieldRecursive(gizmo, "hidden", false)); // private, on the base
     EXPECT_FALSE(ReflectionExtensions::GetFieldRecursive(gizmo, "hidden", true));
     EXPECT_EQ(std::any_cast<int>(ReflectionExtensions::FetchField(g, "hidden")), 7);
     EXPECT_EQ(std::any_cast<int>(ReflectionExtensions::FetchField(gizmo, "count")), 3);
@@ -308,7 +309,7 @@ TEST(ReflectionExtensionsTest, FindsMembersUpTheClassChainAndReportsUnknownNames
 
     EXPECT_THROW(ReflectionExtensions::FetchField(g, "nope"), ReflectionError);
     EXPECT_THROW(ReflectionExtensions::CallMethod(g, "Nope", {}), ReflectionError);
-    EXPECT_THROW(ReflectionExtensions::CallMethod(g, "Boost", {}), ReflectionError);  // wrong arity
+    EXPECT_THROW(ReflectionExtensions::CallMethod(g, "Boost", {}), ReflectionError); // wrong arity
     EXPECT_THROW(ReflectionExtensions::CreateInstance(gizmo, args), ReflectionError);
 }
 
