@@ -301,6 +301,7 @@ int Application::setUp() {
     const Options& o = options_;
     running_ = std::make_unique<Running>();
     Running& r = *running_;
+    if (o.pageUi) PauseUI::quitHidden = true;
     if (!o.replayFile.empty() && !prepareReplay(r.replay)) return kFault;
     if (!prepareFolders()) return kFault;
     if (o.seed) engine::sharedRandom().setSeed(*o.seed);

@@ -113,6 +113,7 @@ const OptionInfo kOptions[] = {
     {"--record", "FILE", "write everything that decides the run (a replay file, form in the README)"},
     {"--replay", "FILE", "play a recording back and compare the state at every level's end"},
     {"--print-state", nullptr, "print the game's state hashes when the run ends (determinism checks)"},
+    {"--page-ui", nullptr, "lay the UI out as the browser's page does (no Quit button), to compare with the page"},
     {"--version", nullptr, "print the program's version"},
     {"--help", nullptr, "this list (also -h)"},
 };
@@ -285,6 +286,8 @@ std::string applyOption(const std::string& name, const std::string& v, ParseStat
         return path(o.replayFile, "a file");
     } else if (name == "--print-state") {
         o.printState = true;
+    } else if (name == "--page-ui") {
+        o.pageUi = true;
     } else if (name == "--version") {
         o.version = true;
     } else if (name == "--help" || name == "-h") {

@@ -56,10 +56,13 @@ struct Options {
     std::filesystem::path recordFile; ///< --record: empty, none
     std::filesystem::path replayFile; ///< --replay: empty, none
     bool help = false;
-    bool version = false;
+    bool version = false; ///< --version: print "ironroad <version>" and exit
     /// --print-state: "state after N frames: transforms H health H record H random H" on the
     /// standard output when the run ends, the hashes a recording's end line holds.
-    bool printState = false; ///< --version: print "ironroad <version>" and exit
+    bool printState = false;
+    /// --page-ui: the UI as the browser's page has it (no Quit button), so that a desktop run's
+    /// state can be compared with the page's.
+    bool pageUi = false;
 
     bool wantsScreenshot() const { return !screenshotFile.empty(); }
 

@@ -75,17 +75,32 @@ inline GameOutcome runGame(const GameCommand& c) {
     bool usesGl = !c.wrapper.empty() || c.shellArgs.find("--screenshot") != std::string::npos;
     for (const std::string& a : c.args) usesGl = usesGl || a == "--screenshot";
     std::string cmd;
-    if (!c.cwd.empty()) cmd += "cd " + quote(c.cwd.string()) + " && ";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely on a literal plus a temporary string.
+    if (!c.cwd.empty()) {
+        cmd += "cd ";
+        cmd += quote(c.cwd.string());
+        cmd += " && ";
+    }
     if (c.wrapper.empty()) cmd += "SDL_VIDEODRIVER=offscreen ";
     // Mesa's llvmpipe leaves one small block that the leak checker of sanitizer builds cannot
     // attribute (its frame lies in no loaded module), so leak checks stay on only without GL.
     if (usesGl) cmd += "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ";
     cmd += "XDG_RUNTIME_DIR=/tmp ";
     if (!c.env.empty()) cmd += c.env + " ";
-    cmd += c.wrapper + quote(c.binary.empty() ? std::string(IRONROAD_BINARY) : c.binary.string());
-    for (const std::string& a : c.args) cmd += " " + quote(a);
-    if (!c.shellArgs.empty()) cmd += " " + c.shellArgs;
-    cmd += " >" + quote(outFile.string()) + " 2>" + quote(errFile.string());
+    cmd += c.wrapper;
+    cmd += quote(c.binary.empty() ? std::string(IRONROAD_BINARY) : c.binary.string());
+    for (const std::string& a : c.args) {
+        cmd += ' ';
+        cmd += quote(a);
+    }
+    if (!c.shellArgs.empty()) {
+        cmd += ' ';
+        cmd += c.shellArgs;
+    }
+    cmd += " >";
+    cmd += quote(outFile.string());
+    cmd += " 2>";
+    cmd += quote(errFile.string());
     const int status = std::system(cmd.c_str());
     GameOutcome r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -494,19 +494,16 @@ try {
   // The pinned run: the seed-1 bot run of 3,000 frames ends in the state of tests/determinism.txt,
   // as in the native suite and under the sanitizers. A context of its own (no save of the checks
   // above) and the desktop's default screen of 540x960 pixels.
-  const pinned = fs.readFileSync(path.join(here, "..", "determinism.txt"), "utf8").split("\n").find((l) => l && !l.startsWith("#"));
+  const pinned = (fs.readFileSync(path.join(here, "..", "determinism.txt"), "utf8").split("\n")
+    .find((l) => l.startsWith("page-ui: ")) || "").slice("page-ui: ".length);
   const pinContext = await browser.createBrowserContext();
   const pinStart = lines.length;
   const pin = await openPage("autoplay=1&seed=1&dt=0.02&frames=3000&print-state=1", { width: 270, height: 480, deviceScaleFactor: 2 }, pinContext);
   const stateLine = await waitForLine(/^state after \d+ frames: /, pinStart, 600000);
-  // The page's UI has no Quit button (a page cannot close its tab), so its transforms hash differs
-  // from the desktop's by that object alone; the other three hashes must be the pinned ones. That
-  // the transforms too are computed alike is shown below: the desktop replays a page's recording,
-  // which carries the page's UI, to every state as recorded.
-  const withoutTransforms = (l) => (l || "").replace(/transforms [0-9a-f]+ /, "");
-  check("the seed-1 bot run of 3,000 frames ends in the pinned state of tests/determinism.txt (its transforms aside)",
-    stateLine >= 0 && withoutTransforms(lines[stateLine]) === withoutTransforms(pinned),
-    stateLine >= 0 ? `${lines[stateLine]} (pinned: ${pinned})` : "no state line");
+  // The page's UI has no Quit button (a page cannot close its tab): its line is the one the
+  // desktop pins with --page-ui.
+  check("the seed-1 bot run of 3,000 frames ends in the pinned state of tests/determinism.txt",
+    stateLine >= 0 && lines[stateLine] === pinned, stateLine >= 0 ? `${lines[stateLine]} (pinned: ${pinned})` : "no state line");
   await pin.page.close();
   await pinContext.close();
 
