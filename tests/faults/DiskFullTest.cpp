@@ -80,19 +80,7 @@ protected:
 TEST_P(DiskFull, FailingSavesAreReportedOnceAndTheEarlierLevelSurvives) {
     int levelWhenFull = -1;
     bool filled = false;
-    const std::vector<std::string> args = {"--headless",
-                                           "--autoplay",
-                                           "--dt",
-                                           "0.02",
-                                           "--seed",
-                                           "99",
-                                           "--levels",
-                                           std::to_string(kLevels),
-                                           "--frames",
-                                           std::to_string(kLevels * 15000),
-                                           "--report-memory",
-                                           "--data-dir",
-                                           data.string()};
+    const std::vector<std::string> args = ironroad::testing::botLevelsRunArgs("99", kLevels, data);
     const auto r = runInProcess(args, [&](std::string_view line) {
         if (filled || line.find("memory: after 1 levels") == std::string_view::npos) return;
         filled = true;

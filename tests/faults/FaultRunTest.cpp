@@ -44,19 +44,7 @@ protected:
         store.close();
         run.outputFile = dir / "output.txt";
         run.limit = std::chrono::seconds(300);
-        run.args = {"--headless",
-                    "--autoplay",
-                    "--dt",
-                    "0.02",
-                    "--seed",
-                    "99",
-                    "--levels",
-                    std::to_string(kLevels),
-                    "--frames",
-                    std::to_string(kLevels * 15000),
-                    "--report-memory",
-                    "--data-dir",
-                    data.string()};
+        run.args = ironroad::testing::botLevelsRunArgs("99", kLevels, data);
     }
     void TearDown() override {
         if (mounted) ::umount2(data.c_str(), MNT_DETACH);

@@ -27,6 +27,25 @@
 
 namespace ironroad::testing {
 
+/// The bot's long headless run that the soak and the fault runs share: `levels` levels at 0.02 s a
+/// frame from `seed`, at most five game minutes a level (a frame cap in case the bot stops
+/// finishing levels), the resident memory logged after every restart, in the data folder `data`.
+inline std::vector<std::string> botLevelsRunArgs(const std::string& seed, int levels, const std::filesystem::path& data) {
+    return {"--headless",
+            "--autoplay",
+            "--dt",
+            "0.02",
+            "--seed",
+            seed,
+            "--levels",
+            std::to_string(levels),
+            "--frames",
+            std::to_string(levels * 15000),
+            "--report-memory",
+            "--data-dir",
+            data.string()};
+}
+
 struct GameRunResult {
     int exitCode = -1;     ///< the executable's exit code; -1 when it was killed or crashed
     int signal = 0;        ///< the signal that ended it, if any

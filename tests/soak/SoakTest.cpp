@@ -22,6 +22,7 @@
 namespace fs = std::filesystem;
 using ironroad::testing::GameRun;
 using ironroad::testing::GameRunResult;
+using ironroad::testing::botLevelsRunArgs;
 
 namespace {
 
@@ -63,20 +64,7 @@ TEST(Soak, BotPlaysManyLevelsInOneProcessWithoutGrowing) {
     GameRun run;
     run.outputFile = dir / "output.txt";
     run.limit = std::chrono::seconds(envNumber("IRONROAD_SOAK_SECONDS", 900));
-    // A frame cap as well, in case the bot stops finishing levels: five game minutes a level.
-    run.args = {"--headless",
-                "--autoplay",
-                "--dt",
-                "0.02",
-                "--seed",
-                "20240611",
-                "--levels",
-                std::to_string(levels),
-                "--frames",
-                std::to_string(levels * 15000),
-                "--report-memory",
-                "--data-dir",
-                data.string()};
+    run.args = botLevelsRunArgs("20240611", levels, data);
     const GameRunResult r = run.run();
 
     ASSERT_FALSE(r.timedOut) << r.summary();
